@@ -1,0 +1,264 @@
+// Kiln_Impl: the one engine object behind the Kiln interface.
+//
+// Each area of the engine keeps its fields here, in its own block, and its
+// operations in its own source file (kiln_system.cpp, kiln_input.cpp,
+// kiln_graphics.cpp, kiln_resource.cpp, kiln_random_ini.cpp, kiln_sound.cpp).
+// Main thread only, unless an operation says otherwise.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+#include "engine/kiln.h"
+
+namespace platform {
+struct Message;
+}
+
+constexpr int kKilnErrorSize = 256;
+constexpr int kKilnPathSize = 260;
+
+class Kiln_Impl final : public Kiln {
+public:
+    // The single instance (null until KilnCreate made it).
+    static Kiln_Impl* Instance();
+
+    void Release() override;
+
+    bool System_Initiate() override;
+    bool System_IsWindowed() override;
+    void System_Shutdown() override;
+    void System_ShowFullscreenFailure() override;
+    bool System_Start() override;
+    const char* System_GetErrorMessage() override;
+    void System_Log(const char* format, ...) override;
+    bool System_Launch(const char* url) override;
+    void System_Snapshot(const char* filename) override;
+
+    void System_SetStateBool(int state, bool value) override;
+    void System_SetStateFunc(int state, KilnCallback value) override;
+    void System_SetStateHwnd(int state, KilnWindow value) override;
+    void System_SetStateInt(int state, int value) override;
+    void System_SetStateString(int state, const char* value) override;
+    bool System_GetStateBool(int state) override;
+    KilnCallback System_GetStateFunc(int state) override;
+    KilnWindow System_GetStateHwnd(int state) override;
+    int System_GetStateInt(int state) override;
+    const char* System_GetStateString(int state) override;
+
+    void* Resource_Load(const char* name, uint32_t* size) override;
+    void Resource_Free(void* data) override;
+    bool Resource_AttachPack(const char* filename, const char* password) override;
+    void Resource_RemovePack(const char* filename) override;
+    void Resource_RemoveAllPacks() override;
+    char* Resource_MakePath(const char* filename) override;
+    std::wstring Resource_MakePathW(const std::wstring& filename) override;
+    const char* Resource_EnumFiles(const char* wildcard) override;
+    const char* Resource_EnumFolders(const char* wildcard) override;
+
+    void Ini_SetInt(const char* section, const char* name, int value) override;
+    int Ini_GetInt(const char* section, const char* name, int def) override;
+    void Ini_SetFloat(const char* section, const char* name, float value) override;
+    float Ini_GetFloat(const char* section, const char* name, float def) override;
+    void Ini_SetString(const char* section, const char* name, const char* value) override;
+    const char* Ini_GetString(const char* section, const char* name, const char* def) override;
+
+    void Random_Seed(int seed) override;
+    int Random_Int(int min, int max) override;
+    float Random_Float(float min, float max) override;
+
+    float Timer_GetTime() override;
+    float Timer_GetDelta() override;
+    int Timer_GetFPS() override;
+
+    EffectHandle Effect_Load(const char* filename, uint32_t size) override;
+    void Effect_Free(EffectHandle eff) override;
+    ChannelHandle Effect_Play(EffectHandle eff) override;
+    ChannelHandle Effect_PlayEx(EffectHandle eff, int volume, int pan, float pitch, bool loop) override;
+    MusicHandle Music_Load(const char* filename, uint32_t size) override;
+    void Music_Free(MusicHandle mus) override;
+    ChannelHandle Music_Play(MusicHandle mus, bool loop, int volume, int order, int row) override;
+    void Music_SetAmplification(MusicHandle music, int ampl) override;
+    int Music_GetAmplification(MusicHandle music) override;
+    int Music_GetLength(MusicHandle music) override;
+    void Music_SetPos(MusicHandle music, int order, int row) override;
+    bool Music_GetPos(MusicHandle music, int* order, int* row) override;
+    void Music_SetInstrVolume(MusicHandle music, int instr, int volume) override;
+    int Music_GetInstrVolume(MusicHandle music, int instr) override;
+    void Music_SetChannelVolume(MusicHandle music, int channel, int volume) override;
+    int Music_GetChannelVolume(MusicHandle music, int channel) override;
+    StreamHandle Stream_Load(const char* filename, uint32_t size) override;
+    void Stream_Free(StreamHandle stream) override;
+    ChannelHandle Stream_Play(StreamHandle stream, bool loop, int volume) override;
+    void Channel_SetPanning(ChannelHandle chn, int pan) override;
+    void Channel_SetVolume(ChannelHandle chn, int volume) override;
+    void Channel_SetPitch(ChannelHandle chn, float pitch) override;
+    void Channel_Pause(ChannelHandle chn) override;
+    void Channel_Resume(ChannelHandle chn) override;
+    void Channel_Stop(ChannelHandle chn) override;
+    void Channel_PauseAll() override;
+    void Channel_ResumeAll() override;
+    void Channel_StopAll() override;
+    bool Channel_IsPlaying(ChannelHandle chn) override;
+    float Channel_GetLength(ChannelHandle chn) override;
+    float Channel_GetPos(ChannelHandle chn) override;
+    void Channel_SetPos(ChannelHandle chn, float seconds) override;
+    void Channel_SlideTo(ChannelHandle channel, float time, int volume, int pan, float pitch) override;
+    bool Channel_IsSliding(ChannelHandle channel) override;
+
+    void Input_GetMousePos(float* x, float* y) override;
+    void Input_SetMousePos(float x, float y) override;
+    int Input_GetMouseWheel() override;
+    bool Input_IsMouseOver() override;
+    bool Input_KeyDown(int key) override;
+    bool Input_KeyUp(int key) override;
+    bool Input_GetKeyState(int key) override;
+    const char* Input_GetKeyName(int key) override;
+    int Input_GetKey() override;
+    int Input_GetChar() override;
+    bool Input_GetEvent(InputEvent* event) override;
+
+    bool Gfx_BeginScene(TargetHandle target) override;
+    void Gfx_EndScene() override;
+    int Gfx_GetLetterboxMargin() override;
+    void Gfx_Clear(uint32_t color) override;
+    void Gfx_RenderLine(float x1, float y1, float x2, float y2, uint32_t color, float z) override;
+    void Gfx_RenderTriple(const GfxTriple* triple) override;
+    void Gfx_RenderQuad(const GfxQuad* quad) override;
+    GfxVertex* Gfx_StartBatch(int primType, TextureHandle tex, uint32_t blend, int* maxPrim) override;
+    void Gfx_FinishBatch(int nprim) override;
+    void Gfx_SetClipping(int x, int y, int w, int h) override;
+    void Gfx_SetTransform(float x, float y, float dx, float dy, float rot, float hscale, float vscale) override;
+    TargetHandle Target_Create(int width, int height, bool zbuffer) override;
+    void Target_Free(TargetHandle target) override;
+    TextureHandle Target_GetTexture(TargetHandle target) override;
+    TextureHandle Texture_Create(int width, int height) override;
+    TextureHandle Texture_Load(const char* filename, uint32_t size, bool mipmap) override;
+    void Texture_Free(TextureHandle tex) override;
+    int Texture_GetWidth(TextureHandle tex, bool imageSize) override;
+    int Texture_GetHeight(TextureHandle tex, bool imageSize) override;
+    uint32_t* Texture_Lock(TextureHandle tex, bool readOnly, int left, int top, int width, int height) override;
+    void Texture_Unlock(TextureHandle tex) override;
+    bool Gfx_BeginDeviceAccess(GfxDevice** device, GfxVertexBuffer** vertexBuffer) override;
+    void Gfx_EndDeviceAccess() override;
+    void Gfx_RenderDualTextureQuad(const GfxDualQuad* quad) override;
+    bool ResetDevice() override;
+    bool Gfx_TestDesktopMode(int width, int height) override;
+    void Gfx_WindowToGame(float* x, float* y) override;
+
+    // The window procedure of the engine window.
+    static long WindowProc(platform::Window* window, const platform::Message& message);
+
+    // Engine-internal steps.
+    void _PostError(const char* format, ...);
+    bool _GfxInit();
+    void _GfxDone();
+    bool _SoundInit();
+    void _SoundDone();
+    void _InitPowerStatus();
+    void _UpdatePowerStatus();
+    void _DonePowerStatus();
+    void _InputInit();
+    void _UpdateMouse();
+    void _ClearQueue();
+    void _FocusChange(bool active);
+    void _BuildEvent(int type, int key, int scan, int flags, int x, int y);
+    void _Resize(int width, int height);
+    void _CloseFileSearch();
+    // Saves the device's back buffer as a BMP file (engine path).
+    void _SaveBackBuffer(const char* path);
+    // The clamp limits of event points: the display mode while letterboxing, else
+    // the screen size states.
+    void _PointLimits(int* width, int* height) const;
+
+    // --- System (kiln_system.cpp) ---
+    KilnWindow hwnd = nullptr;
+    bool active = false;
+    char errorText[kKilnErrorSize] = {};
+    std::string appPath;    // program folder, engine form, ending in '\'
+    std::wstring appPathW;  // the same, wide
+    KilnCallback procFrameFunc = nullptr;
+    KilnCallback procRenderFunc = nullptr;
+    KilnCallback procFocusLostFunc = nullptr;
+    KilnCallback procFocusGainFunc = nullptr;
+    KilnCallback procGfxRestoreFunc = nullptr;
+    KilnCallback procExitFunc = nullptr;
+    const char* icon = nullptr;
+    char winTitle[256] = "Kiln";
+    int screenWidth = 800;
+    int screenHeight = 600;
+    int screenBpp = 32;
+    bool windowed = false;
+    bool zBuffer = false;
+    bool zTest = true;
+    bool textureFilter = true;
+    char iniFile[kKilnPathSize] = {};
+    char logFile[kKilnPathSize] = {};
+    bool useSound = true;
+    int sampleRate = 44100;
+    int fxVolume = 100;
+    int musVolume = 100;
+    int streamVolume = 100;
+    int fpsState = 0;
+    bool hideMouse = true;
+    bool dontSuspend = false;
+    KilnWindow hwndParent = nullptr;
+    bool widescreen = false;
+    bool showSplash = true;
+    int powerStatus = -2;
+
+    float time = 0.0f;
+    float delta = 0.0f;
+    int fixedDelta = 0;  // ms per frame from State_Fps; 0 = no cap
+    int fps = 0;
+    uint32_t t0 = 0;      // tick of the last frame
+    uint32_t t0fps = 0;   // start of the current one-second count
+    uint32_t dt = 0;      // ms since the last frame, as last measured
+    int frameCount = 0;
+
+    // --- Display modes and letterboxing (kiln_graphics.cpp) ---
+    bool letterboxActive = false;
+    int modeWidth = 0;
+    int modeHeight = 0;
+
+    // --- Graphics (kiln_graphics.cpp) ---
+    bool gfxReady = false;      // _GfxInit succeeded and _GfxDone has not run
+    bool deviceExists = false;  // a graphics device was made by _GfxInit
+    bool inScene = false;
+
+    // --- Input (kiln_input.cpp) ---
+    int lastKey = 0;
+    int lastChar = 0;
+    int wheelSum = 0;
+    float mouseX = 0.0f;
+    float mouseY = 0.0f;
+    bool mouseOver = false;
+    bool captured = false;
+    uint8_t keyFlags[256] = {};  // bit 1 pressed this frame, bit 2 released this frame
+    struct EventNode {
+        InputEvent event;
+        EventNode* next;
+    };
+    EventNode* queue = nullptr;
+
+    // --- Resources (kiln_resource.cpp) ---
+    char pathBuffer[kKilnPathSize] = {};
+
+    // --- INI (kiln_random_ini.cpp) ---
+    char iniString[256] = {};
+
+private:
+    Kiln_Impl();
+    ~Kiln_Impl() override;
+    friend Kiln* KilnCreate(int version);
+
+    bool SetupWindow();
+    void ResetTimer();
+};
+
+// The full-screen request: the windowed flag as it was when System_Initiate began.
+extern bool g_kilnFullscreenRequested;
+
+// Copies text into a fixed buffer, cut to fit, always terminated.
+void KilnCopyText(char* dest, size_t destSize, const char* text);

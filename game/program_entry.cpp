@@ -1,0 +1,121 @@
+#include "game/program_entry.h"
+
+#include "engine/game_hooks.h"
+#include "engine/kiln.h"
+#include "game/gloam_app.h"
+#include "game/globals.h"
+#include "platform/system.h"
+
+Kiln* g_engine = nullptr;
+CGloamApp* g_app = nullptr;
+std::atomic<bool> g_shuttingDown{false};
+bool CanWorkInWindowedMode = true;
+
+namespace {
+
+constexpr const char* kBoxCaption = "Quillmere7";
+// The window class icon, as an integer resource id in its textual form.
+constexpr const char* kIconResource = "#101";
+
+bool GraphicsRestoreFunc() { return true; }
+
+void InstallGameHooks() {
+    KilnGameHooks hooks;
+    hooks.canWorkInWindowedMode = [] { return CanWorkInWindowedMode; };
+    hooks.shuttingDown = [] { return g_shuttingDown.load(); };
+    Kiln_SetGameHooks(hooks);
+}
+
+}  // namespace
+
+int ProgramMain() {
+    g_shuttingDown = false;
+    g_engine = KilnCreate(KILN_VERSION);
+    if (!g_engine) {
+        platform::ShowMessageBox(kBoxCaption, "Cannot initialize system", platform::BoxIcon::Error);
+        return 0;
+    }
+    InstallGameHooks();
+    g_engine->System_SetStateString(State_LogFile, "Quillmere7.log");
+
+    // Declaring DPI awareness is the window system's business here (SDL's); there is
+    // no version test to make.
+
+    const int desktopW = platform::GetSystemMetric(platform::Metric::ScreenWidth);
+    const int desktopH = platform::GetSystemMetric(platform::Metric::ScreenHeight);
+    CanWorkInWindowedMode = !(desktopW <= kCanvasWidth || desktopH <= kCanvasHeight);
+
+    g_engine->System_SetStateString(State_Icon, kIconResource);
+    g_engine->System_Log("Initial mode:%dx%d -> CanWorkInWindowedMode=%d", desktopW, desktopH,
+                         CanWorkInWindowedMode ? 1 : 0);
+    g_engine->System_SetStateString(State_Title, "Quillmere 7");
+    g_engine->System_SetStateBool(State_ShowSplash, false);
+    g_engine->System_SetStateBool(State_UseSound, false);
+    g_engine->System_SetStateBool(State_ZBuffer, true);
+    g_engine->System_SetStateBool(State_ZTest, false);
+    g_engine->System_SetStateInt(State_Fps, -1);
+    // The canvas mode (1366x768x32, full screen); the game settings set it from
+    // Settings.dat once they exist.
+    g_engine->System_SetStateInt(State_ScreenWidth, kCanvasWidth);
+    g_engine->System_SetStateInt(State_ScreenHeight, kCanvasHeight);
+    g_engine->System_SetStateInt(State_ScreenBpp, 32);
+
+    g_engine->System_SetStateBool(State_TextureFilter, false);
+
+    if (!g_engine->System_Initiate()) {
+        platform::ShowMessageBox(kBoxCaption, "Cannot initialize system, please reinstall",
+                                 platform::BoxIcon::Error);
+        g_engine->System_Shutdown();
+        g_engine->Release();
+        g_engine = nullptr;
+        return 0;
+    }
+
+    g_engine->System_SetStateFunc(State_FrameFunc, FrameFunc);
+    g_engine->System_SetStateFunc(State_RenderFunc, RenderFunc);
+    g_engine->System_SetStateFunc(State_GfxRestoreFunc, GraphicsRestoreFunc);
+    g_engine->System_SetStateFunc(State_FocusLostFunc, FocusLostFunc);
+    g_engine->System_SetStateFunc(State_FocusGainFunc, FocusGainFunc);
+
+    g_app = new CGloamApp;
+    g_app->LogoSink().Start();
+
+    g_engine->System_Log("kiln->System_Start();");
+    g_engine->System_Start();
+
+    // Stop, in this order.
+    g_shuttingDown = true;
+    g_engine->System_SetStateFunc(State_FrameFunc, nullptr);
+    g_engine->System_SetStateFunc(State_RenderFunc, nullptr);
+    g_engine->System_SetStateFunc(State_GfxRestoreFunc, nullptr);
+
+    delete g_app;
+    g_app = nullptr;
+
+    g_engine->System_Shutdown();
+    g_engine->Release();
+    g_engine = nullptr;
+    Kiln_SetGameHooks(KilnGameHooks{});
+    return 0;
+}
+
+bool FrameFunc() {
+    const float dt = g_engine->Timer_GetDelta();
+    InputEvent event;
+    while (g_engine->Input_GetEvent(&event)) {
+        // The settings and the widget manager take the events once they exist.
+    }
+    g_app->Update(dt);
+    return false;
+}
+
+bool RenderFunc() {
+    if (!g_engine->Gfx_BeginScene(nullptr)) return false;
+    g_engine->Gfx_Clear(0);
+    g_engine->Gfx_EndScene();
+    return false;
+}
+
+bool FocusLostFunc() { return false; }
+
+bool FocusGainFunc() { return false; }

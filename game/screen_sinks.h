@@ -1,0 +1,34 @@
+// The command sinks of the three main windows the application opens in turn: the
+// logo screen, the loading screen and the game screen. Each Start opens its window;
+// the logo and loading screens clear their running flag when they are over.
+//
+// Until those screens exist, Start opens nothing and the flags stay clear, so the
+// application passes straight on to the game state.
+#pragma once
+
+class CSoundSample;
+
+class CLogoGUI {
+public:
+    void Start() {}
+    bool IsRunning() const { return running_; }
+
+private:
+    bool running_ = false;
+};
+
+class CLoadingGUI {
+public:
+    void Start() {}
+    bool IsRunning() const { return running_; }
+
+private:
+    bool running_ = false;
+    CSoundSample* clickSound_ = nullptr;
+};
+
+// The game window's sink ignores every command.
+class CGameGUI {
+public:
+    void Start() {}
+};

@@ -1,0 +1,405 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/sdl/keymap.h"
+#include "platform/system.h"
+
+namespace platform {
+
+class Window {
+public:
+    SDL_Window* sdl = nullptr;
+    WindowProc proc = nullptr;
+    std::string title;
+    bool fullscreen = false;
+};
+
+namespace {
+
+Window* g_window = nullptr;  // the engine has one window at a time
+// Windows are handles: one destroyed stays a dead record, so that a call on it later
+// (the engine destroys its window again at shutdown) does nothing.
+std::vector<std::unique_ptr<Window>>& AllWindows() {
+    static std::vector<std::unique_ptr<Window>> windows;
+    return windows;
+}
+bool Alive(Window* w) { return w && w->sdl; }
+std::deque<Message> g_queue;
+bool g_quitPosted = false;
+uint8_t g_keys[256] = {};
+bool g_togglesRead = false;
+// The pointer as the platform last saw it, in client pixels of g_window.
+int g_mouseX = 0;
+int g_mouseY = 0;
+bool g_pointerInside = false;
+bool g_captured = false;
+void (*g_pumpHook)(void*) = nullptr;
+void* g_pumpUser = nullptr;
+
+void ReadToggles() {
+    if (g_togglesRead) return;
+    g_togglesRead = true;
+    SDL_Keymod mod = SDL_GetModState();
+    if (mod & KMOD_CAPS) g_keys[20] |= 1;
+    if (mod & KMOD_NUM) g_keys[144] |= 1;
+    if (mod & KMOD_SCROLL) g_keys[145] |= 1;
+}
+
+void Post(Message m) {
+    m.window = g_window;
+    g_queue.push_back(m);
+}
+
+void MouseMoved(int x, int y) {
+    g_mouseX = x;
+    g_mouseY = y;
+    int w = 0, h = 0;
+    GetClientSize(g_window, &w, &h);
+    g_pointerInside = x >= 0 && y >= 0 && x < w && y < h;
+}
+
+Msg ButtonMessage(Uint8 button, bool down, bool dbl) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return !down ? Msg::LButtonUp : dbl ? Msg::LButtonDblClk : Msg::LButtonDown;
+        case SDL_BUTTON_RIGHT: return !down ? Msg::RButtonUp : dbl ? Msg::RButtonDblClk : Msg::RButtonDown;
+        case SDL_BUTTON_MIDDLE: return !down ? Msg::MButtonUp : dbl ? Msg::MButtonDblClk : Msg::MButtonDown;
+        default: return Msg::None;
+    }
+}
+
+// Turns one SDL event into the messages the window would have received.
+void Translate(const SDL_Event& e) {
+    if (!g_window) return;
+    Message m;
+    switch (e.type) {
+        case SDL_QUIT:
+            m.type = Msg::SysCommandClose;
+            Post(m);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: m.type = Msg::SysCommandClose; break;
+                case SDL_WINDOWEVENT_EXPOSED: m.type = Msg::Paint; break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    m.type = Msg::Activate;
+                    m.minimized = (SDL_GetWindowFlags(g_window->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    m.type = Msg::Activate;
+                    m.deactivated = true;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED: {
+                    Message s;
+                    s.type = Msg::Size;
+                    s.sizeType = Size_Minimized;
+                    Post(s);
+                    m.type = Msg::Activate;
+                    m.deactivated = true;
+                    m.minimized = true;
+                    break;
+                }
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    m.type = Msg::Size;
+                    m.sizeType = e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? Size_Maximized : Size_Restored;
+                    GetClientSize(g_window, &m.width, &m.height);
+                    break;
+                case SDL_WINDOWEVENT_ENTER: g_pointerInside = true; break;
+                case SDL_WINDOWEVENT_LEAVE: g_pointerInside = false; break;
+                default: break;
+            }
+            if (m.type != Msg::None) Post(m);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = e.type == SDL_KEYDOWN;
+            m.vk = sdl::VirtualKey(e.key.keysym.sym, e.key.keysym.scancode);
+            if (m.vk == 0) break;
+            m.scan = e.key.keysym.scancode;
+            m.wasDown = down && e.key.repeat != 0;
+            const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || m.vk == 18 || m.vk == 121;
+            m.type = down ? (alt ? Msg::SysKeyDown : Msg::KeyDown) : (alt ? Msg::SysKeyUp : Msg::KeyUp);
+            Post(m);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            Message c;
+            c.type = Msg::SetCursor;
+            c.hitTest = Hit_Client;
+            m.type = Msg::MouseMove;
+            m.x = e.motion.x;
+            m.y = e.motion.y;
+            int w = 0, h = 0;
+            GetClientSize(g_window, &w, &h);
+            if (m.x >= 0 && m.y >= 0 && m.x < w && m.y < h) Post(c);
+            Post(m);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            m.type = ButtonMessage(e.button.button, down, down && e.button.clicks >= 2 && e.button.clicks % 2 == 0);
+            if (m.type == Msg::None) break;
+            m.x = e.button.x;
+            m.y = e.button.y;
+            Post(m);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            int notches = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            if (notches == 0) break;
+            m.type = Msg::MouseWheel;
+            m.wheelDelta = notches * 120;
+            m.x = g_mouseX;
+            m.y = g_mouseY;
+            ClientToScreen(g_window, &m.x, &m.y);
+            Post(m);
+            break;
+        }
+        default: break;
+    }
+}
+
+// What removing a message does to the state GetKeyboardState reports.
+void TrackKeys(const Message& m) {
+    auto press = [](int vk, bool down) {
+        if (vk <= 0 || vk > 255) return;
+        if (down) {
+            if (!(g_keys[vk] & 0x80) && (vk == 20 || vk == 144 || vk == 145)) g_keys[vk] ^= 1;
+            g_keys[vk] |= 0x80;
+        } else {
+            g_keys[vk] &= ~0x80;
+        }
+    };
+    switch (m.type) {
+        case Msg::KeyDown:
+        case Msg::SysKeyDown: press(m.vk, true); break;
+        case Msg::KeyUp:
+        case Msg::SysKeyUp: press(m.vk, false); break;
+        case Msg::LButtonDown:
+        case Msg::LButtonDblClk: press(1, true); break;
+        case Msg::LButtonUp: press(1, false); break;
+        case Msg::RButtonDown:
+        case Msg::RButtonDblClk: press(2, true); break;
+        case Msg::RButtonUp: press(2, false); break;
+        case Msg::MButtonDown:
+        case Msg::MButtonDblClk: press(4, true); break;
+        case Msg::MButtonUp: press(4, false); break;
+        case Msg::MouseMove: MouseMoved(m.x, m.y); break;
+        default: break;
+    }
+    if (m.type >= Msg::LButtonDown && m.type <= Msg::MButtonDblClk) MouseMoved(m.x, m.y);
+}
+
+}  // namespace
+
+Window* CreateWindow(const WindowDesc& desc, WindowProc proc) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
+    if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (desc.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    if (!desc.caption && !desc.fullscreen) flags |= SDL_WINDOW_BORDERLESS;
+    int x = desc.fullscreen ? SDL_WINDOWPOS_UNDEFINED : desc.x;
+    int y = desc.fullscreen ? SDL_WINDOWPOS_UNDEFINED : desc.y;
+    SDL_Window* sdl = SDL_CreateWindow(desc.title.c_str(), x, y, desc.width, desc.height, flags);
+    if (!sdl) sdl = SDL_CreateWindow(desc.title.c_str(), x, y, desc.width, desc.height, flags & ~SDL_WINDOW_OPENGL);
+    if (!sdl) return nullptr;
+    AllWindows().push_back(std::make_unique<Window>());
+    Window* w = AllWindows().back().get();
+    w->sdl = sdl;
+    w->proc = proc;
+    w->title = desc.title;
+    w->fullscreen = desc.fullscreen;
+    g_window = w;
+    ReadToggles();
+    Message m;
+    m.type = Msg::Create;
+    m.window = w;
+    if (proc) proc(w, m);
+    return w;
+}
+
+void DestroyWindow(Window* window) {
+    if (!Alive(window)) return;
+    Message m;
+    m.type = Msg::Destroy;
+    m.window = window;
+    if (window->proc) window->proc(window, m);
+    for (auto it = g_queue.begin(); it != g_queue.end();) {
+        it = it->window == window ? g_queue.erase(it) : it + 1;
+    }
+    if (g_captured) ReleaseCapture();
+    SDL_DestroyWindow(window->sdl);
+    window->sdl = nullptr;
+    window->proc = nullptr;
+    if (g_window == window) g_window = nullptr;
+}
+
+void ShowWindow(Window* window) {
+    if (Alive(window)) SDL_ShowWindow(window->sdl);
+}
+
+void SetWindowTitle(Window* window, const char* utf8) {
+    if (!Alive(window)) return;
+    window->title = utf8 ? utf8 : "";
+    SDL_SetWindowTitle(window->sdl, window->title.c_str());
+}
+
+void SetWindowPlacement(Window* window, const WindowDesc& placement) {
+    if (!Alive(window)) return;
+    if (placement.fullscreen) {
+        SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window->sdl, 0);
+        SDL_SetWindowBordered(window->sdl, placement.caption ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowSize(window->sdl, placement.width, placement.height);
+        SDL_SetWindowPosition(window->sdl, placement.x, placement.y);
+    }
+    SDL_SetWindowAlwaysOnTop(window->sdl, placement.topmost ? SDL_TRUE : SDL_FALSE);
+    window->fullscreen = placement.fullscreen;
+}
+
+bool IsFullscreen(Window* window) { return Alive(window) && window->fullscreen; }
+
+void GetClientSize(Window* window, int* width, int* height) {
+    int w = 0, h = 0;
+    if (Alive(window)) SDL_GetWindowSize(window->sdl, &w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
+}
+
+bool PeekMessage(Message* message) {
+    if (g_pumpHook) g_pumpHook(g_pumpUser);
+    if (g_queue.empty()) {
+        SDL_Event e;
+        while (g_queue.empty() && SDL_PollEvent(&e)) Translate(e);
+    }
+    if (!g_queue.empty()) {
+        *message = g_queue.front();
+        g_queue.pop_front();
+        TrackKeys(*message);
+        return true;
+    }
+    if (g_quitPosted) {
+        g_quitPosted = false;
+        *message = Message{};
+        message->type = Msg::Quit;
+        return true;
+    }
+    return false;
+}
+
+long DispatchMessage(const Message& message) {
+    Window* w = message.window;
+    if (!w || w != g_window || !w->proc) return 0;
+    return w->proc(w, message);
+}
+
+long DefWindowProc(Window* window, const Message& message) {
+    switch (message.type) {
+        case Msg::SysCommandClose: DestroyWindow(window); break;
+        case Msg::SysKeyDown:
+            if (message.vk == 115) DestroyWindow(window);  // Alt+F4 closes
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+void PostQuitMessage(int) { g_quitPosted = true; }
+
+void FlushMessages() {
+    g_queue.clear();
+    g_quitPosted = false;
+    SDL_Event e;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        while (SDL_PollEvent(&e)) {
+        }
+    std::memset(g_keys, 0, sizeof g_keys);
+    g_togglesRead = false;
+}
+
+void GetKeyboardState(uint8_t state[256]) { std::memcpy(state, g_keys, 256); }
+
+short GetKeyState(int vk) {
+    if (vk < 0 || vk > 255) return 0;
+    return short((g_keys[vk] & 0x80 ? 0x8000 : 0) | (g_keys[vk] & 1));
+}
+
+int ToAscii(int vk, int scan, const uint8_t state[256]) { return sdl::KeyCharacter(vk, scan, state); }
+
+void SetCapture(Window* window) {
+    g_captured = window != nullptr;
+    if (window && !IsHeadless()) SDL_CaptureMouse(SDL_TRUE);
+}
+
+void ReleaseCapture() {
+    if (g_captured && !IsHeadless()) SDL_CaptureMouse(SDL_FALSE);
+    g_captured = false;
+}
+
+void SetFocus(Window* window) {
+    if (Alive(window) && !IsHeadless()) SDL_RaiseWindow(window->sdl);
+}
+
+void ClientToScreen(Window* window, int* x, int* y) {
+    int wx = 0, wy = 0;
+    if (Alive(window)) SDL_GetWindowPosition(window->sdl, &wx, &wy);
+    *x += wx;
+    *y += wy;
+}
+
+void ScreenToClient(Window* window, int* x, int* y) {
+    int wx = 0, wy = 0;
+    if (Alive(window)) SDL_GetWindowPosition(window->sdl, &wx, &wy);
+    *x -= wx;
+    *y -= wy;
+}
+
+void GetCursorPos(int* x, int* y) {
+    *x = g_mouseX;
+    *y = g_mouseY;
+    ClientToScreen(g_window, x, y);
+}
+
+void SetCursorPos(int x, int y) {
+    ScreenToClient(g_window, &x, &y);
+    if (g_window && (x != g_mouseX || y != g_mouseY) && !IsHeadless()) SDL_WarpMouseInWindow(g_window->sdl, x, y);
+    g_mouseX = x;
+    g_mouseY = y;
+}
+
+Window* WindowFromPoint(int x, int y) {
+    if (!g_window || !g_pointerInside) return nullptr;
+    ScreenToClient(g_window, &x, &y);
+    int w = 0, h = 0;
+    GetClientSize(g_window, &w, &h);
+    return x >= 0 && y >= 0 && x < w && y < h ? g_window : nullptr;
+}
+
+void SetCursorVisible(bool visible) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+namespace testing {
+void SetPumpHook(void (*hook)(void*), void* user) {
+    g_pumpHook = hook;
+    g_pumpUser = user;
+}
+Window* CurrentWindow() { return g_window; }
+std::string WindowTitle(Window* window) {
+    if (!Alive(window)) return {};
+    const char* t = SDL_GetWindowTitle(window->sdl);
+    return t ? t : "";
+}
+}  // namespace testing
+
+}  // namespace platform
