@@ -19,4 +19,9 @@ bool CGloamApp::Update(float) {
     return false;
 }
 
-void CGloamApp::CSoundVolumeSetter::Update(float) {}
+// Runs once, on the first frame: the sound system applies the settings' volumes once
+// it exists. The entry removes itself; the object is the application object and
+// stays.
+void CGloamApp::CSoundVolumeSetter::Update(float) {
+    if (g_updatingObjects) g_updatingObjects->Remove(this);
+}

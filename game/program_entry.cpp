@@ -2,6 +2,7 @@
 
 #include "engine/game_hooks.h"
 #include "engine/kiln.h"
+#include "framework/render_list.h"
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "platform/system.h"
@@ -71,6 +72,9 @@ int ProgramMain() {
         return 0;
     }
 
+    g_renderList = new CRenderList;
+    g_updatingObjects = new CUpdatingObjectList;
+
     g_engine->System_SetStateFunc(State_FrameFunc, FrameFunc);
     g_engine->System_SetStateFunc(State_RenderFunc, RenderFunc);
     g_engine->System_SetStateFunc(State_GfxRestoreFunc, GraphicsRestoreFunc);
@@ -78,6 +82,7 @@ int ProgramMain() {
     g_engine->System_SetStateFunc(State_FocusGainFunc, FocusGainFunc);
 
     g_app = new CGloamApp;
+    g_updatingObjects->Add(&g_app->VolumeSetter());
     g_app->LogoSink().Start();
 
     g_engine->System_Log("kiln->System_Start();");
@@ -89,8 +94,13 @@ int ProgramMain() {
     g_engine->System_SetStateFunc(State_RenderFunc, nullptr);
     g_engine->System_SetStateFunc(State_GfxRestoreFunc, nullptr);
 
+    g_updatingObjects->Remove(&g_app->VolumeSetter());
     delete g_app;
     g_app = nullptr;
+    delete g_renderList;
+    g_renderList = nullptr;
+    delete g_updatingObjects;
+    g_updatingObjects = nullptr;
 
     g_engine->System_Shutdown();
     g_engine->Release();
@@ -105,6 +115,7 @@ bool FrameFunc() {
     while (g_engine->Input_GetEvent(&event)) {
         // The settings and the widget manager take the events once they exist.
     }
+    g_updatingObjects->UpdateAll(dt);
     g_app->Update(dt);
     return false;
 }
@@ -112,6 +123,7 @@ bool FrameFunc() {
 bool RenderFunc() {
     if (!g_engine->Gfx_BeginScene(nullptr)) return false;
     g_engine->Gfx_Clear(0);
+    g_renderList->RenderAll();
     g_engine->Gfx_EndScene();
     return false;
 }

@@ -5,6 +5,7 @@
 #include "engine/kiln.h"
 #include "engine/kiln_impl.h"
 #include "game/gloam_app.h"
+#include "framework/render_list.h"
 #include "game/globals.h"
 #include "game/program_entry.h"
 #include "platform/window.h"
@@ -80,6 +81,25 @@ TEST(ProgramEntry, WindowedModeNeedsADesktopLargerThanTheCanvas) {
         EXPECT_EQ(CanWorkInWindowedMode, c.allowed) << c.w << "x" << c.h;
     }
     platform::testing::SetDesktopSize(1920, 1080);
+}
+
+}  // namespace
+
+namespace {
+
+// The application object is registered in the updating-object list as its volume
+// setter, which runs on the first frame and then takes itself out.
+TEST(ProgramEntry, VolumeSetterRunsOnceOnTheFirstFrame) {
+    testsupport::LoopDriver driver;
+    size_t before = 99, listed = 99;
+    driver.AtDo(0, [&] { before = g_updatingObjects->Size(); });
+    driver.AtDo(50, [&] { listed = g_updatingObjects->Size(); });
+    driver.At(60, testsupport::QuitEvent());
+    ProgramMain();
+    EXPECT_EQ(before, 1u) << "listed before the first frame";
+    EXPECT_EQ(listed, 0u);
+    EXPECT_EQ(g_updatingObjects, nullptr);
+    EXPECT_EQ(g_renderList, nullptr);
 }
 
 }  // namespace
