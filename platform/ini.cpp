@@ -180,8 +180,12 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     }
     const size_t line = FindKey(text, span, key, nullptr);
     if (line != std::string::npos) {
-        if (value) text.lines[line] = pair;
-        else text.lines.erase(text.lines.begin() + long(line));
+        if (value) {
+            // The key keeps the spelling it was written with.
+            std::string_view k, v;
+            PairOf(text.lines[line], &k, &v);
+            text.lines[line] = std::string(k) + "=" + value;
+        } else text.lines.erase(text.lines.begin() + long(line));
         return WriteLines(text, path);
     }
     if (!value) return true;
