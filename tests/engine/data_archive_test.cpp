@@ -11,56 +11,13 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/engine/archive_image.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 constexpr uint8_t kTestKey = 0x5B;
-
-// The fields of an archive image, before they are laid out and scrambled; a case
-// changes what it tests and Bytes() writes it out, with the index length and the
-// offsets computed unless a case set them.
-struct Image {
-    struct Field {
-        std::string name;
-        std::string data;
-        int64_t offset = -1;      // -1: where the data is placed
-        int64_t size = -1;        // -1: the data's length
-        int64_t nameLength = -1;  // -1: the name's length
-    };
-    std::vector<Field> entries;
-    int64_t indexLength = -1;  // -1: the real length
-    int64_t count = -1;        // -1: the number of entries
-    size_t indexPadding = 0;   // unread bytes after the last entry, inside the index
-    int64_t fileSize = -1;     // -1: the whole image; else cut or zero-extended
-
-    std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> index;
-        auto put = [](std::vector<uint8_t>& v, uint32_t x) {
-            for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
-        };
-        size_t length = 4 + indexPadding;
-        for (const Field& f : entries) length += 12 + f.name.size();
-        uint32_t at = uint32_t(4 + length);
-        put(index, uint32_t(count >= 0 ? count : int64_t(entries.size())));
-        std::string blob;
-        for (const Field& f : entries) {
-            put(index, uint32_t(f.offset >= 0 ? f.offset : at));
-            put(index, uint32_t(f.size >= 0 ? f.size : int64_t(f.data.size())));
-            put(index, uint32_t(f.nameLength >= 0 ? f.nameLength : int64_t(f.name.size())));
-            index.insert(index.end(), f.name.begin(), f.name.end());
-            blob += f.data;
-            at += uint32_t(f.data.size());
-        }
-        index.resize(index.size() + indexPadding, 0);
-        std::vector<uint8_t> out;
-        put(out, uint32_t(indexLength >= 0 ? indexLength : int64_t(index.size())));
-        for (uint8_t b : index) out.push_back(b ^ kTestKey);
-        for (char c : blob) out.push_back(uint8_t(c) ^ kTestKey);
-        if (fileSize >= 0) out.resize(size_t(fileSize), 0);
-        return out;
-    }
-};
+using testsupport::Image;
 
 Image TwoEntries() {
     Image image;
@@ -90,7 +47,7 @@ protected:
 };
 
 TEST_F(DataArchiveParse, IndexRulesTable) {
-    const size_t twoEntriesEnd = TwoEntries().Bytes().size();
+    const size_t twoEntriesEnd = TwoEntries().Bytes(kTestKey).size();
     struct Case {
         const char* what;
         std::function<void(Image&)> change;
@@ -139,7 +96,7 @@ TEST_F(DataArchiveParse, IndexRulesTable) {
     for (const Case& c : cases) {
         Image image = TwoEntries();
         c.change(image);
-        EXPECT_EQ(Open(image.Bytes()), c.opens) << c.what;
+        EXPECT_EQ(Open(image.Bytes(kTestKey)), c.opens) << c.what;
         EXPECT_EQ(archive_.IsOpen(), c.opens) << c.what;
         if (!c.opens) {
             EXPECT_EQ(ReadEntry(archive_, "graph\\a.png"), "<null>") << c.what << ": closed reads null";
@@ -151,7 +108,7 @@ TEST_F(DataArchiveParse, ReadsEntriesByExactName) {
     Image image;
     image.entries = {{"Graph\\A.png", "upper"}, {"graph\\a.png", "lower"}, {"graph\\a.png", "second"},
                      {"dialogs/x.xml", "slashes"}};
-    ASSERT_TRUE(Open(image.Bytes()));
+    ASSERT_TRUE(Open(image.Bytes(kTestKey)));
     EXPECT_EQ(ReadEntry(archive_, "Graph\\A.png"), "upper");
     EXPECT_EQ(ReadEntry(archive_, "graph\\a.png"), "lower") << "a repeated name keeps its first entry";
     EXPECT_EQ(ReadEntry(archive_, "GRAPH\\A.PNG"), "<null>") << "names compare byte for byte";
@@ -164,10 +121,10 @@ TEST_F(DataArchiveParse, ReadsEntriesByExactName) {
 }
 
 TEST_F(DataArchiveParse, AFailedOpenForgetsTheEarlierArchive) {
-    ASSERT_TRUE(Open(TwoEntries().Bytes()));
+    ASSERT_TRUE(Open(TwoEntries().Bytes(kTestKey)));
     Image broken = TwoEntries();
     broken.entries[1].size = 0;  // the first entry parses, the second does not
-    EXPECT_FALSE(Open(broken.Bytes()));
+    EXPECT_FALSE(Open(broken.Bytes(kTestKey)));
     EXPECT_EQ(ReadEntry(archive_, "graph\\a.png"), "<null>");
     EXPECT_TRUE(archive_.Entries().empty());
 }
@@ -190,7 +147,7 @@ TEST(DataArchiveUnscramble, WordsGiveTheSameBytesAsSingleBytes) {
 
 TEST(DataArchiveFile, TruncatedFileOnDiskIsIgnored) {
     testsupport::ScratchFolder dir;
-    std::vector<uint8_t> bytes = TwoEntries().Bytes();
+    std::vector<uint8_t> bytes = TwoEntries().Bytes(kTestKey);
     const std::string whole(bytes.begin(), bytes.end());
     CDataArchive archive(kTestKey);
     ASSERT_TRUE(archive.OpenFile(dir.Write("whole.bin", whole).string()));
@@ -209,7 +166,7 @@ TEST_F(DataArchiveParse, SurvivesMutatedAndTruncatedArchives) {
     Image seedImage;
     for (int i = 0; i < 12; ++i)
         seedImage.entries.push_back({"dir\\file" + std::to_string(i) + ".dat", std::string(size_t(1 + i * 7), char('a' + i))});
-    const std::vector<uint8_t> original = seedImage.Bytes();
+    const std::vector<uint8_t> original = seedImage.Bytes(kTestKey);
     const uint32_t interesting[] = {0, 1, 3, 4, 12, 13, 999, 1000, 9999, 10000, 0xFFFFF, 0x100000,
                                     0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, uint32_t(original.size()),
                                     uint32_t(original.size() - 1), uint32_t(original.size() + 1)};

@@ -12,6 +12,7 @@
 #include "engine/kiln.h"
 #include "engine/scramble_keys.h"
 #include "platform/system.h"
+#include "tests/engine/archive_image.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -162,6 +163,36 @@ TEST_F(KilnResource, DiskFallbackTurnsBackslashesAndFindsAnyCase) {
     EXPECT_STREQ(engine_->System_GetErrorMessage(), "Can't load resource: nope.txt");
     EXPECT_EQ(engine_->Resource_Load(nullptr, nullptr), nullptr);
     engine_->Resource_Free(nullptr);
+}
+
+TEST_F(KilnResource, NamesKeepTheirBytesOnTheWayToTheDisk) {
+    dir_.Write("prog/caf\xc3\xa9.txt", "utf-8");
+    dir_.Write("prog/l\xe9gacy.txt", "latin-1");  // not valid UTF-8
+    EXPECT_EQ(Load("caf\xc3\xa9.txt"), "utf-8");
+    EXPECT_EQ(Load("l\xe9gacy.txt"), "latin-1");
+}
+
+TEST_F(KilnResource, PackerLeavesOutTheArchiveItWritesInsideTheFolder) {
+    dir_.Write("content/a.txt", "a");
+    const std::string inside = dir_.Path() + "content/data.bin";
+    ASSERT_EQ(RunPacker("pack " + Quote(dir_.Path() + "content") + " " + Quote(inside)), 0);
+    ASSERT_EQ(RunPacker("pack " + Quote(dir_.Path() + "content") + " " + Quote(inside)), 0);
+    ASSERT_EQ(RunPacker("extract " + Quote(inside) + " " + Quote(dir_.Path() + "out")), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "out/a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out/data.bin"));
+}
+
+TEST_F(KilnResource, PackerExtractKeepsEveryEntryInsideTheFolder) {
+    testsupport::Image image;
+    image.entries = {{"..\\escaped.txt", "bad"}, {"/tmp/abs.txt", "bad"}, {"a\\..\\..\\up.txt", "bad"},
+                     {"ok\\fine.txt", "good"}};
+    const std::vector<uint8_t> bytes = image.Bytes(kArchiveKey);
+    const auto archivePath = dir_.Write("evil.bin", std::string(bytes.begin(), bytes.end()));
+    std::filesystem::create_directories(dir_ / "jail/out");
+    EXPECT_EQ(RunPacker("extract " + Quote(archivePath.string()) + " " + Quote(dir_.Path() + "jail/out")), 1);
+    EXPECT_EQ(ReadFileBytes(dir_ / "jail/out/ok/fine.txt"), "good") << "the safe entries are still written";
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "jail/escaped.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "up.txt"));
 }
 
 TEST_F(KilnResource, OnlyRelativeNamesAskTheArchive) {
