@@ -9,6 +9,7 @@
 #include "framework/resource_manager.h"
 #include "game/gloam_app.h"
 #include "game/globals.h"
+#include "game/profile_manager.h"
 #include "platform/system.h"
 
 Kiln* g_engine = nullptr;
@@ -29,6 +30,7 @@ void InstallGameHooks() {
     KilnGameHooks hooks;
     hooks.canWorkInWindowedMode = [] { return CanWorkInWindowedMode; };
     hooks.shuttingDown = [] { return g_shuttingDown.load(); };
+    hooks.profilesFileLoads = &CProfileManager::ProfilesFileLoads;
     hooks.archiveRead = [](const char* name, uint32_t* size) -> void* {
         return g_dataArchive ? g_dataArchive->Read(name, size) : nullptr;
     };
@@ -89,6 +91,8 @@ int ProgramMain() {
     g_renderList = new CRenderList;
     g_updatingObjects = new CUpdatingObjectList;
     g_resourceManager = new CResourceManager;
+    g_profileManager = new CProfileManager;
+    g_profileManager->Load();
 
     g_engine->System_SetStateFunc(State_FrameFunc, FrameFunc);
     g_engine->System_SetStateFunc(State_RenderFunc, RenderFunc);
@@ -108,6 +112,10 @@ int ProgramMain() {
     g_engine->System_SetStateFunc(State_FrameFunc, nullptr);
     g_engine->System_SetStateFunc(State_RenderFunc, nullptr);
     g_engine->System_SetStateFunc(State_GfxRestoreFunc, nullptr);
+
+    if (g_profileManager->GetProfileCount() > 0) g_profileManager->Save();
+    delete g_profileManager;
+    g_profileManager = nullptr;
 
     g_updatingObjects->Remove(&g_app->VolumeSetter());
     delete g_app;
@@ -134,6 +142,7 @@ bool FrameFunc() {
     }
     g_updatingObjects->UpdateAll(dt);
     g_app->Update(dt);
+    g_profileManager->AddTotalTime(dt);
     return false;
 }
 
