@@ -131,6 +131,18 @@ bool IsBlankText(const char* text, size_t size) {
     return true;
 }
 
+// Parses Profiles.dat with encoding detection. Names may hold bytes of 128 and
+// above that are not UTF-8 (a translated default name); when they upset the UTF-8
+// reading, the text is read again byte by byte.
+bool ParseProfilesText(TiXmlDocument* doc, const char* text) {
+    doc->Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+    if (!doc->Error()) return true;
+    doc->Clear();
+    doc->ClearError();
+    doc->Parse(text, nullptr, TIXML_ENCODING_LEGACY);
+    return !doc->Error();
+}
+
 }  // namespace
 
 std::string BoundedName(const std::string& name) {
@@ -166,8 +178,7 @@ bool CProfileManager::ProfilesFileLoads() {
     std::string text(bytes, size);
     std::free(bytes);
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    return !doc.Error();
+    return ParseProfilesText(&doc, text.c_str());
 }
 
 void CProfileManager::Load() {
@@ -234,20 +245,17 @@ void CProfileManager::LoadProfiles() {
     const std::string text(bytes, size);
     std::free(bytes);
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     // An empty file has nothing to keep; any other broken one is moved aside.
-    if (doc.Error() || text.size() != std::char_traits<char>::length(text.c_str())) {
+    if (!ParseProfilesText(&doc, text.c_str()) || text.size() != std::char_traits<char>::length(text.c_str())) {
         if (!IsBlankText(text.data(), text.size()) && !MoveBrokenFileAside(path)) saveBlocked_ = true;
         return;
     }
     bool dropped = false;
-    LoadProfilesFromText(text.c_str(), &dropped);
+    LoadProfilesFromDocument(doc, &dropped);
     if (dropped) KeepCopyAside(path, text.data(), text.size());
 }
 
-void CProfileManager::LoadProfilesFromText(const char* text, bool* dropped) {
-    TiXmlDocument doc;
-    doc.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+void CProfileManager::LoadProfilesFromDocument(const TiXmlDocument& doc, bool* dropped) {
     int active = -1;
     for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
         const std::string element = e->Value();
@@ -621,8 +629,9 @@ void CProfileManager::RecordLevelBest(int n, int time, int moves) {
     CProfile* p = Active();
     if (!p || !ValidOrdinal(n)) return;
     const size_t k = size_t(n - 1);
-    if (p->moves[k] == 0 || p->moves[k] > moves) p->moves[k] = moves;
-    if (p->time[k] == 0 || p->time[k] > time) p->time[k] = time;
+    // A new 0 is no result and never replaces one.
+    if (moves != 0 && (p->moves[k] == 0 || p->moves[k] > moves)) p->moves[k] = moves;
+    if (time != 0 && (p->time[k] == 0 || p->time[k] > time)) p->time[k] = time;
 }
 
 bool CProfileManager::GetLevelBest(int n, int* time, int* moves) const {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+class TiXmlDocument;
 class TiXmlElement;
 
 enum ELevelKind : int {
@@ -187,7 +188,8 @@ public:
     void ClearInitStatus();  // saves
     void SetOutroSeen();
     bool IsOutroSeen() const;
-    // The lower result wins; 0 counts as none. n is the match-3 ordinal.
+    // The lower result wins; 0 counts as none (and a new 0 replaces nothing). n is
+    // the match-3 ordinal.
     void RecordLevelBest(int n, int time, int moves);
     // True when either result is non-zero; false with outputs untouched without a
     // profile or for an ordinal outside 1..kMaxM3Ordinals.
@@ -262,7 +264,7 @@ public:
 private:
     static std::string ProfilesFilePath();
     void LoadProfiles();
-    void LoadProfilesFromText(const char* text, bool* dropped);
+    void LoadProfilesFromDocument(const TiXmlDocument& doc, bool* dropped);
     std::unique_ptr<CProfile> ReadProfile(const TiXmlElement& element) const;
     void FitLevelsToList();
     // Moves the unreadable file aside; false when that failed.
