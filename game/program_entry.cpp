@@ -6,6 +6,7 @@
 #include "engine/game_hooks.h"
 #include "engine/kiln.h"
 #include "framework/render_list.h"
+#include "framework/resource_manager.h"
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "platform/system.h"
@@ -87,6 +88,7 @@ int ProgramMain() {
 
     g_renderList = new CRenderList;
     g_updatingObjects = new CUpdatingObjectList;
+    g_resourceManager = new CResourceManager;
 
     g_engine->System_SetStateFunc(State_FrameFunc, FrameFunc);
     g_engine->System_SetStateFunc(State_RenderFunc, RenderFunc);
@@ -114,6 +116,8 @@ int ProgramMain() {
     g_renderList = nullptr;
     delete g_updatingObjects;
     g_updatingObjects = nullptr;
+    delete g_resourceManager;
+    g_resourceManager = nullptr;
 
     g_engine->System_Shutdown();
     g_engine->Release();
