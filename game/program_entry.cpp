@@ -5,6 +5,7 @@
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "platform/system.h"
+#include "services/texture_renderer.h"
 
 Kiln* g_engine = nullptr;
 CGloamApp* g_app = nullptr;
@@ -92,6 +93,8 @@ int ProgramMain() {
     delete g_app;
     g_app = nullptr;
 
+    // Every video stops decoding before the graphics, and their textures, go.
+    ReleaseGraphBuilderAtExit();
     g_engine->System_Shutdown();
     g_engine->Release();
     g_engine = nullptr;

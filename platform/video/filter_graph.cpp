@@ -504,6 +504,17 @@ Result FilterGraph::Connect(Pin* output, Pin* input) {
     return kOk;
 }
 
+Result FilterGraph::RemoveSource(SourceFilter* source) {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    for (auto& s : core_->streams)
+        if (s->source == source) return kWrongState;
+    auto& sources = core_->sources;
+    const auto it = std::find_if(sources.begin(), sources.end(), [source](const auto& p) { return p.get() == source; });
+    if (it == sources.end()) return kNotFound;
+    sources.erase(it);
+    return kOk;
+}
+
 std::unique_ptr<MediaControl> FilterGraph::QueryMediaControl() {
     auto control = std::make_unique<MediaControl>();
     control->core_ = core_;

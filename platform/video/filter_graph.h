@@ -192,6 +192,8 @@ public:
     // stream's decoder and agrees a media type. kCannotConnect when the file has no
     // decodable video or the renderer accepts none of the offered types.
     Result Connect(Pin* output, Pin* input);
+    // Removes a source that is connected to nothing (a connection that failed).
+    Result RemoveSource(SourceFilter* source);
 
     std::unique_ptr<MediaControl> QueryMediaControl();
     std::unique_ptr<MediaPosition> QueryMediaPosition();
