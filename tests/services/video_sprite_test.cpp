@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <thread>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,9 @@ public:
 };
 
 // Picture pixel (x, y) of frame f: red = frame number, green = 10 x, blue = 100 y + 1.
-uint32_t Pattern(int f, int x, int y) { return (uint32_t(f) << 16) | (uint32_t(x * 10) << 8) | uint32_t(y * 100 + 1); }
+uint32_t Pattern(int f, int x, int y) {
+    return (uint32_t(f & 0xFF) << 16) | (uint32_t(x * 10 & 0xFF) << 8) | uint32_t((y * 100 + 1) & 0xFF);
+}
 uint32_t Texel(int f, int x, int y) { return 0xFF000000u | Pattern(f, x, y); }
 
 class VideoSpriteTest : public ::testing::Test {
@@ -358,6 +362,41 @@ TEST_F(VideoSpriteTest, AFailedLockKeepsTheFrameForLater) {
     memory.failLocks = false;
     sprite.Update();
     EXPECT_EQ(Shown(tex), 2) << "the kept frame is copied once the lock works";
+    sprite.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+// Many frames decoded while the main thread keeps copying and reading ("drawing")
+// the texture: every shown picture is one whole frame, never two halves. Run under
+// ThreadSanitizer this also shows that the copy never races the draw.
+TEST_F(VideoSpriteTest, CopyAndDrawNeverOverlap) {
+    const std::string file = MakeVideo("busy.nut", 33, 17, 50, 150);
+    const TextureHandle tex = memory.Create(64, 32);
+    CVideoSprite sprite;
+    sprite.Open(tex, file.c_str(), 0);
+    int lastShown = -1;
+    int changes = 0;
+    for (int step = 0; step < 200; ++step) {
+        clock.Advance(15);
+        // Mostly no waiting for the decoder, so frames arrive while the main thread
+        // works; now and then it catches up, so the picture surely moves on.
+        if (step % 20 == 19) {
+            ASSERT_TRUE(pv::testing::WaitUntilSettled());
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        sprite.Update();
+        const int shown = Shown(tex);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 33; x += 8)
+                ASSERT_EQ((memory.At(tex, x, y) >> 16) & 0xFF, uint32_t(shown < 0 ? 0x22 : shown))
+                    << "torn picture at step " << step << " texel " << x << "," << y;
+        if (shown != lastShown) ++changes;
+        lastShown = shown;
+    }
+    EXPECT_GE(changes, 10);
     sprite.Stop();
 }
 
