@@ -10,6 +10,7 @@
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "platform/system.h"
+#include "services/texture_renderer.h"
 
 Kiln* g_engine = nullptr;
 CGloamApp* g_app = nullptr;
@@ -119,6 +120,8 @@ int ProgramMain() {
     delete g_resourceManager;
     g_resourceManager = nullptr;
 
+    // Every video stops decoding before the graphics, and their textures, go.
+    ReleaseGraphBuilderAtExit();
     g_engine->System_Shutdown();
     g_engine->Release();
     g_engine = nullptr;
