@@ -7,6 +7,8 @@
 #include "engine/kiln.h"
 #include "framework/render_list.h"
 #include "framework/resource_manager.h"
+#include "framework/widgets/widget_manager.h"
+#include "framework/widgets/widget_style.h"
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "platform/system.h"
@@ -87,7 +89,9 @@ int ProgramMain() {
     }
 
     g_renderList = new CRenderList;
+    g_widgetManager = new CWidgetManager;
     g_updatingObjects = new CUpdatingObjectList;
+    g_widgetStyle = CWidgetStyle{};
     g_resourceManager = new CResourceManager;
 
     g_engine->System_SetStateFunc(State_FrameFunc, FrameFunc);
@@ -108,6 +112,10 @@ int ProgramMain() {
     g_engine->System_SetStateFunc(State_FrameFunc, nullptr);
     g_engine->System_SetStateFunc(State_RenderFunc, nullptr);
     g_engine->System_SetStateFunc(State_GfxRestoreFunc, nullptr);
+
+    g_widgetManager->CloseAll();
+    delete g_widgetManager;
+    g_widgetManager = nullptr;
 
     g_updatingObjects->Remove(&g_app->VolumeSetter());
     delete g_app;
@@ -130,10 +138,15 @@ bool FrameFunc() {
     const float dt = g_engine->Timer_GetDelta();
     InputEvent event;
     while (g_engine->Input_GetEvent(&event)) {
-        // The settings and the widget manager take the events once they exist.
+        // The settings see each event first once they exist.
+        g_widgetManager->OnInput(&event);
     }
     g_updatingObjects->UpdateAll(dt);
+    g_widgetManager->Update(dt);
     g_app->Update(dt);
+    g_widgetManager->PopClosedModal();
+    g_widgetManager->PurgeOldMainWindows();
+    g_widgetManager->UpdateModalVisibility();
     return false;
 }
 
