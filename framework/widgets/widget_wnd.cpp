@@ -8,6 +8,7 @@
 
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
+#include "framework/screen_scale_fallback.h"
 #include "framework/widgets/gui_command_sink.h"
 #include "framework/widgets/widget.h"
 #include "framework/widgets/widget_class_table.h"
@@ -19,17 +20,6 @@ namespace {
 constexpr int kRightButton = 2;
 constexpr int kEnterKey = 13;
 constexpr int kEscKey = 27;
-
-// The screen scale against the canvas, from the engine's screen size states.
-// TODO(settings): the game settings' GetScreenScale, once it exists.
-void ScreenScale(double* sx, double* sy) {
-    *sx = *sy = 1.0;
-    if (!g_engine) return;
-    const int w = g_engine->System_GetStateInt(State_ScreenWidth);
-    const int h = g_engine->System_GetStateInt(State_ScreenHeight);
-    if (w > 0 && w != kCanvasWidth) *sx = static_cast<double>(w) / kCanvasWidth;
-    if (h > 0 && h != kCanvasHeight) *sy = static_cast<double>(h) / kCanvasHeight;
-}
 
 // Frees the parsed text on every path.
 struct TextCopy {
@@ -67,7 +57,7 @@ bool CWidgetWnd::LoadFromXml(const char* fileName) {
     fileY1_ = y;
     fileY2_ = static_cast<double>(y) + h;
     double sx, sy;
-    ScreenScale(&sx, &sy);
+    ScreenScaleFromEngine(&sx, &sy);
     screenX1_ = std::floor(fileX1_ * sx);
     screenX2_ = std::floor(fileX2_ * sx);
     screenY1_ = std::floor(fileY1_ * sy);
@@ -220,7 +210,7 @@ void CWidgetWnd::ForEachEnabledWidget(const std::function<void(CWidget&)>& visit
 
 void CWidgetWnd::UpdateLayout() {
     double sx, sy;
-    ScreenScale(&sx, &sy);
+    ScreenScaleFromEngine(&sx, &sy);
     // OnLayout may change the list; walk it as a pass.
     ++passDepth_;
     const size_t count = widgets_.size();

@@ -109,6 +109,8 @@ protected:
 
     void SetUp() override {
         g_log.clear();
+        kiln.ints[State_ScreenWidth] = kCanvasWidth;
+        kiln.ints[State_ScreenHeight] = kCanvasHeight;
         Probe::hook = nullptr;
         Probe::live = Probe::made = 0;
         savedList_ = g_renderList;
