@@ -7,7 +7,7 @@
 
 #include "framework/bitmap_font.h"
 #include "framework/resource_manager.h"
-#include "framework/screen_scale_fallback.h"
+#include "services/game_settings.h"
 
 namespace {
 constexpr const char* kFontList = "fonts\\fonts.xml";
@@ -21,7 +21,7 @@ CBitmapFont* CResourceManager::FindFont(const char* name) const {
 
 bool CResourceManager::LoadFonts() {
     double sx, sy;
-    ScreenScaleFromEngine(&sx, &sy);
+    GetScreenScale(&sx, &sy);
     char* text = LoadTextFile(kFontList);
     if (!text) return false;
     TiXmlDocument doc;
@@ -63,7 +63,7 @@ bool CResourceManager::LoadFonts() {
 
 bool CResourceManager::RescaleFonts() {
     double sx, sy;
-    ScreenScaleFromEngine(&sx, &sy);
+    GetScreenScale(&sx, &sy);
     for (auto& entry : fonts_.Entries()) entry->font->SetScale(sx, sy);
     return true;
 }

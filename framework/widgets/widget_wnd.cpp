@@ -8,12 +8,12 @@
 
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
-#include "framework/screen_scale_fallback.h"
 #include "framework/widgets/gui_command_sink.h"
 #include "framework/widgets/widget.h"
 #include "framework/widgets/widget_class_table.h"
 #include "framework/widgets/widget_manager.h"
 #include "game/globals.h"
+#include "services/game_settings.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ bool CWidgetWnd::LoadFromXml(const char* fileName) {
     fileY1_ = y;
     fileY2_ = static_cast<double>(y) + h;
     double sx, sy;
-    ScreenScaleFromEngine(&sx, &sy);
+    GetScreenScale(&sx, &sy);
     screenX1_ = std::floor(fileX1_ * sx);
     screenX2_ = std::floor(fileX2_ * sx);
     screenY1_ = std::floor(fileY1_ * sy);
@@ -137,7 +137,7 @@ void CWidgetWnd::SendCommand(int widgetId, int code) {
 
 void CWidgetWnd::ToWindow(const InputEvent* event, double* x, double* y) const {
     float fx = event->x, fy = event->y;
-    if (g_engine) g_engine->Gfx_WindowToGame(&fx, &fy);
+    if (g_engine) WindowToGame(&fx, &fy);
     *x = fx - screenX1_;
     *y = fy - screenY1_;
 }
@@ -210,7 +210,7 @@ void CWidgetWnd::ForEachEnabledWidget(const std::function<void(CWidget&)>& visit
 
 void CWidgetWnd::UpdateLayout() {
     double sx, sy;
-    ScreenScaleFromEngine(&sx, &sy);
+    GetScreenScale(&sx, &sy);
     // OnLayout may change the list; walk it as a pass.
     ++passDepth_;
     const size_t count = widgets_.size();
