@@ -13,23 +13,13 @@
 #include "framework/widgets/widget_class_table.h"
 #include "framework/widgets/widget_manager.h"
 #include "game/globals.h"
+#include "services/game_settings.h"
 
 namespace {
 
 constexpr int kRightButton = 2;
 constexpr int kEnterKey = 13;
 constexpr int kEscKey = 27;
-
-// The screen scale against the canvas, from the engine's screen size states.
-// TODO(settings): the game settings' GetScreenScale, once it exists.
-void ScreenScale(double* sx, double* sy) {
-    *sx = *sy = 1.0;
-    if (!g_engine) return;
-    const int w = g_engine->System_GetStateInt(State_ScreenWidth);
-    const int h = g_engine->System_GetStateInt(State_ScreenHeight);
-    if (w > 0 && w != kCanvasWidth) *sx = static_cast<double>(w) / kCanvasWidth;
-    if (h > 0 && h != kCanvasHeight) *sy = static_cast<double>(h) / kCanvasHeight;
-}
 
 // Frees the parsed text on every path.
 struct TextCopy {
@@ -67,7 +57,7 @@ bool CWidgetWnd::LoadFromXml(const char* fileName) {
     fileY1_ = y;
     fileY2_ = static_cast<double>(y) + h;
     double sx, sy;
-    ScreenScale(&sx, &sy);
+    GetScreenScale(&sx, &sy);
     screenX1_ = std::floor(fileX1_ * sx);
     screenX2_ = std::floor(fileX2_ * sx);
     screenY1_ = std::floor(fileY1_ * sy);
@@ -147,7 +137,7 @@ void CWidgetWnd::SendCommand(int widgetId, int code) {
 
 void CWidgetWnd::ToWindow(const InputEvent* event, double* x, double* y) const {
     float fx = event->x, fy = event->y;
-    if (g_engine) g_engine->Gfx_WindowToGame(&fx, &fy);
+    if (g_engine) WindowToGame(&fx, &fy);
     *x = fx - screenX1_;
     *y = fy - screenY1_;
 }
@@ -220,7 +210,7 @@ void CWidgetWnd::ForEachEnabledWidget(const std::function<void(CWidget&)>& visit
 
 void CWidgetWnd::UpdateLayout() {
     double sx, sy;
-    ScreenScale(&sx, &sy);
+    GetScreenScale(&sx, &sy);
     // OnLayout may change the list; walk it as a pass.
     ++passDepth_;
     const size_t count = widgets_.size();

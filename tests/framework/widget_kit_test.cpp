@@ -109,6 +109,8 @@ protected:
 
     void SetUp() override {
         g_log.clear();
+        kiln.ints[State_ScreenWidth] = kCanvasWidth;
+        kiln.ints[State_ScreenHeight] = kCanvasHeight;
         Probe::hook = nullptr;
         Probe::live = Probe::made = 0;
         savedList_ = g_renderList;
@@ -461,6 +463,92 @@ TEST_F(WidgetKit, AWidgetThatDeletesItselfAndItsWindowsWidgetsDuringUpdateIsSafe
     EXPECT_EQ(wnd->GetWidgetCount(), 0u);
     EXPECT_EQ(survivor->container, nullptr);
     delete survivor;
+    EXPECT_EQ(Probe::live, 0);
+}
+
+// A screen that opens a dialog when clicked and closes it from its update, and a
+// dialog whose own button closes it from inside the click, as screens and picture
+// sets do.
+struct DialogScreen : Probe {
+    Dialog* dialog = nullptr;
+    bool closeNextUpdate = false;
+    void OnLButtonDown(double px, double py) override {
+        Probe::OnLButtonDown(px, py);
+        if (!dialog) {
+            dialog = new Dialog;
+            dialog->id = 50;
+            container->AddWidget(dialog);
+        }
+    }
+    void Update(float dt, bool active) override {
+        Probe::Update(dt, active);
+        if (closeNextUpdate && dialog) {
+            delete dialog;
+            dialog = nullptr;
+            closeNextUpdate = false;
+        } else if (closeNextUpdate) {
+            dialog = new Dialog;
+            dialog->id = 51;
+            container->AddWidget(dialog);
+            closeNextUpdate = false;
+        }
+    }
+    ~DialogScreen() override { delete dialog; }
+};
+
+TEST_F(WidgetKit, DialogsOpenedAndClosedFromClickHandlersAndUpdates) {
+    manager.SetMainWindow(std::make_unique<CWidgetMainWnd>());
+    CWidgetMainWnd* wnd = manager.GetMainWindow();
+    wnd->SetSink(&sink);
+    auto* screen = new DialogScreen;
+    screen->id = 110;
+    screen->w = kCanvasWidth;
+    screen->h = kCanvasHeight;
+    wnd->AddWidget(screen);
+    auto* after = new Probe;
+    after->id = 120;
+    wnd->AddWidget(after);
+
+    InputEvent down = Mouse(InputEvent_MouseDown, 1, 5, 5);
+    manager.OnInput(&down);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"110:down 5,5", "sink 110 1", "120:down 5,5"}))
+        << "the dialog opened by the click does not take that click";
+    ASSERT_NE(screen->dialog, nullptr);
+
+    // The dialog's button: the sink closes the dialog from inside the dialog's click.
+    sink.then = [&](const RecordingSink::Command& c) {
+        if (c.widget == 50) {
+            delete screen->dialog;
+            screen->dialog = nullptr;
+        }
+    };
+    screen->dialog->w = 10;
+    screen->dialog->h = 10;
+    wnd->UpdateLayout();
+    manager.OnInput(&down);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"110:down 5,5", "sink 110 1", "120:down 5,5", "50:down 5,5",
+                                                   "sink 50 1"}));
+    EXPECT_EQ(screen->dialog, nullptr);
+    EXPECT_EQ(Ids(wnd), (std::vector<int>{110, 120}));
+    sink.then = nullptr;
+
+    // Open from one update, close from the next.
+    screen->closeNextUpdate = true;
+    manager.Update(0.01f);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"110:update", "120:update"}));
+    ASSERT_NE(screen->dialog, nullptr);
+    manager.Update(0.01f);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"110:update", "120:update", "51:update"}));
+    screen->closeNextUpdate = true;
+    manager.Update(0.01f);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"110:update", "120:update"})) << "closed before its turn";
+    EXPECT_EQ(Ids(wnd), (std::vector<int>{110, 120}));
+    EXPECT_EQ(renderList.Size(), 2u);
+
+    // At the end the window goes with the screen, which takes its dialog with it.
+    screen->closeNextUpdate = true;
+    manager.Update(0.01f);
+    manager.CloseAll();
     EXPECT_EQ(Probe::live, 0);
 }
 
