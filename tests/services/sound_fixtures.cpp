@@ -15,6 +15,7 @@ const Oggs& Fixtures() {
         o.monoBeep = EncodeOgg(1, 22050, Tone(1, 22050, 0.1, 880, 12000));
         o.stereoTone = EncodeOgg(2, 44100, Tone(2, 44100, 1.0, 440, 12000));
         o.shortTrack = EncodeOgg(2, 44100, Tone(2, 44100, 0.3, 660, 12000));
+        o.spanningTrack = EncodeOgg(2, 44100, Tone(2, 44100, 0.8, 330, 12000));
         o.threeChannel = EncodeOgg(3, 44100, Tone(3, 44100, 0.2, 440, 12000));
         o.noSamples = EncodeOgg(2, 44100, {});
         o.silence = EncodeOgg(2, 44100, std::vector<int16_t>(size_t(44100 * 0.2) * 2, 0));

@@ -36,6 +36,7 @@ struct Oggs {
     std::vector<uint8_t> monoBeep;      // 1 channel, 22,050 Hz, 0.1 s
     std::vector<uint8_t> stereoTone;    // 2 channels, 44,100 Hz, 1 s
     std::vector<uint8_t> shortTrack;    // 2 channels, 44,100 Hz, 0.3 s: ends inside a segment
+    std::vector<uint8_t> spanningTrack; // 2 channels, 44,100 Hz, 0.8 s: spans a segment boundary
     std::vector<uint8_t> threeChannel;  // 3 channels
     std::vector<uint8_t> noSamples;     // a valid stream without a sample
     std::vector<uint8_t> corrupt;       // Ogg pages with their insides overwritten
