@@ -5,6 +5,7 @@
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "platform/system.h"
+#include "services/sound_system.h"
 
 Kiln* g_engine = nullptr;
 CGloamApp* g_app = nullptr;
@@ -71,6 +72,10 @@ int ProgramMain() {
         return 0;
     }
 
+    // The other managers come before the sound system once they exist.
+    g_soundSystem = new CSoundSystem;
+    if (!g_soundSystem->Init()) g_engine->System_Log("Error: sound init failure");
+
     g_engine->System_SetStateFunc(State_FrameFunc, FrameFunc);
     g_engine->System_SetStateFunc(State_RenderFunc, RenderFunc);
     g_engine->System_SetStateFunc(State_GfxRestoreFunc, GraphicsRestoreFunc);
@@ -89,6 +94,10 @@ int ProgramMain() {
     g_engine->System_SetStateFunc(State_RenderFunc, nullptr);
     g_engine->System_SetStateFunc(State_GfxRestoreFunc, nullptr);
 
+    g_soundSystem->Shutdown();
+    delete g_soundSystem;
+    g_soundSystem = nullptr;
+
     delete g_app;
     g_app = nullptr;
 
@@ -106,6 +115,7 @@ bool FrameFunc() {
         // The settings and the widget manager take the events once they exist.
     }
     g_app->Update(dt);
+    if (g_soundSystem) g_soundSystem->Update(double(dt));
     return false;
 }
 
@@ -118,4 +128,7 @@ bool RenderFunc() {
 
 bool FocusLostFunc() { return false; }
 
-bool FocusGainFunc() { return false; }
+bool FocusGainFunc() {
+    if (g_soundSystem) g_soundSystem->ApplyMusicVolume();
+    return false;
+}

@@ -116,10 +116,6 @@ private:
     std::unique_ptr<Backend> backend_;
 };
 
-// Mixes frames of output (interleaved stereo) from every playing buffer of a device's
-// core and advances their cursors. Used by the backends and by the benchmark.
-void MixFrames(MixerCore& core, int16_t* out, uint32_t frames);
-
 namespace testing {
 
 // The capture backend of the open "capture" device: output is mixed only when Advance

@@ -120,8 +120,6 @@ void MixerCore::Mix(int16_t* out, uint32_t frames) {
     }
 }
 
-void MixFrames(MixerCore& core, int16_t* out, uint32_t frames) { core.Mix(out, frames); }
-
 // --- SoundBuffer ---
 
 SoundBuffer::SoundBuffer(std::shared_ptr<MixerCore> core, Voice* voice)
