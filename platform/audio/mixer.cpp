@@ -60,7 +60,8 @@ void MixVoice(Voice& v, float* acc, uint32_t n) {
                 v.position = 0;
                 return;
             }
-            v.position -= end;
+            // A step may be longer than a short buffer.
+            v.position %= end;
         }
         const uint32_t idx = uint32_t(v.position >> 32);
         const uint32_t frac = uint32_t(v.position);
@@ -88,7 +89,7 @@ void MixVoice(Voice& v, float* acc, uint32_t n) {
     }
     if (v.position >= end) {
         if (v.looping) {
-            v.position -= end;
+            v.position %= end;
         } else {
             v.playing = false;
             v.position = 0;

@@ -149,6 +149,20 @@ TEST(AudioMixer, LoopWrapsToTheStart) {
     EXPECT_EQ(Mixer::Cursor(*b), 50u * 4) << "a stopped buffer keeps its cursor";
 }
 
+TEST(AudioMixer, ALoopShorterThanOneOutputStepStaysInsideItsBuffer) {
+    Mixer m;
+    // At 192,000 Hz one output frame moves more than 4 frames of a 3-frame loop.
+    auto b = m.Buffer(1, 192000, {1000, 2000, 3000});
+    b->Play(true);
+    for (uint32_t n : {1u, 7u, 64u}) m.capture->Advance(n);
+    const auto out = m.capture->Recorded();
+    for (int16_t s : out) {
+        ASSERT_GE(s, 1000);
+        ASSERT_LE(s, 3000);
+    }
+    EXPECT_LT(Mixer::Cursor(*b), 6u);
+}
+
 TEST(AudioMixer, PlayCursorAdvancesWithTheClockInTheBuffersOwnFormat) {
     struct Case {
         int channels, rate;
