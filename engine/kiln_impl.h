@@ -8,12 +8,15 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/kiln.h"
 
 namespace platform {
 struct Message;
+class FileSearch;
 }
 
 constexpr int kKilnErrorSize = 256;
@@ -244,9 +247,22 @@ public:
 
     // --- Resources (kiln_resource.cpp) ---
     char pathBuffer[kKilnPathSize] = {};
+    // An attached zip pack: its upper-cased engine path and whether a password was
+    // given (no operation reads the password, so it is not kept).
+    struct PackRecord {
+        char path[kKilnPathSize];
+        bool hasPassword;
+    };
+    std::vector<PackRecord> packs;  // the most recently attached first
+    struct FileSearchCloser {
+        void operator()(platform::FileSearch* search) const;
+    };
+    std::unique_ptr<platform::FileSearch, FileSearchCloser> fileSearch;  // one search at a time
+    char findName[kKilnPathSize] = {};  // the current name of the search
 
-    // --- INI (kiln_random_ini.cpp) ---
+    // --- INI and power status (kiln_random_ini.cpp) ---
     char iniString[256] = {};
+    bool powerEntry = false;  // the power query is available (between init and done)
 
 private:
     Kiln_Impl();

@@ -1,5 +1,8 @@
 #include "game/program_entry.h"
 
+#include <memory>
+
+#include "engine/data_archive.h"
 #include "engine/game_hooks.h"
 #include "engine/kiln.h"
 #include "game/gloam_app.h"
@@ -9,6 +12,7 @@
 
 Kiln* g_engine = nullptr;
 CGloamApp* g_app = nullptr;
+CDataArchive* g_dataArchive = nullptr;
 std::atomic<bool> g_shuttingDown{false};
 bool CanWorkInWindowedMode = true;
 
@@ -24,6 +28,9 @@ void InstallGameHooks() {
     KilnGameHooks hooks;
     hooks.canWorkInWindowedMode = [] { return CanWorkInWindowedMode; };
     hooks.shuttingDown = [] { return g_shuttingDown.load(); };
+    hooks.archiveRead = [](const char* name, uint32_t* size) -> void* {
+        return g_dataArchive ? g_dataArchive->Read(name, size) : nullptr;
+    };
     Kiln_SetGameHooks(hooks);
 }
 
@@ -60,6 +67,12 @@ int ProgramMain() {
     g_engine->System_SetStateInt(State_ScreenWidth, kCanvasWidth);
     g_engine->System_SetStateInt(State_ScreenHeight, kCanvasHeight);
     g_engine->System_SetStateInt(State_ScreenBpp, 32);
+
+    // The archive outlives the engine: it is kept until the process ends.
+    static std::unique_ptr<CDataArchive> archive;
+    archive = std::make_unique<CDataArchive>();
+    g_dataArchive = archive.get();
+    if (!g_dataArchive->Open()) g_engine->System_Log("Error: resource pack init failure");
 
     g_engine->System_SetStateBool(State_TextureFilter, false);
 
