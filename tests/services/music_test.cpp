@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 
+#include "engine/kiln.h"
 #include "platform/audio/audio_device.h"
 #include "services/sound_system.h"
 #include "tests/services/sound_fixtures.h"
@@ -34,31 +35,53 @@ std::vector<int> Opened(int count, int opens, CMusicPlaylistOrder::RandomInt ran
     return opened;
 }
 
+// Checks the game playlist's rules on a list of opened entries (four tracks, then the
+// silence at 4): a track first, three or four silences after each track, never one of
+// the two tracks played last, every track in turn.
+void ExpectGamePlaylistRules(const std::vector<int>& opened, const std::string& what) {
+    std::vector<int> tracks;
+    size_t i = 0;
+    while (i < opened.size()) {
+        ASSERT_NE(opened[i], 4) << what << ": a track comes first, at open " << i;
+        tracks.push_back(opened[i]);
+        size_t silences = 0;
+        for (++i; i < opened.size() && opened[i] == 4; ++i) ++silences;
+        if (i < opened.size()) {
+            EXPECT_TRUE(silences == 3 || silences == 4) << what << " open " << i;
+        }
+    }
+    std::set<int> seen(tracks.begin(), tracks.end());
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3})) << what;
+    for (size_t t = 1; t < tracks.size(); ++t) {
+        EXPECT_NE(tracks[t], tracks[t - 1]) << what << " track " << t;
+        if (t >= 2) {
+            EXPECT_NE(tracks[t], tracks[t - 2]) << what << " track " << t;
+        }
+    }
+}
+
 TEST(MusicPlaylistOrder, TracksAreFollowedByThreeOrFourSilencesAndNeverRepeatTheLastTwo) {
     for (unsigned seed : {1u, 7u, 2024u}) {
         std::minstd_rand rng(seed);
-        const int count = 5;  // four tracks and the silence
-        const auto opened = Opened(count, 400, SeededDraw, &rng);
-        std::vector<int> tracks;
-        size_t i = 0;
-        while (i < opened.size()) {
-            ASSERT_NE(opened[i], 4) << "seed " << seed << ": a track comes first, at open " << i;
-            tracks.push_back(opened[i]);
-            size_t silences = 0;
-            for (++i; i < opened.size() && opened[i] == 4; ++i) ++silences;
-            if (i < opened.size()) {
-                EXPECT_TRUE(silences == 3 || silences == 4) << "seed " << seed << " open " << i;
-            }
-        }
-        std::set<int> seen(tracks.begin(), tracks.end());
-        EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3})) << "seed " << seed;
-        for (size_t t = 1; t < tracks.size(); ++t) {
-            EXPECT_NE(tracks[t], tracks[t - 1]) << "seed " << seed << " track " << t;
-            if (t >= 2) {
-                EXPECT_NE(tracks[t], tracks[t - 2]) << "seed " << seed << " track " << t;
-            }
-        }
+        ExpectGamePlaylistRules(Opened(5, 400, SeededDraw, &rng), "seed " + std::to_string(seed));
     }
+}
+
+TEST(MusicPlaylistOrder, TheEnginesSeededGeneratorGivesARepeatableOrder) {
+    Kiln* kiln = KilnCreate(KILN_VERSION);
+    ASSERT_NE(kiln, nullptr);
+    auto draw = [](void* context, int min, int max) { return static_cast<Kiln*>(context)->Random_Int(min, max); };
+    kiln->Random_Seed(1);
+    const auto first = Opened(5, 300, draw, kiln);
+    kiln->Random_Seed(1);
+    const auto again = Opened(5, 300, draw, kiln);
+    kiln->Random_Seed(99);
+    const auto other = Opened(5, 300, draw, kiln);
+    kiln->Release();
+    ExpectGamePlaylistRules(first, "engine seed 1");
+    ExpectGamePlaylistRules(other, "engine seed 99");
+    EXPECT_EQ(first, again) << "the same seed, the same order";
+    EXPECT_NE(first, other);
 }
 
 TEST(MusicPlaylistOrder, ShortPlaylistsPlayWhatTheyHave) {
