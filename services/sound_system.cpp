@@ -27,6 +27,9 @@ constexpr int kMusicChannels = 2;
 constexpr int kMusicRate = 44100;
 // Consecutive holes in a stream that are skipped before the stream counts as ended.
 constexpr int kMaxStreamHoles = 8;
+// The most decoded bytes one effect may have (over six minutes of 44.1 kHz stereo): a
+// small file that claims hours of sound is refused rather than filling the memory.
+constexpr size_t kMaxEffectBytes = size_t(64) << 20;
 // Draws of a playlist track before the first allowed one is taken in order.
 constexpr int kMaxTrackDraws = 64;
 
@@ -215,6 +218,7 @@ bool CSoundSystem::Init() {
         device_.reset();
         return false;
     }
+    if (g_engine) g_engine->System_Log("Sound output: %s", device_->BackendName());
     stopEvent_.Reset();
     initialised_ = true;
     const SoundSettingsVolumes v = SoundSettings();
@@ -299,6 +303,10 @@ void CSoundSystem::LoadSample(const char* name) {
                 if (got > 0) {
                     pcm.resize(at + size_t(got));
                     holes = 0;
+                    if (pcm.size() > kMaxEffectBytes) {
+                        pcm.clear();
+                        break;
+                    }
                     continue;
                 }
                 pcm.resize(at);
@@ -307,7 +315,7 @@ void CSoundSystem::LoadSample(const char* name) {
             }
             // Only whole frames can be played.
             pcm.resize(pcm.size() - pcm.size() % size_t(channels * 2));
-            if (!pcm.empty() && pcm.size() <= UINT32_MAX) {
+            if (!pcm.empty()) {
                 buffer = CreateSoundBuffer(channels, rate, uint32_t(pcm.size()));
                 if (buffer) {
                     void* p1 = nullptr;
