@@ -256,6 +256,44 @@ TEST_F(MusicTest, PlayMusicSwitchesSetsThroughAFadeOutAndAFadeIn) {
     EXPECT_EQ(sound->GetMusicState(), CSoundSystem::Music_Stopped);
 }
 
+TEST_F(MusicTest, PlayMusicTransitionTable) {
+    enum From { Stopped, FadingIn, Playing, FadingOutToMenu };
+    struct Case {
+        const char* what;
+        From from;
+        int set;
+        int state, current, pending;
+    } cases[] = {
+        {"stopped, a set", Stopped, 1, CSoundSystem::Music_FadingIn, 1, -1},
+        {"stopped, set 0", Stopped, 0, CSoundSystem::Music_Stopped, 0, -1},
+        {"stopped, a set without tracks", Stopped, 4, CSoundSystem::Music_Stopped, 4, -1},
+        {"fading in, the same set", FadingIn, 2, CSoundSystem::Music_FadingIn, 2, -1},
+        {"fading in, another set", FadingIn, 1, CSoundSystem::Music_FadingOut, 2, 1},
+        {"playing, the same set", Playing, 2, CSoundSystem::Music_Playing, 2, -1},
+        {"playing, another set", Playing, 3, CSoundSystem::Music_FadingOut, 2, 3},
+        {"playing, set 0", Playing, 0, CSoundSystem::Music_FadingOut, 2, 0},
+        {"fading out, the pending set", FadingOutToMenu, 1, CSoundSystem::Music_FadingOut, 2, 1},
+        {"fading out, another set", FadingOutToMenu, 3, CSoundSystem::Music_FadingOut, 2, 3},
+        {"fading out, the current set", FadingOutToMenu, 2, CSoundSystem::Music_FadingOut, 2, 1},
+    };
+    for (const Case& c : cases) {
+        AddMusic("music\\menu.ogg", Fixtures().stereoTone);
+        AddMusic("music\\mustrack1.ogg", Fixtures().shortTrack);
+        AddMusic("music\\silence.ogg", Fixtures().silence);
+        Start();
+        if (c.from == FadingIn) sound->PlayMusic(2, 0);
+        if (c.from == Playing || c.from == FadingOutToMenu) StartMusicAndSettle(2);
+        if (c.from == FadingOutToMenu) sound->PlayMusic(1, 500);
+        sound->PlayMusic(c.set, 300);
+        EXPECT_EQ(sound->GetMusicState(), c.state) << c.what;
+        EXPECT_EQ(sound->GetCurrentTrackSet(), c.current) << c.what;
+        EXPECT_EQ(sound->GetPendingTrackSet(), c.pending) << c.what;
+        sound->Shutdown();
+        sound.reset();
+        SetUp();
+    }
+}
+
 TEST_F(MusicTest, AFadeOutDuringTheFadeInIsNotUndoneByIt) {
     AddMusic("music\\menu.ogg", Fixtures().stereoTone);
     Start();
