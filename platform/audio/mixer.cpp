@@ -47,13 +47,16 @@ void Skip(Voice& v, uint32_t n) {
     }
 }
 
-// Adds one voice into the stereo accumulator, n output frames.
+// Adds one voice into the stereo accumulator, n output frames. The frames are taken in
+// runs that end at the buffer's end, so the inner loops test nothing but their count.
 void MixVoice(Voice& v, float* acc, uint32_t n) {
     const uint64_t end = uint64_t(v.frames) << 32;
     const int16_t* s = v.samples.data();
     const float g = v.gain;
     const bool mono = v.format.channels == 1;
-    for (uint32_t i = 0; i < n; ++i) {
+    constexpr float kFrac = 1.0f / 4294967296.0f;
+    uint32_t i = 0;
+    while (i < n) {
         if (v.position >= end) {
             if (!v.looping) {
                 v.playing = false;
@@ -63,29 +66,44 @@ void MixVoice(Voice& v, float* acc, uint32_t n) {
             // A step may be longer than a short buffer.
             v.position %= end;
         }
-        const uint32_t idx = uint32_t(v.position >> 32);
-        const uint32_t frac = uint32_t(v.position);
-        float l, r;
-        if (mono) {
-            l = s[idx];
-            if (frac) {
-                const uint32_t next = idx + 1 < v.frames ? idx + 1 : (v.looping ? 0 : idx);
-                l += (float(s[next]) - l) * (float(frac) * (1.0f / 4294967296.0f));
+        const uint64_t reachable = (end - v.position + v.step - 1) / v.step;
+        const uint32_t run = uint32_t(std::min<uint64_t>(n - i, reachable));
+        float* out = acc + 2 * size_t(i);
+        if (v.step == kOne) {
+            // Same rate as the output: one source frame per output frame.
+            const int16_t* src = s + size_t(v.position >> 32) * (mono ? 1 : 2);
+            if (mono) {
+                for (uint32_t k = 0; k < run; ++k) {
+                    const float x = float(src[k]) * g;
+                    out[2 * k] += x;
+                    out[2 * k + 1] += x;
+                }
+            } else {
+                for (uint32_t k = 0; k < 2 * run; ++k) out[k] += float(src[k]) * g;
             }
-            r = l;
+            v.position += uint64_t(run) * kOne;
         } else {
-            l = s[2 * idx];
-            r = s[2 * idx + 1];
-            if (frac) {
+            uint64_t pos = v.position;
+            for (uint32_t k = 0; k < run; ++k) {
+                const uint32_t idx = uint32_t(pos >> 32);
+                const float t = float(uint32_t(pos)) * kFrac;
                 const uint32_t next = idx + 1 < v.frames ? idx + 1 : (v.looping ? 0 : idx);
-                const float t = float(frac) * (1.0f / 4294967296.0f);
-                l += (float(s[2 * next]) - l) * t;
-                r += (float(s[2 * next + 1]) - r) * t;
+                if (mono) {
+                    const float a = s[idx];
+                    const float x = (a + (float(s[next]) - a) * t) * g;
+                    out[2 * k] += x;
+                    out[2 * k + 1] += x;
+                } else {
+                    const float l = s[2 * idx];
+                    const float r = s[2 * idx + 1];
+                    out[2 * k] += (l + (float(s[2 * next]) - l) * t) * g;
+                    out[2 * k + 1] += (r + (float(s[2 * next + 1]) - r) * t) * g;
+                }
+                pos += v.step;
             }
+            v.position = pos;
         }
-        acc[2 * i] += l * g;
-        acc[2 * i + 1] += r * g;
-        v.position += v.step;
+        i += run;
     }
     if (v.position >= end) {
         if (v.looping) {
@@ -116,8 +134,13 @@ void MixerCore::Mix(int16_t* out, uint32_t frames) {
             MixVoice(*v, scratch.data(), frames);
     }
     for (size_t i = 0; i < size_t(frames) * 2; ++i) {
-        const float x = std::nearbyint(scratch[i]);
-        out[i] = int16_t(x > 32767.0f ? 32767.0f : (x < -32768.0f ? -32768.0f : x));
+        const float x = scratch[i];
+        if (x >= 32767.0f)
+            out[i] = 32767;
+        else if (x <= -32768.0f)
+            out[i] = -32768;
+        else
+            out[i] = int16_t(x < 0.0f ? x - 0.5f : x + 0.5f);
     }
 }
 
