@@ -50,7 +50,8 @@ size_t VorbisMemoryRead(void* ptr, size_t size, size_t count, void* source) {
     auto* r = static_cast<MemoryReader*>(source);
     if (size == 0) return 0;
     const size_t left = r->size - r->position;
-    const size_t n = std::min(size * count, left);
+    // min(size x count, left), without letting size x count overflow.
+    const size_t n = count > left / size ? left : size * count;
     std::memcpy(ptr, r->data + r->position, n);
     r->position += n;
     return n / size;
