@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "engine/kiln.h"
 #include "game/globals.h"
+#include "platform/ascii_case.h"
 #include "platform/audio/audio_device.h"
 #include "platform/system.h"
 #include "platform/threads.h"
@@ -265,7 +265,7 @@ std::unique_ptr<platform::audio::SoundBuffer> CSoundSystem::CreateSoundBuffer(in
 
 CSoundSample* CSoundSystem::FindSample(const char* name) const {
     for (const auto& s : samples_)
-        if (strcasecmp(s->Name().c_str(), name) == 0) return s.get();
+        if (platform::EqualNoCase(s->Name(), name)) return s.get();
     return nullptr;
 }
 

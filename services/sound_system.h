@@ -149,7 +149,7 @@ public:
     int GetPendingTrackSet() const { return pendingSet_.load(); }
     // The music buffer's attenuation; kAttenuationSilent without one.
     long GetMusicBufferVolume() const;
-    // Passes the music thread has made since Init (it wakes every 50 ms).
+    // Passes music threads have made since this object was made (one every 50 ms).
     uint32_t MusicThreadPasses() const { return musicPasses_.load(); }
     // The device's backend ("sdl", "capture", "null"), or "" before Init.
     const char* BackendName() const;
