@@ -9,6 +9,7 @@
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "platform/system.h"
+#include "services/sound_system.h"
 
 Kiln* g_engine = nullptr;
 CGloamApp* g_app = nullptr;
@@ -87,6 +88,8 @@ int ProgramMain() {
 
     g_renderList = new CRenderList;
     g_updatingObjects = new CUpdatingObjectList;
+    g_soundSystem = new CSoundSystem;
+    if (!g_soundSystem->Init()) g_engine->System_Log("Error: sound init failure");
 
     g_engine->System_SetStateFunc(State_FrameFunc, FrameFunc);
     g_engine->System_SetStateFunc(State_RenderFunc, RenderFunc);
@@ -106,6 +109,10 @@ int ProgramMain() {
     g_engine->System_SetStateFunc(State_FrameFunc, nullptr);
     g_engine->System_SetStateFunc(State_RenderFunc, nullptr);
     g_engine->System_SetStateFunc(State_GfxRestoreFunc, nullptr);
+
+    g_soundSystem->Shutdown();
+    delete g_soundSystem;
+    g_soundSystem = nullptr;
 
     g_updatingObjects->Remove(&g_app->VolumeSetter());
     delete g_app;
@@ -130,6 +137,7 @@ bool FrameFunc() {
     }
     g_updatingObjects->UpdateAll(dt);
     g_app->Update(dt);
+    if (g_soundSystem) g_soundSystem->Update(double(dt));
     return false;
 }
 
@@ -143,4 +151,7 @@ bool RenderFunc() {
 
 bool FocusLostFunc() { return false; }
 
-bool FocusGainFunc() { return false; }
+bool FocusGainFunc() {
+    if (g_soundSystem) g_soundSystem->ApplyMusicVolume();
+    return false;
+}
