@@ -91,17 +91,17 @@ GLenum CompareToGl(uint32_t c) {
     }
 }
 
-// The reference in 0..1 that makes a comparison of 8-bit alpha exact.
-float AlphaRefToGl(uint32_t func, uint32_t ref) {
-    float r = float(std::min<uint32_t>(ref, 255));
-    switch (func) {
-        case Cmp_GreaterEqual:
-        case Cmp_Less: r -= 0.5f; break;
-        case Cmp_Greater:
-        case Cmp_LessEqual: r += 0.5f; break;
-        default: break;
+// The comparison of 8-bit alpha against an integer reference. GL quantises the
+// reference to the colour buffer's precision, so references stay whole steps:
+// "at least r" becomes "above r - 1".
+void SetAlphaFunc(uint32_t func, uint32_t ref) {
+    ref = std::min<uint32_t>(ref, 255);
+    if (func == Cmp_GreaterEqual) {
+        if (ref == 0) glAlphaFunc(GL_ALWAYS, 0.0f);
+        else glAlphaFunc(GL_GREATER, float(ref - 1) / 255.0f);
+        return;
     }
-    return std::clamp(r / 255.0f, 0.0f, 1.0f);
+    glAlphaFunc(CompareToGl(func), float(ref) / 255.0f);
 }
 
 GLenum ArgToGl(uint32_t a) {
@@ -944,8 +944,7 @@ void GfxDeviceImpl::ApplyStates() {
         glBlendFunc(BlendToGl(rs_[int(RenderState::SrcBlend)]), BlendToGl(rs_[int(RenderState::DestBlend)]));
         if (rs_[int(RenderState::AlphaTestEnable)]) glEnable(GL_ALPHA_TEST);
         else glDisable(GL_ALPHA_TEST);
-        const uint32_t func = rs_[int(RenderState::AlphaFunc)];
-        glAlphaFunc(CompareToGl(func), AlphaRefToGl(func, rs_[int(RenderState::AlphaRef)]));
+        SetAlphaFunc(rs_[int(RenderState::AlphaFunc)], rs_[int(RenderState::AlphaRef)]);
         const bool depth = rs_[int(RenderState::ZEnable)] != 0 && curDepth_;
         if (depth) glEnable(GL_DEPTH_TEST);
         else glDisable(GL_DEPTH_TEST);
