@@ -321,14 +321,14 @@ void CScene2D::Render(int frame, float alpha, float x, float y, float angle, boo
     GfxVertexBuffer* vertexBuffer = nullptr;
     if (!g_engine || !g_engine->Gfx_BeginDeviceAccess(&device, &vertexBuffer)) return;
     const std::vector<SceneDraw> draws = PlanRender(frame, alpha, x, y, angle, mirror, scale);
-    {
+    if (!draws.empty()) {
         SavedStates saved(device);
         device->SetRenderState(gfx::RenderState::Clipping, 0);
         device->SetRenderState(gfx::RenderState::DestBlend, gfx::Blend_InvSrcAlpha);
         device->SetTextureStageState(0, gfx::StageState::ColorOp, gfx::Op_SelectArg1);
         device->SetTextureStageState(0, gfx::StageState::ColorArg1, gfx::Arg_Texture);
         device->SetTextureStageState(1, gfx::StageState::ColorOp, gfx::Op_Disable);
-        device->SetTransform(gfx::TransformKind::View, draws.empty() ? SceneMatrix{} : draws[0].view);
+        device->SetTransform(gfx::TransformKind::View, draws[0].view);
         for (const SceneDraw& d : draws) {
             const Mesh& mesh = meshes_[d.mesh];
             if (!mesh.buffersMade) continue;
