@@ -1,7 +1,6 @@
 // An engine with a real (headless) OpenGL device for the length of a test.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "engine/kiln.h"
@@ -10,24 +9,10 @@
 
 namespace testsupport {
 
-// Mesa's EGL vendor library and its software driver allocate at start-up and are
-// unloaded again when the display closes, before LeakSanitizer looks: their memory
-// then shows as leaks of an unknown module. Kept loaded, it stays reachable.
-inline void KeepGlDriverLoaded() {
-    static const bool done = [] {
-        const char* libraries[] = {"libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
-                                   "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"};
-        for (const char* name : libraries) dlopen(name, RTLD_NOW | RTLD_NODELETE);
-        return true;
-    }();
-    (void)done;
-}
-
 // Starts g_engine windowed at width x height; Ready() is false when that failed.
 class GlEngine {
 public:
     GlEngine(int width, int height) {
-        KeepGlDriverLoaded();
         platform::testing::SetMessageBoxesRecordedOnly(true);
         g_engine = KilnCreate(KILN_VERSION);
         g_engine->System_SetStateBool(State_Windowed, true);
