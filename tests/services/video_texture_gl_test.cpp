@@ -101,4 +101,61 @@ TEST_F(VideoTextureGL, FramesReachTheEngineTextureAndTheScreen) {
     g_engine->Texture_Free(tex);
 }
 
+// Frames keep arriving while the main thread copies them into an engine texture,
+// draws with it and reads it back: every picture is one whole frame. The
+// ThreadSanitizer run includes this test with GL submission switched off (the
+// driver's own threads are not instrumented); the engine's texture, its lock and the
+// renderer's frame buffer are then all that the two threads share.
+TEST_F(VideoTextureGL, CopyAndDrawNeverOverlapOnAnEngineTexture) {
+#if defined(__SANITIZE_THREAD__)
+    platform::gfx::testing::SetSubmitDisabled(true);
+#endif
+    testsupport::GlEngine engine(64, 32);
+    ASSERT_TRUE(engine.Ready());
+    const std::string file = dir + "/busy.nut";
+    ASSERT_TRUE(pv::WriteVideo(file, {33, 17, 50, 150, pv::VideoCodec::RawBgr24, "nut"},
+                               [](int f, int, int) { return FrameColour(f % 8); }));
+    const TextureHandle tex = g_engine->Texture_Create(33, 17);
+    ASSERT_NE(tex, 0u);
+    const int w = g_engine->Texture_GetWidth(tex, false);
+    CVideoSprite sprite;
+    sprite.Open(tex, file.c_str(), 0);
+    ASSERT_NE(sprite.Renderer(), nullptr);
+    int changes = 0;
+    uint32_t last = 0;
+    for (int step = 0; step < 150; ++step) {
+        clock.Advance(15);
+        if (step % 20 == 19) {
+            ASSERT_TRUE(pv::testing::WaitUntilSettled());
+        }
+        sprite.Update();
+        if (g_engine->Gfx_BeginScene(nullptr)) {
+            g_engine->Gfx_Clear(0xFF000000);
+            GfxQuad quad{};
+            const float xs[4] = {0, 64, 64, 0}, ys[4] = {0, 0, 32, 32}, us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+            for (int i = 0; i < 4; ++i) quad.v[i] = {xs[i], ys[i], 0.5f, 0xFFFFFFFF, us[i], vs[i]};
+            quad.tex = tex;
+            quad.blend = Blend_AlphaBlend;
+            g_engine->Gfx_RenderQuad(&quad);
+            g_engine->Gfx_EndScene();
+        }
+        const uint32_t* px = g_engine->Texture_Lock(tex, true, 0, 0, 0, 0);
+        ASSERT_NE(px, nullptr);
+        const uint32_t first = px[0];
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 33; x += 4) {
+                ASSERT_EQ(px[y * w + x], first) << "torn picture at step " << step << " texel " << x << "," << y;
+            }
+        g_engine->Texture_Unlock(tex);
+        if (first != last) ++changes;
+        last = first;
+    }
+    EXPECT_GE(changes, 5);
+    sprite.Stop();
+    g_engine->Texture_Free(tex);
+#if defined(__SANITIZE_THREAD__)
+    platform::gfx::testing::SetSubmitDisabled(false);
+#endif
+}
+
 }  // namespace
