@@ -1,6 +1,5 @@
 // The video texture on the real (headless) GL device: frames reach engine textures
-// and the screen. Not part of the ThreadSanitizer run (the GL driver is not
-// instrumented).
+// and the screen.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
