@@ -10,6 +10,7 @@
 #include "game/globals.h"
 #include "platform/system.h"
 #include "services/sound_system.h"
+#include "services/texture_renderer.h"
 
 Kiln* g_engine = nullptr;
 CGloamApp* g_app = nullptr;
@@ -122,6 +123,8 @@ int ProgramMain() {
     delete g_updatingObjects;
     g_updatingObjects = nullptr;
 
+    // Every video stops decoding before the graphics, and their textures, go.
+    ReleaseGraphBuilderAtExit();
     g_engine->System_Shutdown();
     g_engine->Release();
     g_engine = nullptr;
