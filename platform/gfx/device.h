@@ -332,8 +332,9 @@ enum class ForcedState { None, Lost, NotReset, ResetRefused };
 // next successful Reset; ResetRefused lasts until changed.
 void ForceDeviceState(ForcedState state);
 ForcedState GetForcedDeviceState();
-// Replaces the adapter's mode list (empty restores the real one).
+// Replaces the adapter's mode list (which may be empty) until UseRealModeList.
 void SetModeList(const std::vector<DisplayMode>& modes);
+void UseRealModeList();
 // True: drawing, clearing and presenting make no GL call (counts still run).
 void SetSubmitDisabled(bool disabled);
 }  // namespace testing

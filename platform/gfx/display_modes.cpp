@@ -81,7 +81,11 @@ std::vector<DisplayMode> EnumerateModes() {
 namespace testing {
 void SetModeList(const std::vector<DisplayMode>& modes) {
     g_testModes = modes;
-    g_testModesSet = !modes.empty();
+    g_testModesSet = true;
+}
+void UseRealModeList() {
+    g_testModes.clear();
+    g_testModesSet = false;
 }
 }  // namespace testing
 

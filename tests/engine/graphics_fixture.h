@@ -87,7 +87,7 @@ protected:
             engine->Release();
         }
         platform::gfx::testing::ForceDeviceState(platform::gfx::testing::ForcedState::None);
-        platform::gfx::testing::SetModeList({});
+        platform::gfx::testing::UseRealModeList();
         platform::testing::SetDesktopSize(1920, 1080);
         Kiln_SetGameHooks(KilnGameHooks{});
     }

@@ -18,7 +18,7 @@
 #include "platform/audio/audio_device.h"
 #include "platform/system.h"
 #include "services/sound_system.h"
-#include "tests/services/fake_kiln.h"
+#include "tests/services/sound_test_kiln.h"
 #include "tools/sound/ogg_encode.h"
 
 namespace soundtest {
@@ -48,7 +48,7 @@ const Oggs& Fixtures();
 // The 16-bit PCM a file decodes to (interleaved), decoded here as a reference.
 std::vector<int16_t> Decode(const std::vector<uint8_t>& ogg, int* channels = nullptr, int* rate = nullptr);
 
-// Runs a sound system on the capture backend over a FakeKiln, with links the test
+// Runs a sound system on the capture backend over a SoundTestKiln, with links the test
 // controls. One per test.
 class SoundSystemFixture : public ::testing::Test {
 protected:
@@ -77,7 +77,7 @@ protected:
     // Starts a track set and waits until its fade-in has ended.
     void StartMusicAndSettle(int set);
 
-    FakeKiln engine;
+    SoundTestKiln engine;
     ThreadSafeClock clock;
     std::unique_ptr<CSoundSystem> sound;
 

@@ -1,47 +1,14 @@
-// A stand-in engine for the sound system's tests: resources come from files the test
-// puts in memory, random numbers from a generator the test chooses, and every other
-// operation does nothing and answers its zero.
+// NullKiln: an engine that does nothing and answers "none" to every operation.
+// Tests derive from it and give bodies only to the operations they watch, then point
+// g_engine at their object.
 #pragma once
 
-#include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <map>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "engine/kiln.h"
 
-class FakeKiln final : public Kiln {
+class NullKiln : public Kiln {
 public:
-    // Files by resource name, compared byte for byte.
-    std::map<std::string, std::vector<uint8_t>> files;
-    // Random_Int (min, max) after the bounds are ordered; null gives min.
-    std::function<int(int, int)> randomInt;
-    std::atomic<int> loads{0};
-    std::atomic<int> randomDraws{0};
-
-    void* Resource_Load(const char* name, uint32_t* size) override {
-        ++loads;
-        std::lock_guard<std::mutex> hold(mutex_);
-        auto it = files.find(name ? name : "");
-        if (it == files.end()) return nullptr;
-        void* p = std::malloc(it->second.empty() ? 1 : it->second.size());
-        if (!it->second.empty()) std::memcpy(p, it->second.data(), it->second.size());
-        if (size) *size = uint32_t(it->second.size());
-        return p;
-    }
-    void Resource_Free(void* data) override { std::free(data); }
-    void Random_Seed(int) override {}
-    int Random_Int(int min, int max) override {
-        std::lock_guard<std::mutex> hold(mutex_);
-        ++randomDraws;
-        if (min > max) std::swap(min, max);
-        return randomInt ? randomInt(min, max) : min;
-    }
-
     void Release() override {}
     bool System_Initiate() override { return false; }
     bool System_IsWindowed() override { return false; }
@@ -58,10 +25,12 @@ public:
     void System_SetStateInt(int state, int value) override {}
     void System_SetStateString(int state, const char* value) override {}
     bool System_GetStateBool(int state) override { return false; }
-    KilnCallback System_GetStateFunc(int state) override { return {}; }
-    KilnWindow System_GetStateHwnd(int state) override { return {}; }
-    int System_GetStateInt(int state) override { return {}; }
+    KilnCallback System_GetStateFunc(int state) override { return nullptr; }
+    KilnWindow System_GetStateHwnd(int state) override { return nullptr; }
+    int System_GetStateInt(int state) override { return 0; }
     const char* System_GetStateString(int state) override { return nullptr; }
+    void* Resource_Load(const char* name, uint32_t* size) override { return nullptr; }
+    void Resource_Free(void* data) override {}
     bool Resource_AttachPack(const char* filename, const char* password) override { return false; }
     void Resource_RemovePack(const char* filename) override {}
     void Resource_RemoveAllPacks() override {}
@@ -70,34 +39,36 @@ public:
     const char* Resource_EnumFiles(const char* wildcard) override { return nullptr; }
     const char* Resource_EnumFolders(const char* wildcard) override { return nullptr; }
     void Ini_SetInt(const char* section, const char* name, int value) override {}
-    int Ini_GetInt(const char* section, const char* name, int def) override { return {}; }
+    int Ini_GetInt(const char* section, const char* name, int def) override { return 0; }
     void Ini_SetFloat(const char* section, const char* name, float value) override {}
-    float Ini_GetFloat(const char* section, const char* name, float def) override { return {}; }
+    float Ini_GetFloat(const char* section, const char* name, float def) override { return 0; }
     void Ini_SetString(const char* section, const char* name, const char* value) override {}
     const char* Ini_GetString(const char* section, const char* name, const char* def) override { return nullptr; }
-    float Random_Float(float min, float max) override { return {}; }
-    float Timer_GetTime() override { return {}; }
-    float Timer_GetDelta() override { return {}; }
-    int Timer_GetFPS() override { return {}; }
-    EffectHandle Effect_Load(const char* filename, uint32_t size) override { return {}; }
+    void Random_Seed(int seed) override {}
+    int Random_Int(int min, int max) override { return 0; }
+    float Random_Float(float min, float max) override { return 0; }
+    float Timer_GetTime() override { return 0; }
+    float Timer_GetDelta() override { return 0; }
+    int Timer_GetFPS() override { return 0; }
+    EffectHandle Effect_Load(const char* filename, uint32_t size) override { return 0; }
     void Effect_Free(EffectHandle eff) override {}
-    ChannelHandle Effect_Play(EffectHandle eff) override { return {}; }
-    ChannelHandle Effect_PlayEx(EffectHandle eff, int volume, int pan, float pitch, bool loop) override { return {}; }
-    MusicHandle Music_Load(const char* filename, uint32_t size) override { return {}; }
+    ChannelHandle Effect_Play(EffectHandle eff) override { return 0; }
+    ChannelHandle Effect_PlayEx(EffectHandle eff, int volume, int pan, float pitch, bool loop) override { return 0; }
+    MusicHandle Music_Load(const char* filename, uint32_t size) override { return 0; }
     void Music_Free(MusicHandle mus) override {}
-    ChannelHandle Music_Play(MusicHandle mus, bool loop, int volume, int order, int row) override { return {}; }
+    ChannelHandle Music_Play(MusicHandle mus, bool loop, int volume, int order, int row) override { return 0; }
     void Music_SetAmplification(MusicHandle music, int ampl) override {}
-    int Music_GetAmplification(MusicHandle music) override { return {}; }
-    int Music_GetLength(MusicHandle music) override { return {}; }
+    int Music_GetAmplification(MusicHandle music) override { return 0; }
+    int Music_GetLength(MusicHandle music) override { return 0; }
     void Music_SetPos(MusicHandle music, int order, int row) override {}
     bool Music_GetPos(MusicHandle music, int* order, int* row) override { return false; }
     void Music_SetInstrVolume(MusicHandle music, int instr, int volume) override {}
-    int Music_GetInstrVolume(MusicHandle music, int instr) override { return {}; }
+    int Music_GetInstrVolume(MusicHandle music, int instr) override { return 0; }
     void Music_SetChannelVolume(MusicHandle music, int channel, int volume) override {}
-    int Music_GetChannelVolume(MusicHandle music, int channel) override { return {}; }
-    StreamHandle Stream_Load(const char* filename, uint32_t size) override { return {}; }
+    int Music_GetChannelVolume(MusicHandle music, int channel) override { return 0; }
+    StreamHandle Stream_Load(const char* filename, uint32_t size) override { return 0; }
     void Stream_Free(StreamHandle stream) override {}
-    ChannelHandle Stream_Play(StreamHandle stream, bool loop, int volume) override { return {}; }
+    ChannelHandle Stream_Play(StreamHandle stream, bool loop, int volume) override { return 0; }
     void Channel_SetPanning(ChannelHandle chn, int pan) override {}
     void Channel_SetVolume(ChannelHandle chn, int volume) override {}
     void Channel_SetPitch(ChannelHandle chn, float pitch) override {}
@@ -108,25 +79,25 @@ public:
     void Channel_ResumeAll() override {}
     void Channel_StopAll() override {}
     bool Channel_IsPlaying(ChannelHandle chn) override { return false; }
-    float Channel_GetLength(ChannelHandle chn) override { return {}; }
-    float Channel_GetPos(ChannelHandle chn) override { return {}; }
+    float Channel_GetLength(ChannelHandle chn) override { return 0; }
+    float Channel_GetPos(ChannelHandle chn) override { return 0; }
     void Channel_SetPos(ChannelHandle chn, float seconds) override {}
     void Channel_SlideTo(ChannelHandle channel, float time, int volume, int pan, float pitch) override {}
     bool Channel_IsSliding(ChannelHandle channel) override { return false; }
     void Input_GetMousePos(float* x, float* y) override {}
     void Input_SetMousePos(float x, float y) override {}
-    int Input_GetMouseWheel() override { return {}; }
+    int Input_GetMouseWheel() override { return 0; }
     bool Input_IsMouseOver() override { return false; }
     bool Input_KeyDown(int key) override { return false; }
     bool Input_KeyUp(int key) override { return false; }
     bool Input_GetKeyState(int key) override { return false; }
     const char* Input_GetKeyName(int key) override { return nullptr; }
-    int Input_GetKey() override { return {}; }
-    int Input_GetChar() override { return {}; }
+    int Input_GetKey() override { return 0; }
+    int Input_GetChar() override { return 0; }
     bool Input_GetEvent(InputEvent* event) override { return false; }
     bool Gfx_BeginScene(TargetHandle target) override { return false; }
     void Gfx_EndScene() override {}
-    int Gfx_GetLetterboxMargin() override { return {}; }
+    int Gfx_GetLetterboxMargin() override { return 0; }
     void Gfx_Clear(uint32_t color) override {}
     void Gfx_RenderLine(float x1, float y1, float x2, float y2, uint32_t color, float z) override {}
     void Gfx_RenderTriple(const GfxTriple* triple) override {}
@@ -135,14 +106,14 @@ public:
     void Gfx_FinishBatch(int nprim) override {}
     void Gfx_SetClipping(int x, int y, int w, int h) override {}
     void Gfx_SetTransform(float x, float y, float dx, float dy, float rot, float hscale, float vscale) override {}
-    TargetHandle Target_Create(int width, int height, bool zbuffer) override { return {}; }
+    TargetHandle Target_Create(int width, int height, bool zbuffer) override { return nullptr; }
     void Target_Free(TargetHandle target) override {}
-    TextureHandle Target_GetTexture(TargetHandle target) override { return {}; }
-    TextureHandle Texture_Create(int width, int height) override { return {}; }
-    TextureHandle Texture_Load(const char* filename, uint32_t size, bool mipmap) override { return {}; }
+    TextureHandle Target_GetTexture(TargetHandle target) override { return 0; }
+    TextureHandle Texture_Create(int width, int height) override { return 0; }
+    TextureHandle Texture_Load(const char* filename, uint32_t size, bool mipmap) override { return 0; }
     void Texture_Free(TextureHandle tex) override {}
-    int Texture_GetWidth(TextureHandle tex, bool imageSize) override { return {}; }
-    int Texture_GetHeight(TextureHandle tex, bool imageSize) override { return {}; }
+    int Texture_GetWidth(TextureHandle tex, bool imageSize) override { return 0; }
+    int Texture_GetHeight(TextureHandle tex, bool imageSize) override { return 0; }
     uint32_t* Texture_Lock(TextureHandle tex, bool readOnly, int left, int top, int width, int height) override { return nullptr; }
     void Texture_Unlock(TextureHandle tex) override {}
     bool Gfx_BeginDeviceAccess(GfxDevice** device, GfxVertexBuffer** vertexBuffer) override { return false; }
@@ -151,7 +122,5 @@ public:
     bool ResetDevice() override { return false; }
     bool Gfx_TestDesktopMode(int width, int height) override { return false; }
     void Gfx_WindowToGame(float* x, float* y) override {}
-
-private:
-    std::mutex mutex_;
+    ~NullKiln() override = default;
 };
