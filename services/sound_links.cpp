@@ -1,10 +1,12 @@
 // Where the sound system meets the settings and the resource manager.
 //
-// Until the settings object exists, the volumes are its defaults (SoundVol 99,
-// MusicVol 62); until the resource manager exists, no music or text file can be had,
-// so there is no music and no volume table. Those two issues change the defaults here.
+// By default the volumes come from the game settings and the files from the resource
+// manager; tests put their own links in (SetSoundSystemLinks). Without a settings
+// object the volumes are the settings' defaults (SoundVol 99, MusicVol 62).
 #include <cstdlib>
 
+#include "framework/resource_manager.h"
+#include "services/game_settings.h"
 #include "services/sound_system.h"
 
 namespace {
@@ -12,9 +14,19 @@ namespace {
 constexpr int kDefaultSoundVol = 99;
 constexpr int kDefaultMusicVol = 62;
 
-SoundSettingsVolumes DefaultSettingsVolumes() { return {kDefaultSoundVol, kDefaultMusicVol}; }
-SoundFileBytes DefaultFileBytes(const char*) { return {}; }
-char* DefaultLoadTextFile(const char*) { return nullptr; }
+SoundSettingsVolumes DefaultSettingsVolumes() {
+    if (g_settings) return {g_settings->SoundVol(), g_settings->MusicVol()};
+    return {kDefaultSoundVol, kDefaultMusicVol};
+}
+
+SoundFileBytes DefaultFileBytes(const char* name) {
+    if (!g_resourceManager) return {};
+    CResourceManager::Bytes* bytes = g_resourceManager->GetBytes(name);
+    if (!bytes) return {};
+    return {bytes->data, bytes->size};
+}
+
+char* DefaultLoadTextFile(const char* name) { return CResourceManager::LoadTextFile(name); }
 
 SoundSystemLinks g_links;
 
