@@ -44,6 +44,8 @@ CResourceManager::~CResourceManager() {
     for (auto& e : textures_.Entries())
         if (!e->packRegion && g_engine) g_engine->Texture_Free(e->region->Texture());
     textures_.Entries().clear();
+    for (auto& e : fonts_.Entries()) e->font->FreeTexture();
+    fonts_.Entries().clear();
 }
 
 CTextureRegion* CResourceManager::GetTexture(const char* name, bool mipmap) {

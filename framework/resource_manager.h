@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/bitmap_font.h"
 #include "framework/texture_region.h"
 
 // How a list compares names: the texture, bytes, scene and effect lists ignore ASCII
@@ -101,8 +102,18 @@ public:
     // table reads its file before the manager exists.
     static char* LoadTextFile(const char* name);
 
-    // Fonts (FindFont, LoadFonts, RescaleFonts) come with the bitmap fonts, in a list
-    // that compares names exactly (NameCompare::Exact).
+    // The font of that exact name (bytes and case), or null. Fonts are made only by
+    // LoadFonts.
+    CBitmapFont* FindFont(const char* name) const;
+    // Reads "fonts\fonts.xml" (several top-level elements, no root): each "font"
+    // element makes one font from its "tex" texture and "fnt" glyph table under
+    // "fonts\", at the screen scale, then applies "marginw", "marginh", "spacew" and
+    // "scalew" when given. A font lacking "name", "tex" or "fnt", or failing to load,
+    // stops the list with false; the fonts before it stay.
+    bool LoadFonts();
+    // Sets every font's scales to the screen scale (a "scalew" is not applied again).
+    // Always true.
+    bool RescaleFonts();
     // Scenes (GetScene, ReleaseScene) come with the mesh scenes; each GetScene
     // counts a holder as GetTexture does.
     // Effect descriptions (GetPSParam, GetCPSParam, GetBPSParam) come with the
@@ -127,10 +138,18 @@ private:
         int holders = 0;
     };
 
+    struct FontEntry {
+        std::string name;
+        std::unique_ptr<CBitmapFont> font;
+        std::string texturePath;
+        std::string glyphPath;
+    };
+
     TextureEntry* FindTextureEntry(const CTextureRegion* region) const;
 
     CResourceList<BytesEntry> bytes_{NameCompare::IgnoreAsciiCase};
     CResourceList<TextureEntry> textures_{NameCompare::IgnoreAsciiCase};
+    CResourceList<FontEntry> fonts_{NameCompare::Exact};
 };
 
 extern CResourceManager* g_resourceManager;

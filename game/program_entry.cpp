@@ -7,6 +7,8 @@
 #include "engine/kiln.h"
 #include "framework/render_list.h"
 #include "framework/resource_manager.h"
+#include "framework/widgets/widget_manager.h"
+#include "framework/widgets/widget_style.h"
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "platform/system.h"
@@ -107,7 +109,9 @@ int ProgramMain() {
     }
 
     g_renderList = new CRenderList;
+    g_widgetManager = new CWidgetManager;
     g_updatingObjects = new CUpdatingObjectList;
+    g_widgetStyle = CWidgetStyle{};
     g_resourceManager = new CResourceManager;
     g_cursor = new CCursor;
     g_cursor->Init();
@@ -133,6 +137,9 @@ int ProgramMain() {
     g_engine->System_SetStateFunc(State_RenderFunc, nullptr);
     g_engine->System_SetStateFunc(State_GfxRestoreFunc, nullptr);
 
+    g_widgetManager->CloseAll();
+    delete g_widgetManager;
+    g_widgetManager = nullptr;
     delete g_cursor;
     g_cursor = nullptr;
     g_soundSystem->Shutdown();
@@ -165,12 +172,16 @@ bool FrameFunc() {
     InputEvent event;
     while (g_engine->Input_GetEvent(&event)) {
         if (g_settings->OnInput(&event)) continue;
-        // The widget manager takes the rest once it exists.
+        g_widgetManager->OnInput(&event);
     }
     g_updatingObjects->UpdateAll(dt);
+    g_widgetManager->Update(dt);
     g_app->Update(dt);
     g_cursor->UpdateMousePos(dt);
     if (g_soundSystem) g_soundSystem->Update(double(dt));
+    g_widgetManager->PopClosedModal();
+    g_widgetManager->PurgeOldMainWindows();
+    g_widgetManager->UpdateModalVisibility();
     g_settings->ApplyVideoMode();
     return false;
 }

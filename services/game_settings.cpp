@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "framework/resource_manager.h"
+#include "framework/widgets/widget_manager.h"
 #include "game/globals.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -177,8 +179,8 @@ void CGameSettings::ApplyVideoMode() {
     }
 
     DiscardManagedResources();
-    // Seam: the fonts follow the new screen scale here (CResourceManager::RescaleFonts).
-    // Seam: the widget windows are laid out again here (CWidgetManager::RelayoutAll).
+    if (g_resourceManager) g_resourceManager->RescaleFonts();
+    if (g_widgetManager) g_widgetManager->RelayoutAll();
     if (g_cursor) g_cursor->Rescale();
 }
 
