@@ -86,7 +86,7 @@ void CResourceManager::ReleaseTexture(CTextureRegion* region) {
         entry->holders = 0;
         return;
     }
-    if (!entry->packRegion) g_engine->Texture_Free(region->Texture());
+    if (!entry->packRegion && g_engine) g_engine->Texture_Free(region->Texture());
     textures_.Erase(entry);
 }
 

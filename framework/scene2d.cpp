@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "game/globals.h"
+
+namespace gfx = platform::gfx;
 
 namespace {
 
@@ -45,57 +48,73 @@ bool ReadMatrices(Reader& in, size_t count, std::vector<SceneMatrix>* out) {
     return in.Bytes(out->data(), count * sizeof(SceneMatrix));
 }
 
-SceneMatrix Scaling(float sx, float sy, float sz) {
-    SceneMatrix m = SceneIdentity();
-    m[0] = sx;
-    m[5] = sy;
-    m[10] = sz;
-    return m;
-}
-
-SceneMatrix RotationZ(float angle) {
-    SceneMatrix m = SceneIdentity();
-    const float c = std::cos(angle), s = std::sin(angle);
-    m[0] = c;
-    m[1] = s;
-    m[4] = -s;
-    m[5] = c;
-    return m;
-}
-
 // Flips y and moves the origin to the canvas point (x, y).
 SceneMatrix CanvasPlacement(float x, float y) {
-    SceneMatrix m = SceneIdentity();
-    m[5] = -1;
-    m[12] = x;
-    m[13] = y;
+    SceneMatrix m = gfx::MatrixIdentity();
+    m.m[1][1] = -1;
+    m.m[3][0] = x;
+    m.m[3][1] = y;
     return m;
 }
 
 float Clamp01(double v) { return v >= 0 && v <= 1 ? float(v) : v > 1 ? 1.0f : 0.0f; }  // NaN gives 0
 
-// Device buffers of a mesh. They come with the graphics device layer; until then a
-// mesh gets none, so a load with a device counts its meshes as failed.
-bool MakeMeshBuffers(GfxDevice*, CScene2D::Mesh&) { return false; }
+// Makes a mesh's vertex buffer (mapped vertices) and 16-bit index buffer; on any
+// failure it keeps neither.
+bool MakeMeshBuffers(GfxDevice* device, CScene2D::Mesh& mesh) {
+    mesh.vertexBuffer.reset();
+    mesh.indexBuffer.reset();
+    const size_t bytes = mesh.mapped.size() * sizeof(SceneVertex);
+    std::unique_ptr<GfxVertexBuffer> vb = device->CreateVertexBuffer(int(bytes));
+    std::unique_ptr<gfx::IndexBuffer> ib = device->CreateIndexBuffer(int(mesh.indices.size()));
+    if (!vb || !ib) return false;
+    void* vertices = nullptr;
+    if (!vb->Lock(&vertices) || !vertices) return false;
+    std::memcpy(vertices, mesh.mapped.data(), bytes);
+    vb->Unlock();
+    uint16_t* indices = ib->Lock();
+    if (!indices) return false;
+    std::memcpy(indices, mesh.indices.data(), mesh.indices.size() * sizeof(uint16_t));
+    ib->Unlock();
+    mesh.vertexBuffer = std::move(vb);
+    mesh.indexBuffer = std::move(ib);
+    return true;
+}
+
+// The device states a scene draw changes, saved before and put back after.
+struct SavedStates {
+    explicit SavedStates(GfxDevice* d) : device(d) {
+        view = d->GetTransform(gfx::TransformKind::View);
+        world = d->GetTransform(gfx::TransformKind::World);
+        for (size_t i = 0; i < std::size(kStages); ++i)
+            stages[i] = d->GetTextureStageState(kStages[i].stage, kStages[i].state);
+        for (size_t i = 0; i < std::size(kStates); ++i) states[i] = d->GetRenderState(kStates[i]);
+    }
+    ~SavedStates() {
+        device->SetTransform(gfx::TransformKind::View, view);
+        device->SetTransform(gfx::TransformKind::World, world);
+        for (size_t i = 0; i < std::size(kStages); ++i)
+            device->SetTextureStageState(kStages[i].stage, kStages[i].state, stages[i]);
+        for (size_t i = 0; i < std::size(kStates); ++i) device->SetRenderState(kStates[i], states[i]);
+    }
+    struct Stage {
+        int stage;
+        gfx::StageState state;
+    };
+    static constexpr Stage kStages[] = {
+        {0, gfx::StageState::ColorOp}, {0, gfx::StageState::ColorArg1}, {1, gfx::StageState::ColorOp},
+        {0, gfx::StageState::AlphaOp}, {0, gfx::StageState::AlphaArg1}, {0, gfx::StageState::AlphaArg2},
+        {1, gfx::StageState::AlphaOp},
+    };
+    static constexpr gfx::RenderState kStates[] = {gfx::RenderState::DestBlend, gfx::RenderState::TextureFactor,
+                                                   gfx::RenderState::Clipping};
+    GfxDevice* device;
+    SceneMatrix view, world;
+    uint32_t stages[std::size(kStages)];
+    uint32_t states[std::size(kStates)];
+};
 
 }  // namespace
-
-SceneMatrix SceneIdentity() {
-    SceneMatrix m{};
-    m[0] = m[5] = m[10] = m[15] = 1;
-    return m;
-}
-
-SceneMatrix SceneMultiply(const SceneMatrix& a, const SceneMatrix& b) {
-    SceneMatrix r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a[i * 4 + k] * b[k * 4 + j];
-            r[i * 4 + j] = sum;
-        }
-    return r;
-}
 
 // ------------------------------------------------------------------ texture manager
 
@@ -219,10 +238,13 @@ int CScene2D::Load(const char* name, int version, int frameFlag) {
     const bool parsed = Parse(static_cast<const uint8_t*>(data), size, version, frameFlag);
     g_engine->Resource_Free(data);
     if (!parsed) return -1;
+    return Prepare();
+}
 
+int CScene2D::Prepare() {
     GfxDevice* device = nullptr;
     GfxVertexBuffer* vertexBuffer = nullptr;
-    if (!g_engine->Gfx_BeginDeviceAccess(&device, &vertexBuffer)) return -1;
+    if (!g_engine || !g_engine->Gfx_BeginDeviceAccess(&device, &vertexBuffer)) return -1;
     device_ = device;
     bool ok = BindTextures();
     for (Mesh& mesh : meshes_) {
@@ -240,14 +262,14 @@ std::vector<SceneDraw> CScene2D::PlanRender(int frame, float alpha, float x, flo
     SceneMatrix view;
     const bool plain = !mirror && scale == 1.0f;
     if (angle == 0.0f) {
-        view = plain ? place : SceneMultiply(Scaling(mirror ? -scale : scale, scale, scale), place);
+        view = plain ? place : gfx::MatrixScaling(mirror ? -scale : scale, scale, scale) * place;
     } else if (plain) {
-        view = SceneMultiply(RotationZ(-angle), place);
+        view = gfx::MatrixRotationZ(-angle) * place;
     } else {
         // Mirrored, the scene turns by +angle before the flip, which is clockwise on the
         // canvas; unmirrored it turns by -angle, clockwise as well.
-        const SceneMatrix s = Scaling(mirror ? -scale : scale, scale, scale);
-        view = SceneMultiply(SceneMultiply(RotationZ(mirror ? angle : -angle), s), place);
+        const SceneMatrix s = gfx::MatrixScaling(mirror ? -scale : scale, scale, scale);
+        view = gfx::MatrixRotationZ(mirror ? angle : -angle) * s * place;
     }
 
     std::vector<size_t> chosen;
@@ -299,8 +321,34 @@ void CScene2D::Render(int frame, float alpha, float x, float y, float angle, boo
     GfxVertexBuffer* vertexBuffer = nullptr;
     if (!g_engine || !g_engine->Gfx_BeginDeviceAccess(&device, &vertexBuffer)) return;
     const std::vector<SceneDraw> draws = PlanRender(frame, alpha, x, y, angle, mirror, scale);
-    // The draws go to the device with the graphics device layer; meshes without
-    // buffers are never drawn.
-    (void)draws;
+    if (!draws.empty()) {
+        SavedStates saved(device);
+        device->SetRenderState(gfx::RenderState::Clipping, 0);
+        device->SetRenderState(gfx::RenderState::DestBlend, gfx::Blend_InvSrcAlpha);
+        device->SetTextureStageState(0, gfx::StageState::ColorOp, gfx::Op_SelectArg1);
+        device->SetTextureStageState(0, gfx::StageState::ColorArg1, gfx::Arg_Texture);
+        device->SetTextureStageState(1, gfx::StageState::ColorOp, gfx::Op_Disable);
+        device->SetTransform(gfx::TransformKind::View, draws[0].view);
+        for (const SceneDraw& d : draws) {
+            const Mesh& mesh = meshes_[d.mesh];
+            if (!mesh.buffersMade) continue;
+            if (d.textureAlphaOnly) {
+                device->SetTextureStageState(0, gfx::StageState::AlphaOp, gfx::Op_SelectArg1);
+                device->SetTextureStageState(0, gfx::StageState::AlphaArg1, gfx::Arg_Texture);
+                device->SetTextureStageState(1, gfx::StageState::AlphaOp, gfx::Op_Disable);
+            } else {
+                device->SetTextureStageState(0, gfx::StageState::AlphaOp, gfx::Op_Modulate);
+                device->SetTextureStageState(0, gfx::StageState::AlphaArg1, gfx::Arg_Texture);
+                device->SetTextureStageState(0, gfx::StageState::AlphaArg2, gfx::Arg_TFactor);
+                device->SetRenderState(gfx::RenderState::TextureFactor, d.textureFactor);
+            }
+            device->SetTransform(gfx::TransformKind::World, d.world);
+            if (d.texture) device->SetTexture(0, device->TextureFromHandle(d.texture));
+            device->SetVertexFormat(gfx::Fvf_XyzDiffuseTex1);
+            device->SetStreamSource(mesh.vertexBuffer.get(), int(sizeof(SceneVertex)));
+            device->SetIndices(mesh.indexBuffer.get(), 0);
+            device->DrawIndexedPrimitive(gfx::Prim::TriangleList, 0, int(d.vertexCount), 0, int(d.triangleCount));
+        }
+    }
     g_engine->Gfx_EndDeviceAccess();
 }

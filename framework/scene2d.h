@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "engine/kiln.h"
+#include "platform/gfx/device.h"
+#include "platform/gfx/matrix.h"
 
 class CTextureRegion;
 
@@ -31,11 +33,9 @@ constexpr uint32_t kSceneOldDrawMode = 65535;  // files before version 2 have no
 constexpr int kSceneCurrentVersion = 2;
 
 // A 4x4 matrix applied to row vectors (a point is [x y z 1] times the matrix), the
-// translation in elements 12..14.
-using SceneMatrix = std::array<float, 16>;
-SceneMatrix SceneIdentity();
-// a then b: the point is multiplied by a first.
-SceneMatrix SceneMultiply(const SceneMatrix& a, const SceneMatrix& b);
+// translation in the last row: the file's matrices as the device takes them.
+using SceneMatrix = platform::gfx::Matrix;
+static_assert(sizeof(SceneMatrix) == 64, "scene matrices are 64 bytes");
 
 struct SceneVertex {
     float x, y, z;
@@ -102,6 +102,8 @@ public:
         std::vector<uint16_t> indices;      // triangle list, each < vertex count
         uint32_t slot = 0;
         bool buffersMade = false;
+        std::unique_ptr<GfxVertexBuffer> vertexBuffer;
+        std::unique_ptr<platform::gfx::IndexBuffer> indexBuffer;
     };
     struct Track {
         std::vector<SceneMatrix> matrices;  // one a frame
@@ -122,6 +124,10 @@ public:
     // Asks the texture manager for every slot and maps the meshes' texture
     // coordinates; true when every slot found its texture.
     bool BindTextures();
+    // After Parse: borrows the device, binds the textures and makes every mesh's
+    // buffers; 0, or -1 without a device, with a texture missing or a mesh without
+    // buffers (the meshes that got theirs keep them).
+    int Prepare();
 
     // Draws one frame at a canvas point, turned by angle (radians, clockwise on the
     // canvas), scaled and optionally mirrored; nothing without a device.

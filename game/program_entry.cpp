@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "services/cursor.h"
 #include "services/game_settings.h"
+#include "services/sound_system.h"
 #include "services/string_table.h"
 #include "services/texture_renderer.h"
 
@@ -118,6 +119,8 @@ int ProgramMain() {
     g_profileManager->Load();
     g_cursor = new CCursor;
     g_cursor->Init();
+    g_soundSystem = new CSoundSystem;
+    if (!g_soundSystem->Init()) g_engine->System_Log("Error: sound init failure");
 
     g_engine->System_SetStateFunc(State_FrameFunc, FrameFunc);
     g_engine->System_SetStateFunc(State_RenderFunc, RenderFunc);
@@ -146,6 +149,9 @@ int ProgramMain() {
     if (g_profileManager->GetProfileCount() > 0) g_profileManager->Save();
     delete g_profileManager;
     g_profileManager = nullptr;
+    g_soundSystem->Shutdown();
+    delete g_soundSystem;
+    g_soundSystem = nullptr;
 
     g_updatingObjects->Remove(&g_app->VolumeSetter());
     delete g_app;
@@ -179,6 +185,7 @@ bool FrameFunc() {
     g_widgetManager->Update(dt);
     g_app->Update(dt);
     g_cursor->UpdateMousePos(dt);
+    if (g_soundSystem) g_soundSystem->Update(double(dt));
     g_widgetManager->PopClosedModal();
     g_widgetManager->PurgeOldMainWindows();
     g_widgetManager->UpdateModalVisibility();
@@ -198,4 +205,7 @@ bool RenderFunc() {
 
 bool FocusLostFunc() { return false; }
 
-bool FocusGainFunc() { return false; }
+bool FocusGainFunc() {
+    if (g_soundSystem) g_soundSystem->ApplyMusicVolume();
+    return false;
+}

@@ -17,9 +17,10 @@ bash "$here/scripts/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKILN
   ctest --output-on-failure -j"$jobs" -E '^smoke\.')
 
 # The video decoder's threads against the main thread, under ThreadSanitizer. Only
-# the video tests run here; they write frames into memory textures, so no GL driver
-# (whose threads are not instrumented) takes part and no suppression file is needed.
+# the video tests run here: most write frames into memory textures, and the one on an
+# engine texture switches GL submission off, so no GL driver work (whose threads are
+# not instrumented) takes part and no suppression file is needed.
 echo "== ThreadSanitizer build (video tests) =="
 bash "$here/scripts/build.sh" "$here/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DKILN_TSAN=ON
 (cd "$here/build-tsan" && TSAN_OPTIONS="halt_on_error=1" \
-  ctest --output-on-failure -j"$jobs" -R '^(FilterGraphTest|VideoSpriteTest|CopyVideoFrame)\.')
+  ctest --output-on-failure -j"$jobs" -R '^(FilterGraphTest|VideoSpriteTest|CopyVideoFrame)\.|^VideoTextureGL\.CopyAndDraw')

@@ -12,6 +12,7 @@
 #include "platform/ini.h"
 #include "platform/system.h"
 #include "services/cursor.h"
+#include "services/sound_system.h"
 
 CGameSettings* g_settings = nullptr;
 
@@ -144,8 +145,7 @@ bool CGameSettings::OnInput(const InputEvent* event) {
 void CGameSettings::SetVolumes(int soundPercent, int musicPercent) {
     soundVol_ = ClampVolume(soundPercent);
     musicVol_ = ClampVolume(musicPercent);
-    // Seam: the sound system applies the stored volumes here
-    // (CSoundSystem::ApplySettingsVolumes), once it exists.
+    if (g_soundSystem) g_soundSystem->ApplySettingsVolumes();
 }
 
 void CGameSettings::SetCustomCursor(bool on) {

@@ -47,8 +47,16 @@ std::atomic<uint64_t> g_delivered{0};
 
 uint32_t NowMs() { return g_clock.load()->NowMs(); }
 
-std::mutex g_registryMutex;
-std::vector<GraphCore*> g_graphs;
+// Every live graph, for the test clock and WaitUntilSettled. Never destroyed, so a
+// graph that outlives static destruction can still leave it.
+struct Registry {
+    std::mutex mutex;
+    std::vector<GraphCore*> graphs;
+};
+Registry& Graphs() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
 
 SubType SubTypeOf(AVPixelFormat format) {
     switch (format) {
@@ -140,13 +148,15 @@ struct GraphCore {
     std::condition_variable eventPosted;
 
     GraphCore() {
-        std::lock_guard<std::mutex> lock(g_registryMutex);
-        g_graphs.push_back(this);
+        Registry& r = Graphs();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.graphs.push_back(this);
     }
     ~GraphCore() {
         StopAll();
-        std::lock_guard<std::mutex> lock(g_registryMutex);
-        g_graphs.erase(std::remove(g_graphs.begin(), g_graphs.end(), this), g_graphs.end());
+        Registry& r = Graphs();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        r.graphs.erase(std::remove(r.graphs.begin(), r.graphs.end(), this), r.graphs.end());
     }
 
     double PositionLocked(uint32_t now) const {
@@ -604,8 +614,9 @@ uint32_t ManualGraphClock::NowMs() { return now_.load(); }
 
 void ManualGraphClock::Advance(uint32_t ms) {
     now_.fetch_add(ms);
-    std::lock_guard<std::mutex> registry(g_registryMutex);
-    for (GraphCore* core : g_graphs) {
+    Registry& r = Graphs();
+    std::lock_guard<std::mutex> registry(r.mutex);
+    for (GraphCore* core : r.graphs) {
         // Taking the lock orders the move before any waiter's next look at the clock.
         { std::lock_guard<std::mutex> lock(core->mutex); }
         core->wake.notify_all();
@@ -619,8 +630,9 @@ bool WaitUntilSettled(int timeoutMs) {
     for (;;) {
         bool settled = true;
         {
-            std::lock_guard<std::mutex> registry(g_registryMutex);
-            for (GraphCore* core : g_graphs) {
+            Registry& r = Graphs();
+            std::lock_guard<std::mutex> registry(r.mutex);
+            for (GraphCore* core : r.graphs) {
                 std::lock_guard<std::mutex> lock(core->mutex);
                 const uint32_t now = NowMs();
                 for (auto& s : core->streams) {

@@ -46,26 +46,26 @@ struct Writer {
 
 }  // namespace
 
-bool WriteVideo(const std::string& path, const VideoSpec& spec, const PixelFunction& pixel) {
-    if (spec.width <= 0 || spec.height <= 0 || spec.fps <= 0 || spec.frames < 0 || !pixel) return false;
-    const bool raw = spec.codec == VideoCodec::RawBgr24;
+bool WriteVideo(const std::string& path, const VideoParams& params, const PixelFunction& pixel) {
+    if (params.width <= 0 || params.height <= 0 || params.fps <= 0 || params.frames < 0 || !pixel) return false;
+    const bool raw = params.codec == VideoCodec::RawBgr24;
     const AVPixelFormat pixelFormat = raw ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGR0;
     const AVCodec* encoder = avcodec_find_encoder(raw ? AV_CODEC_ID_RAWVIDEO : AV_CODEC_ID_FFV1);
     if (!encoder) return false;
 
     Writer w;
-    if (avformat_alloc_output_context2(&w.format, nullptr, spec.container.c_str(), path.c_str()) < 0) return false;
+    if (avformat_alloc_output_context2(&w.format, nullptr, params.container.c_str(), path.c_str()) < 0) return false;
     w.stream = avformat_new_stream(w.format, nullptr);
     w.codec = avcodec_alloc_context3(encoder);
     w.frame = av_frame_alloc();
     w.packet = av_packet_alloc();
     if (!w.stream || !w.codec || !w.frame || !w.packet) return false;
 
-    w.codec->width = spec.width;
-    w.codec->height = spec.height;
+    w.codec->width = params.width;
+    w.codec->height = params.height;
     w.codec->pix_fmt = pixelFormat;
-    w.codec->time_base = AVRational{1, spec.fps};
-    w.codec->framerate = AVRational{spec.fps, 1};
+    w.codec->time_base = AVRational{1, params.fps};
+    w.codec->framerate = AVRational{params.fps, 1};
     w.codec->gop_size = 1;
     if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(w.codec, encoder, nullptr) < 0) return false;
@@ -78,14 +78,14 @@ bool WriteVideo(const std::string& path, const VideoSpec& spec, const PixelFunct
     if (avformat_write_header(w.format, nullptr) < 0) return false;
 
     w.frame->format = pixelFormat;
-    w.frame->width = spec.width;
-    w.frame->height = spec.height;
+    w.frame->width = params.width;
+    w.frame->height = params.height;
     if (av_frame_get_buffer(w.frame, 0) < 0) return false;
-    for (int f = 0; f < spec.frames; ++f) {
+    for (int f = 0; f < params.frames; ++f) {
         if (av_frame_make_writable(w.frame) < 0) return false;
-        for (int y = 0; y < spec.height; ++y) {
+        for (int y = 0; y < params.height; ++y) {
             uint8_t* row = w.frame->data[0] + static_cast<size_t>(y) * w.frame->linesize[0];
-            for (int x = 0; x < spec.width; ++x) {
+            for (int x = 0; x < params.width; ++x) {
                 const uint32_t rgb = pixel(f, x, y);
                 uint8_t* p = row + x * (raw ? 3 : 4);
                 p[0] = rgb & 0xFF;

@@ -13,7 +13,7 @@ enum class VideoCodec {
     Ffv1,      // lossless FFV1 of 32-bit pixels (Matroska or NUT)
 };
 
-struct VideoSpec {
+struct VideoParams {
     int width = 0;
     int height = 0;
     int fps = 1;
@@ -28,6 +28,6 @@ using PixelFunction = std::function<uint32_t(int frame, int x, int y)>;
 
 // Writes the video to a file of this system; false (and no complete file) on any
 // failure.
-bool WriteVideo(const std::string& path, const VideoSpec& spec, const PixelFunction& pixel);
+bool WriteVideo(const std::string& path, const VideoParams& params, const PixelFunction& pixel);
 
 }  // namespace platform::video

@@ -100,7 +100,7 @@ TEST(Scene2DFile, EveryTruncationIsRefused) {
     SceneFile file;
     file.textures.push_back({{0.5, 0.25}, "b.png"});
     file.meshes[0].texture = 1;
-    file.tracks.push_back({{SceneIdentity(), Translation(1, 2)}, 0});
+    file.tracks.push_back({{platform::gfx::MatrixIdentity(), Translation(1, 2)}, 0});
     const std::vector<uint8_t> bytes = file.Bytes();
     CScene2D scene;
     for (size_t size = 0; size < bytes.size(); ++size)
@@ -121,7 +121,7 @@ TEST(Scene2DFile, FrameCountZeroAndOldVersions) {
     SceneFile old;
     old.hasMode = false;
     old.frames = 99;
-    old.tracks = {{{SceneIdentity()}, 0}, {std::vector<SceneMatrix>(5, SceneIdentity()), 0}, {{SceneIdentity()}, 0}};
+    old.tracks = {{{platform::gfx::MatrixIdentity()}, 0}, {std::vector<SceneMatrix>(5, platform::gfx::MatrixIdentity()), 0}, {{platform::gfx::MatrixIdentity()}, 0}};
     bytes = old.Bytes();
     ASSERT_TRUE(scene.Parse(bytes.data(), bytes.size(), 1, 0));
     EXPECT_EQ(scene.FrameCount(), 5u);
@@ -179,7 +179,7 @@ TEST(Scene2DRender, OpacityAndMatricesHoldTheirLastValueAndStayInRange) {
     file.textures = {{{0.2, 0.5}, "a.png"}, {{1.0}, "b.png"}, {{1.7, -0.3, std::nan("")}, "c.png"}};
     file.meshes.assign(3, SceneFile::Mesh{});
     for (uint32_t i = 0; i < 3; ++i) file.meshes[i].texture = i;
-    file.tracks = {{{Translation(1, 0), Translation(2, 0)}, 0}, {{SceneIdentity()}, 1}, {{SceneIdentity()}, 2}};
+    file.tracks = {{{Translation(1, 0), Translation(2, 0)}, 0}, {{platform::gfx::MatrixIdentity()}, 1}, {{platform::gfx::MatrixIdentity()}, 2}};
     const std::vector<uint8_t> bytes = file.Bytes();
     CScene2D scene;
     ASSERT_TRUE(scene.Parse(bytes.data(), bytes.size(), 2, 0));
@@ -207,16 +207,16 @@ TEST(Scene2DRender, OpacityAndMatricesHoldTheirLastValueAndStayInRange) {
         EXPECT_EQ(d.textureAlphaOnly, c.alphaOnly) << c.what;
         EXPECT_EQ(d.textureFactor, c.factor) << c.what;
     }
-    EXPECT_EQ(scene.PlanRender(5, 1, 0, 0, 0, false, 1)[0].world[12], 2.0f) << "last matrix held";
-    EXPECT_EQ(scene.PlanRender(0, 1, 0, 0, 0, false, 1)[0].world[12], 1.0f);
-    EXPECT_EQ(scene.PlanRender(-3, 1, 0, 0, 0, false, 1)[0].world[12], 1.0f) << "negative frame reads frame 0";
+    EXPECT_EQ(scene.PlanRender(5, 1, 0, 0, 0, false, 1)[0].world.m[3][0], 2.0f) << "last matrix held";
+    EXPECT_EQ(scene.PlanRender(0, 1, 0, 0, 0, false, 1)[0].world.m[3][0], 1.0f);
+    EXPECT_EQ(scene.PlanRender(-3, 1, 0, 0, 0, false, 1)[0].world.m[3][0], 1.0f) << "negative frame reads frame 0";
     EXPECT_EQ(scene.PlanRender(0, 1, 0, 0, 0, false, 1)[0].triangleCount, 2u);
 }
 
 // Where a scene point lands on the canvas.
 void Place(const SceneMatrix& view, float px, float py, float* x, float* y) {
-    *x = px * view[0] + py * view[4] + view[12];
-    *y = px * view[1] + py * view[5] + view[13];
+    *x = px * view.m[0][0] + py * view.m[1][0] + view.m[3][0];
+    *y = px * view.m[0][1] + py * view.m[1][1] + view.m[3][1];
 }
 
 TEST(Scene2DRender, ViewPlacesFlipsTurnsClockwiseScalesAndMirrors) {

@@ -31,7 +31,7 @@ struct SceneFile {
         std::optional<uint32_t> vertexCount, indexCount;
     };
     struct Track {
-        Track(std::vector<SceneMatrix> perFrame = {SceneIdentity()}, uint32_t meshIndex = 0)
+        Track(std::vector<SceneMatrix> perFrame = {platform::gfx::MatrixIdentity()}, uint32_t meshIndex = 0)
             : matrices(std::move(perFrame)), mesh(meshIndex) {}
         std::vector<SceneMatrix> matrices;
         uint32_t mesh;
@@ -87,9 +87,9 @@ struct SceneFile {
 };
 
 inline SceneMatrix Translation(float x, float y) {
-    SceneMatrix m = SceneIdentity();
-    m[12] = x;
-    m[13] = y;
+    SceneMatrix m = platform::gfx::MatrixIdentity();
+    m.m[3][0] = x;
+    m.m[3][1] = y;
     return m;
 }
 

@@ -96,6 +96,7 @@ TEST_F(ProgramServicesTest, StoredSettingsAreReadAndAltEnterIsTakenBeforeTheGui)
         int soundVol = 0, musicVol = 0;
         bool fullscreenAfter = true;
         bool pendingAfterFrame = true;
+        bool widescreenAfterHook = true;
     } seen;
     testsupport::LoopDriver driver;
     driver.AtDo(30, [&] {
@@ -103,6 +104,10 @@ TEST_F(ProgramServicesTest, StoredSettingsAreReadAndAltEnterIsTakenBeforeTheGui)
         seen.letterboxAtStart = g_engine->System_GetStateBool(State_Widescreen);
         seen.soundVol = g_settings->SoundVol();
         seen.musicVol = g_settings->MusicVol();
+        // The engine asks for the canvas mode again (as after a device loss, with its
+        // letterbox on); the player's choice of no letterbox stays.
+        kiln_hooks::SetVideoMode(1366, 768, true, true);
+        seen.widescreenAfterHook = g_settings->Widescreen();
     });
     driver.At(40, testsupport::KeyEvent(true, SDLK_LALT, KMOD_LALT));
     driver.At(40, testsupport::KeyEvent(true, SDLK_RETURN, KMOD_LALT));
@@ -117,6 +122,7 @@ TEST_F(ProgramServicesTest, StoredSettingsAreReadAndAltEnterIsTakenBeforeTheGui)
 
     EXPECT_FALSE(seen.windowedAtStart);
     EXPECT_FALSE(seen.letterboxAtStart);
+    EXPECT_FALSE(seen.widescreenAfterHook);
     EXPECT_EQ(seen.soundVol, 100) << "kept within 0..100";
     EXPECT_EQ(seen.musicVol, 10);
     EXPECT_FALSE(seen.fullscreenAfter) << "Alt+Enter toggled to windowed";

@@ -77,9 +77,9 @@ protected:
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
-    std::string MakeVideo(const std::string& name, VideoSpec spec) {
+    std::string MakeVideo(const std::string& name, VideoParams params) {
         const std::string path = dir + "/" + name;
-        EXPECT_TRUE(WriteVideo(path, spec, Pattern)) << name;
+        EXPECT_TRUE(WriteVideo(path, params, Pattern)) << name;
         return path;
     }
     // Builds source + renderer + connection; returns the connect result.

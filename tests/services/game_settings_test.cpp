@@ -274,7 +274,7 @@ protected:
     std::vector<SiblingTitle> titles = {{"Alpha", "Alpha"}, {"Bravo", "Bravo"}, {"Charlie", "Charlie"},
                                         {"Delta", "Delta"}, {"Echo", "Echo"},   {"Foxtrot", "Foxtrot"},
                                         {"Golf", "Golf"},   {"Hotel", "Hotel"}, {"BigTown", "Big Town"}};
-    fs::path linksFile = dataFolder / "program" / "links.txt";
+    fs::path linksFile;  // set once the data folder is known
 
     void SetUp() override {
         GameSettingsTest::SetUp();

@@ -98,8 +98,8 @@ protected:
     std::string MakeVideo(const std::string& name, int width, int height, int fps, int frames,
                           pv::VideoCodec codec = pv::VideoCodec::RawBgr24, const char* container = "nut") {
         const std::string path = dir + "/" + name;
-        pv::VideoSpec spec{width, height, fps, frames, codec, container};
-        EXPECT_TRUE(pv::WriteVideo(path, spec, Pattern)) << name;
+        pv::VideoParams params{width, height, fps, frames, codec, container};
+        EXPECT_TRUE(pv::WriteVideo(path, params, Pattern)) << name;
         return path;
     }
     // Moves the test clock, lets the decode threads catch up, runs the holders' frame.
