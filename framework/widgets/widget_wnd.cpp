@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
@@ -21,13 +22,6 @@ constexpr int kRightButton = 2;
 constexpr int kEnterKey = 13;
 constexpr int kEscKey = 27;
 
-// Frees the parsed text on every path.
-struct TextCopy {
-    explicit TextCopy(char* t) : text(t) {}
-    ~TextCopy() { std::free(text); }
-    char* text;
-};
-
 }  // namespace
 
 CWidgetWnd::CWidgetWnd(CRenderable* renderer) : renderer_(renderer) {}
@@ -37,10 +31,11 @@ CWidgetWnd::~CWidgetWnd() { Clear(); }
 bool CWidgetWnd::LoadFromXml(const char* fileName) {
     Clear();
     sink_ = nullptr;
-    TextCopy text(CResourceManager::LoadTextFile(fileName));
-    if (!text.text) return false;
+    // The text copy and the parsed document are freed on every path.
+    std::unique_ptr<char, decltype(&std::free)> text(CResourceManager::LoadTextFile(fileName), &std::free);
+    if (!text) return false;
     TiXmlDocument doc;
-    doc.Parse(text.text, nullptr, TIXML_DEFAULT_ENCODING);
+    doc.Parse(text.get(), nullptr, TIXML_DEFAULT_ENCODING);
     if (doc.Error()) return false;
     const TiXmlElement* root = doc.FirstChildElement("window");
     if (!root) return false;
