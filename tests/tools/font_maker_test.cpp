@@ -98,3 +98,28 @@ TEST(FontMaker, AFontThatCannotBeOpenedFailsWithItsName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lowest row of a cell with visible ink: where the glyph sits.
+int LowestInkRow(const BitmapFace& face, char c) {
+    const GlyphCell& g = face.cells[size_t(c - 33)];
+    for (int y = g.y + g.height - 1; y >= g.y; --y)
+        for (int x = g.x; x < g.x + g.width; ++x)
+            if ((face.texture.At(x, y) >> 24) > 128) return y - g.y;
+    return -1;
+}
+
+// The game draws every cell at the pen's top, so the glyphs only line up when every
+// cell puts them on one baseline; descenders go below it.
+TEST(FontMaker, GlyphsShareOneBaselineInTheirCells) {
+    BitmapFace face;
+    std::string error;
+    ASSERT_TRUE(content::MakeBitmapFace(Recipe(3, 0), &face, &error)) << error;
+    const int base = LowestInkRow(face, 'x');
+    ASSERT_GT(base, 0);
+    for (char c : {'a', 'H', 'z', '1', 'M'}) EXPECT_NEAR(LowestInkRow(face, c), base, 1) << c;
+    for (char c : {'g', 'p', 'y'}) EXPECT_GT(LowestInkRow(face, c), base + 2) << c;
+}
+
+}  // namespace
