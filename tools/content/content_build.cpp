@@ -3,13 +3,14 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "tools/content/font_maker.h"
 #include "tools/content/pictures.h"
@@ -104,25 +105,30 @@ bool CopyHandWritten(const fs::path& data, const fs::path& out, std::string* err
 
 using Job = std::function<bool(std::string* error)>;
 
-// Runs the jobs at once, each on its own thread (each writes its own files), and
-// reports the first failure in job order, so the message does not depend on timing.
+// Runs the jobs on a few worker threads (each job writes only its own files) and
+// reports the first failure in job order. After a failure no new job starts.
 bool RunJobs(const std::vector<Job>& jobs, std::string* error) {
-    std::vector<std::future<std::pair<bool, std::string>>> running;
-    for (const Job& job : jobs)
-        running.push_back(std::async(std::launch::async, [&job] {
-            std::string message;
-            const bool ok = job(&message);
-            return std::make_pair(ok, message);
-        }));
-    bool ok = true;
-    for (auto& r : running) {
-        auto [done, message] = r.get();
-        if (!done && ok) {
-            ok = false;
-            *error = message;
+    constexpr size_t kWorkers = 4;
+    std::vector<std::string> messages(jobs.size());
+    std::vector<char> done(jobs.size(), 0);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> workers;
+    for (size_t w = 0; w < std::min(kWorkers, jobs.size()); ++w)
+        workers.emplace_back([&] {
+            // After a failure the jobs not yet begun are left undone.
+            for (size_t i = next++; i < jobs.size() && !failed; i = next++) {
+                done[i] = jobs[i](&messages[i]) ? 1 : 0;
+                if (!done[i]) failed = true;
+            }
+        });
+    for (std::thread& t : workers) t.join();
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (!done[i] && !messages[i].empty()) {
+            *error = messages[i];
+            return false;
         }
-    }
-    return ok;
+    return !failed;
 }
 
 void AddPictureJobs(const fs::path& out, std::vector<Job>* jobs) {
@@ -137,19 +143,32 @@ void AddPictureJobs(const fs::path& out, std::vector<Job>* jobs) {
 }
 
 // fonts.xml recipe: <font name tex fnt [face size outline shadow]/>; the first
-// element of a texture gives its face, later ones reuse it.
-bool MakeFonts(const fs::path& recipes, const fs::path& out, const fs::path& fontFolder, std::string* error) {
+// element of a texture gives its face, later ones reuse it. The recipe is read
+// whole first; each face is then one job, and the list is written once all are
+// drawn.
+struct FontList {
+    struct Entry {
+        std::string name, tex, fnt;
+        size_t face = 0;  // index into faces
+    };
+    std::vector<Entry> entries;
+    std::vector<FaceRecipe> recipes;
+    std::vector<std::string> textures;
+    std::vector<BitmapFace> faces;  // filled by the jobs, one slot each
+};
+
+bool ReadFontRecipe(const fs::path& recipes, const fs::path& fontFolder, FontList* list, std::string* error) {
     TiXmlDocument doc;
     if (!LoadRecipe(recipes / "fonts.xml", &doc, error)) return false;
-    std::map<std::string, BitmapFace> faces;
-    std::string list;
     for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (std::string(e->Value()) != "font") continue;
-        std::string name, tex, fnt;
-        if (!Text(e, "name", &name, error) || !Text(e, "tex", &tex, error) || !Text(e, "fnt", &fnt, error))
+        FontList::Entry entry;
+        if (!Text(e, "name", &entry.name, error) || !Text(e, "tex", &entry.tex, error) ||
+            !Text(e, "fnt", &entry.fnt, error))
             return false;
-        auto found = faces.find(tex);
-        if (found == faces.end()) {
+        const auto known = std::find(list->textures.begin(), list->textures.end(), entry.tex);
+        entry.face = size_t(known - list->textures.begin());
+        if (known == list->textures.end()) {
             FaceRecipe recipe;
             std::string file;
             if (!Text(e, "face", &file, error)) return false;
@@ -157,25 +176,44 @@ bool MakeFonts(const fs::path& recipes, const fs::path& out, const fs::path& fon
             Optional(e, "size", &recipe.pixelSize);
             Optional(e, "outline", &recipe.outline);
             Optional(e, "shadow", &recipe.shadow);
-            BitmapFace face;
-            if (!MakeBitmapFace(recipe, &face, error)) return false;
-            const fs::path texPath = out / "fonts" / RelativePath(tex);
-            if (!MakeParent(texPath, error) || !WritePng(face.texture, texPath.string(), error)) return false;
-            const std::vector<uint8_t> table = GlyphTableBytes(face.cells);
-            if (!WriteBytes(out / "fonts" / RelativePath(fnt), std::string(table.begin(), table.end()), error))
-                return false;
-            found = faces.emplace(tex, std::move(face)).first;
+            list->textures.push_back(entry.tex);
+            list->recipes.push_back(recipe);
         }
-        const BitmapFace& face = found->second;
-        list += "<font name=\"" + name + "\" tex=\"" + tex + "\" fnt=\"" + fnt + "\" marginw=\"" +
-                std::to_string(face.marginw) + "\" marginh=\"" + std::to_string(face.marginh) + "\" spacew=\"" +
-                std::to_string(face.spacew) + "\"/>\n";
+        list->entries.push_back(entry);
     }
-    if (list.empty()) {
+    if (list->entries.empty()) {
         *error = "the font recipe names no font";
         return false;
     }
-    return WriteBytes(out / "fonts" / "fonts.xml", list, error);
+    list->faces.resize(list->recipes.size());
+    return true;
+}
+
+void AddFontJobs(FontList* list, const fs::path& out, std::vector<Job>* jobs) {
+    for (size_t i = 0; i < list->recipes.size(); ++i) {
+        // The texture and glyph file are named by the first font of the face.
+        const auto first = std::find_if(list->entries.begin(), list->entries.end(),
+                                        [i](const FontList::Entry& e) { return e.face == i; });
+        jobs->push_back([list, i, out, tex = first->tex, fnt = first->fnt](std::string* error) {
+            BitmapFace& face = list->faces[i];
+            if (!MakeBitmapFace(list->recipes[i], &face, error)) return false;
+            const fs::path texPath = out / "fonts" / RelativePath(tex);
+            if (!MakeParent(texPath, error) || !WritePng(face.texture, texPath.string(), error)) return false;
+            const std::vector<uint8_t> table = GlyphTableBytes(face.cells);
+            return WriteBytes(out / "fonts" / RelativePath(fnt), std::string(table.begin(), table.end()), error);
+        });
+    }
+}
+
+bool WriteFontList(const FontList& list, const fs::path& out, std::string* error) {
+    std::string text;
+    for (const FontList::Entry& e : list.entries) {
+        const BitmapFace& face = list.faces[e.face];
+        text += "<font name=\"" + e.name + "\" tex=\"" + e.tex + "\" fnt=\"" + e.fnt + "\" marginw=\"" +
+                std::to_string(face.marginw) + "\" marginh=\"" + std::to_string(face.marginh) + "\" spacew=\"" +
+                std::to_string(face.spacew) + "\"/>\n";
+    }
+    return WriteBytes(out / "fonts" / "fonts.xml", text, error);
 }
 
 // sounds.xml recipe: <effect file kind [pitch length gain]/> and
@@ -263,14 +301,15 @@ bool BuildContent(const BuildOptions& options, std::string* error) {
         return false;
     }
     if (!CopyHandWritten(data, out, error)) return false;
+    // Both recipes are read before anything is drawn, so a broken one fails at once.
+    FontList fonts;
     std::vector<Job> jobs;
+    if (!ReadFontRecipe(data / "recipes", options.fontFolder, &fonts, error) ||
+        !AddSoundJobs(data / "recipes", out, &jobs, error))
+        return false;
+    AddFontJobs(&fonts, out, &jobs);
     AddPictureJobs(out, &jobs);
-    if (!AddSoundJobs(data / "recipes", out, &jobs, error)) return false;
-    const std::string fontFolder = options.fontFolder;
-    jobs.push_back([data, out, fontFolder](std::string* error) {
-        return MakeFonts(data / "recipes", out, fontFolder, error);
-    });
-    return RunJobs(jobs, error);
+    return RunJobs(jobs, error) && WriteFontList(fonts, out, error);
 }
 
 }  // namespace content
