@@ -131,12 +131,12 @@ bool RunJobs(const std::vector<Job>& jobs, std::string* error) {
     return !failed;
 }
 
-void AddPictureJobs(const fs::path& out, std::vector<Job>* jobs) {
+void AddPictureJobs(const fs::path& out, const PictureContext& context, std::vector<Job>* jobs) {
     for (const PictureRecipe& recipe : PictureRecipes())
-        jobs->push_back([out, &recipe](std::string* error) {
+        jobs->push_back([out, context, &recipe](std::string* error) {
             const fs::path path = out / RelativePath(recipe.name);
-            if (!MakeParent(path, error)) return false;
-            const Image image = recipe.draw();
+            Image image;
+            if (!MakeParent(path, error) || !recipe.draw(context, &image, error)) return false;
             return EndsWith(recipe.name, ".jpg") ? WriteJpeg(image, path.string(), error)
                                                  : WritePng(image, path.string(), error);
         });
@@ -308,7 +308,7 @@ bool BuildContent(const BuildOptions& options, std::string* error) {
         !AddSoundJobs(data / "recipes", out, &jobs, error))
         return false;
     AddFontJobs(&fonts, out, &jobs);
-    AddPictureJobs(out, &jobs);
+    AddPictureJobs(out, PictureContext{options.fontFolder}, &jobs);
     return RunJobs(jobs, error) && WriteFontList(fonts, out, error);
 }
 
