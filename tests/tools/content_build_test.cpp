@@ -74,6 +74,15 @@ TEST_F(ContentBuild, BrokenRecipesFailWithAMessage) {
         {"sound kind unknown", kFonts, "<effect file=\"sound\\y.ogg\" kind=\"boom\"/>", "boom"},
         {"music without style", kFonts, "<music file=\"music\\m.ogg\"/>", "\"style\""},
         {"effect without file", kFonts, "<effect kind=\"click\"/>", "\"file\""},
+        {"font size not a number", "<font name=\"a\" tex=\"a.png\" fnt=\"a.fnt\" face=\"DejaVuSans.ttf\" size=\"big\"/>",
+         kSounds, "\"size\""},
+        {"outline that would take for ever", "<font name=\"a\" tex=\"a.png\" fnt=\"a.fnt\" face=\"DejaVuSans.ttf\" outline=\"1e9\"/>",
+         kSounds, "\"outline\""},
+        {"effect an hour long", kFonts, "<effect file=\"sound\\y.ogg\" kind=\"click\" length=\"3600\"/>", "\"length\""},
+        {"sound written outside the content", kFonts, "<effect file=\"..\\..\\x.ogg\" kind=\"click\"/>", "not a name"},
+        {"font texture at an absolute path", "<font name=\"a\" tex=\"/tmp/a.png\" fnt=\"a.fnt\" face=\"DejaVuSans.ttf\"/>",
+         kSounds, "not a name"},
+        {"negative tempo", kFonts, "<music file=\"music\\m.ogg\" style=\"calm\" tempo=\"-5\"/>", "\"tempo\""},
     };
     for (const Case& c : cases) {
         Write("recipes/fonts.xml", c.fonts);

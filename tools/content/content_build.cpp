@@ -59,6 +59,21 @@ bool LoadRecipe(const fs::path& path, TiXmlDocument* doc, std::string* error) {
     return true;
 }
 
+// A resource name that stays inside the output folder: relative, with no empty, "."
+// or ".." parts.
+bool InsideName(const std::string& name) {
+    if (name.empty() || name[0] == '\\' || name[0] == '/' || (name.size() > 1 && name[1] == ':')) return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("\\/", start);
+        if (end == std::string::npos) end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // Attribute readers that name the recipe element in their message.
 bool Text(const TiXmlElement* e, const char* name, std::string* value, std::string* error) {
     const char* v = e->Attribute(name);
@@ -69,10 +84,28 @@ bool Text(const TiXmlElement* e, const char* name, std::string* value, std::stri
     *value = v;
     return true;
 }
+
+// A text attribute naming a file to write, which must stay inside the output.
+bool FileName(const TiXmlElement* e, const char* name, std::string* value, std::string* error) {
+    if (!Text(e, name, value, error)) return false;
+    if (InsideName(*value)) return true;
+    *error = std::string("a <") + e->Value() + "> at line " + std::to_string(e->Row()) + ": \"" + *value +
+             "\" is not a name inside the content";
+    return false;
+}
+// An optional number: absent keeps the preset; present, it must be a number in
+// [low, high], so that no recipe can make the maker draw or synthesise for ever.
 template <typename T>
-void Optional(const TiXmlElement* e, const char* name, T* value) {
+bool Number(const TiXmlElement* e, const char* name, double low, double high, T* value, std::string* error) {
+    if (!e->Attribute(name)) return true;
     double v = 0;
-    if (e->QueryDoubleAttribute(name, &v) == TIXML_SUCCESS) *value = T(v);
+    if (e->QueryDoubleAttribute(name, &v) != TIXML_SUCCESS || !(v >= low && v <= high)) {
+        *error = std::string("a <") + e->Value() + "> at line " + std::to_string(e->Row()) + ": \"" + name +
+                 "\" must be a number from " + std::to_string(low) + " to " + std::to_string(high);
+        return false;
+    }
+    *value = T(v);
+    return true;
 }
 
 bool CopyHandWritten(const fs::path& data, const fs::path& out, std::string* error) {
@@ -163,8 +196,8 @@ bool ReadFontRecipe(const fs::path& recipes, const fs::path& fontFolder, FontLis
     for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (std::string(e->Value()) != "font") continue;
         FontList::Entry entry;
-        if (!Text(e, "name", &entry.name, error) || !Text(e, "tex", &entry.tex, error) ||
-            !Text(e, "fnt", &entry.fnt, error))
+        if (!Text(e, "name", &entry.name, error) || !FileName(e, "tex", &entry.tex, error) ||
+            !FileName(e, "fnt", &entry.fnt, error))
             return false;
         const auto known = std::find(list->textures.begin(), list->textures.end(), entry.tex);
         entry.face = size_t(known - list->textures.begin());
@@ -173,9 +206,10 @@ bool ReadFontRecipe(const fs::path& recipes, const fs::path& fontFolder, FontLis
             std::string file;
             if (!Text(e, "face", &file, error)) return false;
             recipe.fontFile = (fontFolder / file).string();
-            Optional(e, "size", &recipe.pixelSize);
-            Optional(e, "outline", &recipe.outline);
-            Optional(e, "shadow", &recipe.shadow);
+            if (!Number(e, "size", 4, 256, &recipe.pixelSize, error) ||
+                !Number(e, "outline", 0, 16, &recipe.outline, error) ||
+                !Number(e, "shadow", 0, 16, &recipe.shadow, error))
+                return false;
             list->textures.push_back(entry.tex);
             list->recipes.push_back(recipe);
         }
@@ -225,14 +259,14 @@ bool AddSoundJobs(const fs::path& recipes, const fs::path& out, std::vector<Job>
         const std::string kind = e->Value();
         if (kind != "effect" && kind != "music") continue;
         std::string file;
-        if (!Text(e, "file", &file, error)) return false;
+        if (!FileName(e, "file", &file, error)) return false;
         const fs::path path = out / RelativePath(file);
         if (kind == "effect") {
             EffectRecipe r;
             if (!Text(e, "kind", &r.kind, error)) return false;
-            Optional(e, "pitch", &r.pitch);
-            Optional(e, "length", &r.length);
-            Optional(e, "gain", &r.gain);
+            if (!Number(e, "pitch", 20, 20000, &r.pitch, error) || !Number(e, "length", 0.001, 10, &r.length, error) ||
+                !Number(e, "gain", 0, 1, &r.gain, error))
+                return false;
             r.seed = NameHash(file);
             jobs->push_back([r, path, file](std::string* error) {
                 Pcm pcm;
@@ -242,9 +276,9 @@ bool AddSoundJobs(const fs::path& recipes, const fs::path& out, std::vector<Job>
         } else {
             MusicRecipe r;
             if (!Text(e, "style", &r.style, error)) return false;
-            Optional(e, "seconds", &r.seconds);
-            Optional(e, "tempo", &r.tempo);
-            Optional(e, "root", &r.root);
+            if (!Number(e, "seconds", 0.1, 120, &r.seconds, error) || !Number(e, "tempo", 20, 300, &r.tempo, error) ||
+                !Number(e, "root", 24, 96, &r.root, error))
+                return false;
             r.seed = NameHash(file);
             jobs->push_back([r, path, file](std::string* error) {
                 Pcm pcm;
