@@ -68,9 +68,9 @@ bool CDataArchive::ParseIndex() {
     const uint32_t length = ReadU32(view_);
     if (length < 1 || length > kMaxIndexLength) return false;
     if (length > fileSize_ - 4) return false;  // the index runs past the end of the file
+    if (length < 4) return false;              // too short to hold the entry count
     std::vector<uint8_t> index(length);
     Unscramble(index.data(), view_ + 4, length);
-    if (length < 4) return false;
 
     const uint32_t count = ReadU32(index.data());
     if (count < 1 || count > kMaxEntries) return false;

@@ -16,7 +16,10 @@
 
 namespace platform {
 class Window;
+namespace gfx {
+class Surface;
 }
+}  // namespace platform
 
 // Opaque device objects handed out by Gfx_BeginDeviceAccess for direct drawing.
 struct GfxDevice;
@@ -138,12 +141,14 @@ struct GfxDualQuad {
 };
 
 // A render target: a texture (with an optional depth surface) to draw into.
+// width and height are the texture's real size (rounded up to powers of two).
 struct KilnTarget {
     int width = 0;
     int height = 0;
     TextureHandle texture = 0;
-    void* depth = nullptr;
+    platform::gfx::Surface* depth = nullptr;  // owned by the record; null without depth
     KilnTarget* next = nullptr;
+    bool withDepth = false;  // made with a depth surface (kept across device resets)
 };
 using TargetHandle = KilnTarget*;
 

@@ -10,9 +10,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/kiln.h"
+#include "platform/gfx/device.h"
+#include "platform/gfx/matrix.h"
+#include "platform/window.h"
 
 namespace platform {
 struct Message;
@@ -171,6 +175,23 @@ public:
     void _CloseFileSearch();
     // Saves the device's back buffer as a BMP file (engine path).
     void _SaveBackBuffer(const char* path);
+    // Graphics steps (kiln_graphics.cpp).
+    enum class RestoreResult { Done, Pending, Failed };
+    RestoreResult _GfxRestore();
+    bool _InitLost();
+    void _RenderBatch(bool endScene);
+    void _SetBlendMode(uint32_t blend);
+    void _ChooseVideoMode(int width, int height);
+    void _AdjustWindow();
+    void _SetProjectionMatrix(int width, int height, bool letterbox);
+    bool _DepthApplies() const;
+    void _ReleaseDeviceObjects();
+    bool _BuildPresentation(const platform::gfx::DisplayMode& desktop);
+    void _WindowedPlacement();
+    // State setters that reach the device: the texture filter (after it changed)
+    // and the frame-rate state (before the new value is stored).
+    void _ApplyTextureFilter();
+    void _FrameRateChanging(int newValue);
     // The clamp limits of event points: the display mode while letterboxing, else
     // the screen size states.
     void _PointLimits(int* width, int* height) const;
@@ -222,13 +243,50 @@ public:
 
     // --- Display modes and letterboxing (kiln_graphics.cpp) ---
     bool letterboxActive = false;
+    bool desktopKnown = false;
+    bool modeChosen = false;
+    double desktopAspect = 0.0;
+    int desktopWidth = 0;
+    int desktopHeight = 0;
     int modeWidth = 0;
     int modeHeight = 0;
+    int offsetX = 0;
+    int offsetY = 0;
+    platform::gfx::PresentParams* activeParams = nullptr;
+    platform::gfx::PresentParams windowedParams;
+    platform::WindowDesc windowedPlacement;
+    platform::gfx::PresentParams fullscreenParams;
+    platform::WindowDesc fullscreenPlacement;
+    // A reset ended with the device still lost: it is tried again at the next frame
+    // in which the device can be reset.
+    bool resetPending = false;
 
     // --- Graphics (kiln_graphics.cpp) ---
     bool gfxReady = false;      // _GfxInit succeeded and _GfxDone has not run
     bool deviceExists = false;  // a graphics device was made by _GfxInit
-    bool inScene = false;
+    bool inScene = false;       // between a successful Gfx_BeginScene and Gfx_EndScene
+    std::unique_ptr<GfxDevice> device;
+    std::unique_ptr<GfxVertexBuffer> vertexBuffer;
+    std::unique_ptr<platform::gfx::IndexBuffer> indexBuffer;
+    platform::gfx::Surface* screenSurface = nullptr;  // owned by the device
+    platform::gfx::Surface* screenDepth = nullptr;
+    KilnTarget* targets = nullptr;
+    KilnTarget* currentTarget = nullptr;  // null: the screen
+    std::unique_ptr<platform::gfx::Surface> targetSurface;  // level 0 of the current target
+    bool targetStale = true;  // the device's render target must be set again
+    platform::gfx::Matrix viewMatrix = platform::gfx::MatrixIdentity();
+    platform::gfx::Matrix projMatrix = platform::gfx::MatrixIdentity();
+    struct ImageSize {
+        int width;
+        int height;
+    };
+    std::unordered_map<TextureHandle, ImageSize> textureList;  // made by Texture_Load
+    GfxVertex* vertArray = nullptr;  // the locked batch, null outside a scene
+    int primCount = 0;
+    int curPrimType = Prim_Quads;
+    uint32_t curBlend = Blend_AlphaBlend;
+    TextureHandle curTexture = 0;
+    bool deviceAccess = false;  // the batch was unlocked by Gfx_BeginDeviceAccess
 
     // --- Input (kiln_input.cpp) ---
     int lastKey = 0;

@@ -117,7 +117,8 @@ float Kiln_Impl::Ini_GetFloat(const char* section, const char* name, float def) 
     if (path.empty()) return def;
     const std::string text = IniText(path, section, name);
     if (text.empty()) return def;
-    return float(std::atof(text.c_str()));
+    // atof's reading, in single precision (a value beyond the float range is infinite).
+    return std::strtof(text.c_str(), nullptr);
 }
 
 void Kiln_Impl::Ini_SetString(const char* section, const char* name, const char* value) {

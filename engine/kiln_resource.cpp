@@ -173,46 +173,31 @@ void Kiln_Impl::Resource_RemovePack(const char* filename) {
 void Kiln_Impl::Resource_RemoveAllPacks() { packs.clear(); }
 
 namespace {
-// The next entry of the search that is (or is not) a folder, skipping "." and "..".
-bool NextOfKind(platform::FileSearch* search, bool folders, platform::FoundEntry* entry) {
-    while (search->Next(entry)) {
-        if (entry->folder != folders) continue;
-        if (folders && (entry->name == "." || entry->name == "..")) continue;
-        return true;
+// One step of the engine's file search: with a wildcard a new search replaces the
+// open one; then the next entry that is (or is not) a folder, skipping "." and "..".
+// Null, with the search closed, when none is left.
+const char* EnumerateNext(Kiln_Impl& engine, const char* wildcard, bool folders) {
+    if (wildcard) {
+        engine._CloseFileSearch();
+        const std::string pattern = platform::NativePath(engine.Resource_MakePath(wildcard));
+        engine.fileSearch.reset(platform::FileSearch::Start(pattern).release());
     }
-    return false;
+    if (!engine.fileSearch) return nullptr;
+    platform::FoundEntry entry;
+    while (engine.fileSearch->Next(&entry)) {
+        if (entry.folder != folders) continue;
+        if (folders && (entry.name == "." || entry.name == "..")) continue;
+        KilnCopyText(engine.findName, sizeof engine.findName, entry.name.c_str());
+        return engine.findName;
+    }
+    engine._CloseFileSearch();
+    return nullptr;
 }
 }  // namespace
 
-const char* Kiln_Impl::Resource_EnumFiles(const char* wildcard) {
-    if (wildcard) {
-        _CloseFileSearch();
-        fileSearch.reset(platform::FileSearch::Start(platform::NativePath(Resource_MakePath(wildcard))).release());
-    }
-    if (!fileSearch) return nullptr;
-    platform::FoundEntry entry;
-    if (!NextOfKind(fileSearch.get(), false, &entry)) {
-        _CloseFileSearch();
-        return nullptr;
-    }
-    KilnCopyText(findName, sizeof findName, entry.name.c_str());
-    return findName;
-}
+const char* Kiln_Impl::Resource_EnumFiles(const char* wildcard) { return EnumerateNext(*this, wildcard, false); }
 
-const char* Kiln_Impl::Resource_EnumFolders(const char* wildcard) {
-    if (wildcard) {
-        _CloseFileSearch();
-        fileSearch.reset(platform::FileSearch::Start(platform::NativePath(Resource_MakePath(wildcard))).release());
-    }
-    if (!fileSearch) return nullptr;
-    platform::FoundEntry entry;
-    if (!NextOfKind(fileSearch.get(), true, &entry)) {
-        _CloseFileSearch();
-        return nullptr;
-    }
-    KilnCopyText(findName, sizeof findName, entry.name.c_str());
-    return findName;
-}
+const char* Kiln_Impl::Resource_EnumFolders(const char* wildcard) { return EnumerateNext(*this, wildcard, true); }
 
 void Kiln_Impl::_CloseFileSearch() {
     fileSearch.reset();

@@ -81,7 +81,10 @@ void Kiln_Impl::System_SetStateBool(int state, bool value) {
         case State_ZBuffer:
             if (!started) zBuffer = value;
             break;
-        case State_TextureFilter: textureFilter = value; break;
+        case State_TextureFilter:
+            textureFilter = value;
+            _ApplyTextureFilter();
+            break;
         case State_UseSound:
             if (useSound == value) break;
             useSound = value;
@@ -130,6 +133,7 @@ void Kiln_Impl::System_SetStateInt(int state, int value) {
         case State_StreamVolume: streamVolume = value; break;
         case State_Fps:
             if (inScene) break;  // the frame's vertex buffer is locked
+            _FrameRateChanging(value);
             fpsState = value;
             fixedDelta = value > 0 ? 1000 / value : 0;
             break;

@@ -21,6 +21,10 @@ void CRenderList::RemoveEntry(CRenderable* renderable, uint32_t z, void* data) {
     entries_.remove_if([&](const Entry& e) { return e.renderable == renderable && e.z == z && e.data == data; });
 }
 
+void CRenderList::RemoveData(CRenderable* renderable, void* data) {
+    entries_.remove_if([&](const Entry& e) { return e.renderable == renderable && e.data == data; });
+}
+
 void CRenderList::RenderAll() {
     for (Entry& e : entries_) e.renderable->Render(e.z, e.data);
 }

@@ -27,6 +27,8 @@ public:
     void Remove(CRenderable* renderable);
     // Removes every entry matching all three values.
     void RemoveEntry(CRenderable* renderable, uint32_t z, void* data);
+    // Removes every entry of the object with that data, whatever its z.
+    void RemoveData(CRenderable* renderable, void* data);
     void RenderAll();
     size_t Size() const { return entries_.size(); }
 

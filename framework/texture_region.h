@@ -48,6 +48,12 @@ public:
         right_ = right;
         bottom_ = bottom;
     }
+    void GetTexCoords(float* left, float* top, float* right, float* bottom) const {
+        *left = left_;
+        *top = top_;
+        *right = right_;
+        *bottom = bottom_;
+    }
     TextureHandle Texture() const { return texture_; }
 
     bool keep = false;

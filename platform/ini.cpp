@@ -7,17 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace platform {
 namespace {
-
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -180,8 +173,12 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
     }
     const size_t line = FindKey(text, span, key, nullptr);
     if (line != std::string::npos) {
-        if (value) text.lines[line] = pair;
-        else text.lines.erase(text.lines.begin() + long(line));
+        if (value) {
+            // The key keeps the spelling it was written with.
+            std::string_view k, v;
+            PairOf(text.lines[line], &k, &v);
+            text.lines[line] = std::string(k) + "=" + value;
+        } else text.lines.erase(text.lines.begin() + long(line));
         return WriteLines(text, path);
     }
     if (!value) return true;

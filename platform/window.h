@@ -105,6 +105,9 @@ long DefWindowProc(Window* window, const Message& message);
 void PostQuitMessage(int code);
 // Drops waiting messages and a posted quit (tests start from a clean queue).
 void FlushMessages();
+// Lets the window system see the program alive during a wait on the main thread
+// (events are kept for PeekMessage).
+void PumpWindowEvents();
 
 // Keyboard state as of the messages removed so far: bit 0x80 down, bit 0x01 toggled
 // (Caps Lock, Num Lock, Scroll Lock).

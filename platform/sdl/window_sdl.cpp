@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/window_internal.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -18,6 +19,7 @@ public:
     WindowProc proc = nullptr;
     std::string title;
     bool fullscreen = false;
+    bool shownActive = true;  // not minimised and not deactivated
 };
 
 namespace {
@@ -87,14 +89,17 @@ void Translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_CLOSE: m.type = Msg::SysCommandClose; break;
                 case SDL_WINDOWEVENT_EXPOSED: m.type = Msg::Paint; break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    g_window->shownActive = true;
                     m.type = Msg::Activate;
                     m.minimized = (SDL_GetWindowFlags(g_window->sdl) & SDL_WINDOW_MINIMIZED) != 0;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
+                    g_window->shownActive = false;
                     m.type = Msg::Activate;
                     m.deactivated = true;
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED: {
+                    g_window->shownActive = false;
                     Message s;
                     s.type = Msg::Size;
                     s.sizeType = Size_Minimized;
@@ -104,9 +109,11 @@ void Translate(const SDL_Event& e) {
                     m.minimized = true;
                     break;
                 }
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
+                    g_window->shownActive = true;
+                    [[fallthrough]];
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
                     m.type = Msg::Size;
                     m.sizeType = e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? Size_Maximized : Size_Restored;
                     GetClientSize(g_window, &m.width, &m.height);
@@ -331,6 +338,10 @@ void FlushMessages() {
     g_togglesRead = false;
 }
 
+void PumpWindowEvents() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
+}
+
 void GetKeyboardState(uint8_t state[256]) { std::memcpy(state, g_keys, 256); }
 
 short GetKeyState(int vk) {
@@ -392,6 +403,11 @@ Window* WindowFromPoint(int x, int y) {
 void SetCursorVisible(bool visible) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
+
+namespace sdl {
+SDL_Window* SdlWindowOf(Window* window) { return Alive(window) ? window->sdl : nullptr; }
+bool WindowShownActive(Window* window) { return Alive(window) && window->shownActive; }
+}  // namespace sdl
 
 namespace testing {
 void SetPumpHook(void (*hook)(void*), void* user) {

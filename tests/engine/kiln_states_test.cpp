@@ -76,13 +76,16 @@ TEST_F(EngineTest, DeviceStatesFreezeOnceTheWindowExists) {
     k->System_SetStateBool(State_ZBuffer, true);
     k->System_SetStateInt(State_ScreenBpp, 16);
     Initiate();
+    // The device sets the colour depth of the back buffer it made (32 on a 32-bit
+    // desktop); from then on the state no longer takes values.
+    const int bpp = k->System_GetStateInt(State_ScreenBpp);
     k->System_SetStateBool(State_ZBuffer, false);
     k->System_SetStateBool(State_ZTest, false);
-    k->System_SetStateInt(State_ScreenBpp, 32);
+    k->System_SetStateInt(State_ScreenBpp, bpp == 32 ? 16 : 32);
     k->System_SetStateHwnd(State_HwndParent, k->System_GetStateHwnd(State_Hwnd));
     EXPECT_TRUE(k->System_GetStateBool(State_ZBuffer));
     EXPECT_TRUE(impl()->zTest);
-    EXPECT_EQ(k->System_GetStateInt(State_ScreenBpp), 16);
+    EXPECT_EQ(k->System_GetStateInt(State_ScreenBpp), bpp);
     EXPECT_EQ(k->System_GetStateHwnd(State_HwndParent), nullptr);
     // Any-time states still change.
     k->System_SetStateInt(State_ScreenWidth, 1024);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ TEST(ContentImage, PngKeepsEveryPixelExactly) {
     Image img(17, 9, 0);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 17; ++x) img.Set(x, y, uint32_t(x * 15) << 24 | uint32_t(y * 28) << 16 | uint32_t(x * y));
-    const std::string path = (std::filesystem::temp_directory_path() / "content_image_test.png").string();
+    testsupport::ScratchFolder folder;
+    const std::string path = (folder / "pixels.png").string();
     std::string error;
     ASSERT_TRUE(content::WritePng(img, path, &error)) << error;
     Image back;
@@ -50,7 +51,6 @@ TEST(ContentImage, PngKeepsEveryPixelExactly) {
     EXPECT_EQ(back.Width(), 17);
     EXPECT_EQ(back.Height(), 9);
     EXPECT_EQ(back.Pixels(), img.Pixels());
-    std::filesystem::remove(path);
 }
 
 TEST(ContentImage, WritersReportAPathTheyCannotWrite) {

@@ -8,6 +8,7 @@
 // folder and README files are not content and are not copied.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ std::string ResourceName(const std::string& relativePath);
 // The relative path (slashes) of a resource name.
 std::string RelativePath(const std::string& resourceName);
 
-// FNV-1a of a name: the stream serial of its Ogg file.
+// FNV-1a of a name: the seed of the sound made under it.
 uint32_t NameHash(const std::string& name);
 
 }  // namespace content

@@ -1,0 +1,1106 @@
+// The graphics device over OpenGL 2.1 (compatibility profile, fixed function) with
+// framebuffer objects, on the GL context of the engine's SDL window.
+//
+// Every drawing surface is a framebuffer object whose row 0 is the top of the
+// picture; the back buffer is one too, copied into the window on Present (scaled
+// when the window's drawable has another size, as a display mode would). The
+// projection is corrected once per draw for the device conventions: a half-pixel
+// shift (pixel centres at integers), the y flip of top-down surfaces and clip depth
+// 0..1 mapped to GL's -1..1.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/gfx/device.h"
+#include "platform/sdl/window_internal.h"
+
+#ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT
+#define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
+#define GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT 0x84FF
+#endif
+
+namespace platform::gfx {
+
+namespace {
+
+std::atomic<testing::ForcedState> g_forced{testing::ForcedState::None};
+std::atomic<bool> g_submitDisabled{false};
+
+constexpr int kStages = 2;
+
+int FullChain(int w, int h) {
+    int levels = 1;
+    while (w > 1 || h > 1) {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        ++levels;
+    }
+    return levels;
+}
+
+int Pow2(int n) {
+    int p = 1;
+    while (p < n && p < (1 << 30)) p <<= 1;
+    return p;
+}
+
+GLenum InternalFormat(Format f) {
+    switch (f) {
+        case Format::A8R8G8B8: return GL_RGBA8;
+        case Format::X8R8G8B8: return GL_RGB8;
+        case Format::A1R5G5B5: return GL_RGB5_A1;
+        case Format::X1R5G5B5: return GL_RGB5;
+        case Format::R5G6B5: return GL_RGB565;
+        case Format::A4R4G4B4: return GL_RGBA4;
+        // Compressed files are decoded; they keep their format's name for Lock.
+        case Format::DXT1:
+        case Format::DXT3:
+        case Format::DXT5: return GL_RGBA8;
+        default: return 0;
+    }
+}
+
+GLenum BlendToGl(uint32_t b) {
+    switch (b) {
+        case Blend_Zero: return GL_ZERO;
+        case Blend_One: return GL_ONE;
+        case Blend_SrcAlpha: return GL_SRC_ALPHA;
+        case Blend_InvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case Blend_DestAlpha: return GL_DST_ALPHA;
+        case Blend_InvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        default: return GL_ONE;
+    }
+}
+
+GLenum CompareToGl(uint32_t c) {
+    switch (c) {
+        case Cmp_Never: return GL_NEVER;
+        case Cmp_Less: return GL_LESS;
+        case Cmp_Equal: return GL_EQUAL;
+        case Cmp_LessEqual: return GL_LEQUAL;
+        case Cmp_Greater: return GL_GREATER;
+        case Cmp_NotEqual: return GL_NOTEQUAL;
+        case Cmp_GreaterEqual: return GL_GEQUAL;
+        default: return GL_ALWAYS;
+    }
+}
+
+// The comparison of 8-bit alpha against an integer reference. GL quantises the
+// reference to the colour buffer's precision, so references stay whole steps:
+// "at least r" becomes "above r - 1".
+void SetAlphaFunc(uint32_t func, uint32_t ref) {
+    ref = std::min<uint32_t>(ref, 255);
+    if (func == Cmp_GreaterEqual) {
+        if (ref == 0) glAlphaFunc(GL_ALWAYS, 0.0f);
+        else glAlphaFunc(GL_GREATER, float(ref - 1) / 255.0f);
+        return;
+    }
+    glAlphaFunc(CompareToGl(func), float(ref) / 255.0f);
+}
+
+GLenum ArgToGl(uint32_t a) {
+    switch (a) {
+        case Arg_Diffuse: return GL_PRIMARY_COLOR;
+        case Arg_Current: return GL_PREVIOUS;
+        case Arg_Texture: return GL_TEXTURE;
+        case Arg_TFactor: return GL_CONSTANT;
+        default: return GL_PREVIOUS;
+    }
+}
+
+void ArgbToFloats(uint32_t c, float out[4]) {
+    out[0] = float((c >> 16) & 0xFF) / 255.0f;
+    out[1] = float((c >> 8) & 0xFF) / 255.0f;
+    out[2] = float(c & 0xFF) / 255.0f;
+    out[3] = float(c >> 24) / 255.0f;
+}
+
+}  // namespace
+
+class GfxDeviceImpl final : public GfxDevice {
+public:
+    ~GfxDeviceImpl() override;
+    bool Init(const PresentParams& params, std::string* error);
+
+    DeviceStatus TestCooperativeLevel() override;
+    bool Reset(const PresentParams& params) override;
+    const PresentParams& Params() const override { return params_; }
+    Caps GetCaps() const override { return caps_; }
+    uint64_t AvailableTextureMemory() const override { return uint64_t(512) << 20; }
+
+    Texture* CreateTexture(int width, int height, int levels, bool renderTarget, Format format,
+                           uint32_t reuseHandle) override;
+    void ReleaseTexture(Texture* texture) override;
+    Texture* TextureFromHandle(uint32_t handle) override;
+    void UploadImage(Texture* texture, const uint32_t* argb, int w, int h) override;
+    std::unique_ptr<Surface> CreateDepthSurface(int width, int height, Format format) override;
+    std::unique_ptr<Surface> GetTextureSurface(Texture* texture) override;
+    std::unique_ptr<GfxVertexBuffer> CreateVertexBuffer(int bytes) override;
+    std::unique_ptr<IndexBuffer> CreateIndexBuffer(int count) override;
+
+    Surface* GetBackBuffer() override { return backColor_.get(); }
+    Surface* GetBackBufferDepth() override { return backDepth_.get(); }
+    bool SetRenderTarget(Surface* color, Surface* depth) override;
+
+    void SetRenderState(RenderState state, uint32_t value) override;
+    uint32_t GetRenderState(RenderState state) const override { return rs_[int(state)]; }
+    void SetTextureStageState(int stage, StageState state, uint32_t value) override;
+    uint32_t GetTextureStageState(int stage, StageState state) const override {
+        return stage >= 0 && stage < kStages ? ts_[stage][int(state)] : 0;
+    }
+    void SetTexture(int stage, Texture* texture) override;
+    void SetTransform(TransformKind kind, const Matrix& m) override;
+    Matrix GetTransform(TransformKind kind) const override { return transforms_[int(kind)]; }
+    void SetViewport(const Viewport& viewport) override;
+    Viewport GetViewport() const override { return viewport_; }
+    void SetVertexFormat(VertexFormat format) override;
+    void SetStreamSource(GfxVertexBuffer* buffer, int stride) override;
+    void SetIndices(IndexBuffer* buffer, int baseVertex) override;
+
+    void Clear(bool color, bool depth, uint32_t argb, float z) override;
+    bool BeginScene() override;
+    void EndScene() override;
+    void DrawPrimitive(Prim prim, int startVertex, int primCount) override;
+    void DrawIndexedPrimitive(Prim prim, int minIndex, int numVertices, int startIndex, int primCount) override;
+    bool Present() override;
+    bool ReadBackBuffer(std::vector<uint32_t>* argb, int* width, int* height) override;
+
+    const Stats& GetStats() const override { return stats_; }
+    void ResetStats() override { stats_ = Stats{}; }
+
+    // Used by the resource objects.
+    bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
+    void MakeCurrent();
+    void UploadLevel0(Texture* t, int left, int top, int w, int h);
+    void ReadLevel0(Texture* t);
+    void ForgetTexture(Texture* t);
+    void ForgetSurface(Surface* s);
+    void ForgetVertexBuffer(GfxVertexBuffer* b);
+
+private:
+    bool MakeBackBuffer(std::string* error);
+    void DropBackBuffer();
+    void DefaultStates();
+    void BindTarget();
+    void ApplyStates();
+    void ApplyStage(int stage);
+    void ApplySampler(Texture* t, int stage);
+    void SetupVertexArrays(size_t baseOffset);
+    bool Submitting() const { return !g_submitDisabled.load(std::memory_order_relaxed); }
+    void CountChange() { ++stats_.stateChanges; }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    std::thread::id mainThread_;
+    PresentParams params_;
+    Caps caps_;
+    Stats stats_;
+    bool needsReset_ = false;
+    bool inScene_ = false;
+
+    GLuint backFbo_ = 0, backColorRb_ = 0, backDepthRb_ = 0;
+    std::unique_ptr<Surface> backColor_, backDepth_;
+    Surface* curColor_ = nullptr;
+    Surface* curDepth_ = nullptr;
+    bool targetDirty_ = true;
+
+    std::mutex tableMutex_;
+    std::unordered_map<uint32_t, std::unique_ptr<Texture>> textures_;
+    uint32_t nextHandle_ = 1;
+    GLuint whiteTexture_ = 0;
+
+    uint32_t rs_[int(RenderState::Count)] = {};
+    uint32_t ts_[kStages][int(StageState::Count)] = {};
+    Texture* stageTexture_[kStages] = {};
+    Matrix transforms_[3];
+    Viewport viewport_;
+    VertexFormat fvf_ = Fvf_XyzDiffuseTex1;
+    GfxVertexBuffer* stream_ = nullptr;
+    int stride_ = 24;
+    IndexBuffer* indices_ = nullptr;
+    int baseVertex_ = 0;
+
+    // What GL has now, so that a draw sends only what changed.
+    bool statesDirty_ = true;
+    bool stageDirty_[kStages] = {true, true};
+    bool matricesDirty_ = true;
+    GLuint boundUnit_[kStages] = {};
+    bool unitEnabled_[kStages] = {};
+};
+
+// ---------------------------------------------------------------- resources
+
+Texture::~Texture() {
+    if (owner_) owner_->ForgetTexture(this);
+}
+
+uint32_t* Texture::Lock(bool readOnly, int left, int top, int w, int h) {
+    if (renderTarget_) return nullptr;
+    if (w == 0 || h == 0) {
+        left = top = 0;
+        w = width_;
+        h = height_;
+    }
+    if (left < 0 || top < 0 || w < 0 || h < 0 || left + w > width_ || top + h > height_) return nullptr;
+    mutex_.lock();
+    if (locked_) {
+        mutex_.unlock();
+        return nullptr;
+    }
+    if (shadow_.empty()) {
+        if (owner_ && owner_->OnMainThread()) {
+            owner_->ReadLevel0(this);
+        } else {
+            shadow_.assign(size_t(width_) * size_t(height_), 0u);
+        }
+    }
+    locked_ = true;
+    lockReadOnly_ = readOnly;
+    lockLeft_ = left;
+    lockTop_ = top;
+    lockW_ = w;
+    lockH_ = h;
+    return shadow_.data() + size_t(top) * size_t(width_) + size_t(left);
+}
+
+void Texture::Unlock() {
+    if (!locked_) return;
+    locked_ = false;
+    if (!lockReadOnly_) {
+        if (owner_ && owner_->OnMainThread()) owner_->UploadLevel0(this, lockLeft_, lockTop_, lockW_, lockH_);
+        else dirty_ = true;
+    }
+    mutex_.unlock();
+}
+
+void Texture::UploadIfDirty() {
+    if (!dirty_.load()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!dirty_.load() || !owner_) return;
+    owner_->UploadLevel0(this, 0, 0, width_, height_);
+}
+
+Surface::~Surface() {
+    if (owner_) owner_->ForgetSurface(this);
+}
+
+IndexBuffer::~IndexBuffer() {
+    if (owner_ && glName_) {
+        owner_->MakeCurrent();
+        glDeleteBuffers(1, &glName_);
+    }
+}
+
+uint16_t* IndexBuffer::Lock() {
+    if (locked_) return nullptr;
+    locked_ = true;
+    return data_.data();
+}
+
+void IndexBuffer::Unlock() {
+    if (!locked_) return;
+    locked_ = false;
+    if (!glName_ || g_submitDisabled) return;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, glName_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data_.size() * 2), data_.data(), GL_STATIC_DRAW);
+}
+
+}  // namespace platform::gfx
+
+GfxVertexBuffer::~GfxVertexBuffer() {
+    if (owner_) owner_->ForgetVertexBuffer(this);
+}
+
+bool GfxVertexBuffer::Lock(void** data) {
+    if (locked_) return false;
+    locked_ = true;
+    uploaded_ = 0;
+    *data = data_.data();
+    return true;
+}
+
+void GfxVertexBuffer::Unlock() { locked_ = false; }
+
+std::unique_ptr<GfxDevice> GfxDevice::Create(const platform::gfx::PresentParams& params, std::string* error) {
+    auto device = std::make_unique<platform::gfx::GfxDeviceImpl>();
+    if (!device->Init(params, error)) return nullptr;
+    return device;
+}
+
+namespace platform::gfx {
+
+// ---------------------------------------------------------------- device
+
+GfxDeviceImpl::~GfxDeviceImpl() {
+    MakeCurrent();
+    {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        for (auto& entry : textures_) {
+            Texture* tex = entry.second.get();
+            tex->owner_ = nullptr;
+            if (tex->fbo_) glDeleteFramebuffers(1, &tex->fbo_);
+            if (tex->glName_) glDeleteTextures(1, &tex->glName_);
+        }
+        textures_.clear();
+    }
+    if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
+    DropBackBuffer();
+    if (context_) SDL_GL_DeleteContext(context_);
+}
+
+void GfxDeviceImpl::MakeCurrent() {
+    if (context_ && SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+bool GfxDeviceImpl::Init(const PresentParams& params, std::string* error) {
+    mainThread_ = std::this_thread::get_id();
+    window_ = sdl::SdlWindowOf(params.window);
+    if (!window_ || !(SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL)) {
+        if (error) *error = "no OpenGL window";
+        return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        if (error) *error = SDL_GetError();
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, context_);
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const bool fbo = (version && version[0] >= '3') ||
+                     (extensions && std::strstr(extensions, "GL_ARB_framebuffer_object"));
+    if (!fbo) {
+        if (error) *error = "OpenGL without framebuffer objects";
+        return false;
+    }
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    caps_.maxTextureSize = maxSize > 0 ? maxSize : 2048;
+    GLfloat aniso = 1.0f;
+    if (extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic"))
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
+    caps_.maxAnisotropy = std::max(1, int(aniso));
+
+    glGenTextures(1, &whiteTexture_);
+    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    const uint32_t white = 0xFFFFFFFFu;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
+
+    params_ = params;
+    if (!MakeBackBuffer(error)) return false;
+    SDL_GL_SetSwapInterval(params_.vsync ? 1 : 0);
+    DefaultStates();
+    return true;
+}
+
+bool GfxDeviceImpl::MakeBackBuffer(std::string* error) {
+    const int w = std::max(1, params_.backBufferWidth), h = std::max(1, params_.backBufferHeight);
+    GLenum fmt = InternalFormat(params_.backBufferFormat);
+    if (!fmt || params_.backBufferFormat == Format::A4R4G4B4) fmt = GL_RGB8;
+    glGenFramebuffers(1, &backFbo_);
+    glGenRenderbuffers(1, &backColorRb_);
+    glBindRenderbuffer(GL_RENDERBUFFER, backColorRb_);
+    glRenderbufferStorage(GL_RENDERBUFFER, fmt, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColorRb_);
+    backColor_.reset(new Surface);
+    backColor_->kind_ = Surface::Kind::BackColor;
+    backColor_->width_ = w;
+    backColor_->height_ = h;
+    backColor_->format_ = params_.backBufferFormat;
+    if (params_.autoDepth) {
+        glGenRenderbuffers(1, &backDepthRb_);
+        glBindRenderbuffer(GL_RENDERBUFFER, backDepthRb_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, backDepthRb_);
+        backDepth_.reset(new Surface);
+        backDepth_->kind_ = Surface::Kind::BackDepth;
+        backDepth_->width_ = w;
+        backDepth_->height_ = h;
+        backDepth_->format_ = Format::D16;
+    }
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        if (error) *error = "back buffer incomplete";
+        return false;
+    }
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | (params_.autoDepth ? GL_DEPTH_BUFFER_BIT : 0));
+    curColor_ = backColor_.get();
+    curDepth_ = backDepth_.get();
+    targetDirty_ = true;
+    return true;
+}
+
+void GfxDeviceImpl::DropBackBuffer() {
+    if (backFbo_) glDeleteFramebuffers(1, &backFbo_);
+    if (backColorRb_) glDeleteRenderbuffers(1, &backColorRb_);
+    if (backDepthRb_) glDeleteRenderbuffers(1, &backDepthRb_);
+    backFbo_ = backColorRb_ = backDepthRb_ = 0;
+    backColor_.reset();
+    backDepth_.reset();
+    curColor_ = curDepth_ = nullptr;
+}
+
+void GfxDeviceImpl::DefaultStates() {
+    for (auto& v : rs_) v = 0;
+    rs_[int(RenderState::CullMode)] = 0;
+    rs_[int(RenderState::SrcBlend)] = Blend_One;
+    rs_[int(RenderState::DestBlend)] = Blend_Zero;
+    rs_[int(RenderState::AlphaFunc)] = Cmp_Always;
+    rs_[int(RenderState::ZEnable)] = params_.autoDepth ? 1 : 0;
+    rs_[int(RenderState::ZWriteEnable)] = 1;
+    rs_[int(RenderState::TextureFactor)] = 0xFFFFFFFFu;
+    rs_[int(RenderState::Clipping)] = 1;
+    for (int s = 0; s < kStages; ++s) {
+        uint32_t* t = ts_[s];
+        t[int(StageState::ColorOp)] = s == 0 ? Op_Modulate : Op_Disable;
+        t[int(StageState::ColorArg1)] = Arg_Texture;
+        t[int(StageState::ColorArg2)] = Arg_Current;
+        t[int(StageState::AlphaOp)] = s == 0 ? Op_SelectArg1 : Op_Disable;
+        t[int(StageState::AlphaArg1)] = Arg_Texture;
+        t[int(StageState::AlphaArg2)] = Arg_Current;
+        t[int(StageState::MagFilter)] = Filter_Point;
+        t[int(StageState::MinFilter)] = Filter_Point;
+        t[int(StageState::MipFilter)] = Filter_None;
+        t[int(StageState::MaxAnisotropy)] = 1;
+        t[int(StageState::AddressU)] = Address_Wrap;
+        t[int(StageState::AddressV)] = Address_Wrap;
+        stageTexture_[s] = nullptr;
+        stageDirty_[s] = true;
+        boundUnit_[s] = 0xFFFFFFFFu;
+        unitEnabled_[s] = false;
+    }
+    for (auto& m : transforms_) m = MatrixIdentity();
+    viewport_ = Viewport{0, 0, backColor_ ? backColor_->width_ : 0, backColor_ ? backColor_->height_ : 0, 0.0f, 1.0f};
+    statesDirty_ = matricesDirty_ = targetDirty_ = true;
+    stream_ = nullptr;
+    indices_ = nullptr;
+    // GL state that never changes.
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glShadeModel(GL_SMOOTH);
+    glDepthFunc(GL_LEQUAL);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+}
+
+DeviceStatus GfxDeviceImpl::TestCooperativeLevel() {
+    switch (g_forced.load()) {
+        case testing::ForcedState::Lost: needsReset_ = true; return DeviceStatus::Lost;
+        case testing::ForcedState::NotReset:
+        case testing::ForcedState::ResetRefused: return DeviceStatus::NotReset;
+        default: break;
+    }
+    if (!params_.windowed && !sdl::WindowShownActive(params_.window)) {
+        needsReset_ = true;
+        return DeviceStatus::Lost;
+    }
+    return needsReset_ ? DeviceStatus::NotReset : DeviceStatus::Ok;
+}
+
+bool GfxDeviceImpl::Reset(const PresentParams& params) {
+    const auto forced = g_forced.load();
+    if (forced == testing::ForcedState::Lost || forced == testing::ForcedState::ResetRefused) return false;
+    if (!params.windowed && !sdl::WindowShownActive(params.window)) {
+        needsReset_ = true;
+        return false;
+    }
+    if (inScene_) return false;
+    MakeCurrent();
+    const PresentParams old = params_;
+    params_ = params;
+    params_.window = old.window;
+    DropBackBuffer();
+    std::string error;
+    if (!MakeBackBuffer(&error)) {
+        params_ = old;
+        DropBackBuffer();
+        MakeBackBuffer(&error);
+        return false;
+    }
+    SDL_GL_SetSwapInterval(params_.vsync ? 1 : 0);
+    DefaultStates();
+    needsReset_ = false;
+    if (forced == testing::ForcedState::NotReset) g_forced = testing::ForcedState::None;
+    return true;
+}
+
+Texture* GfxDeviceImpl::CreateTexture(int width, int height, int levels, bool renderTarget, Format format,
+                                      uint32_t reuseHandle) {
+    if (width <= 0 || height <= 0) return nullptr;
+    const int w = Pow2(width), h = Pow2(height);
+    if (w > caps_.maxTextureSize || h > caps_.maxTextureSize) return nullptr;
+    const GLenum internal = InternalFormat(format);
+    if (!internal) return nullptr;
+    if (renderTarget && format != Format::A8R8G8B8 && format != Format::X8R8G8B8) return nullptr;
+    MakeCurrent();
+    std::unique_ptr<Texture> t(new Texture);
+    t->owner_ = this;
+    t->width_ = w;
+    t->height_ = h;
+    t->levels_ = levels <= 0 ? FullChain(w, h) : std::min(levels, FullChain(w, h));
+    if (renderTarget) t->levels_ = 1;
+    t->format_ = format;
+    t->renderTarget_ = renderTarget;
+    glGenTextures(1, &t->glName_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t->glName_);
+    boundUnit_[0] = 0xFFFFFFFFu;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t->levels_ - 1);
+    // Every level starts transparent black, as the padding of a rounded-up image.
+    std::vector<uint32_t> zeros(size_t(w) * size_t(h), 0u);
+    int lw = w, lh = h;
+    for (int level = 0; level < t->levels_; ++level) {
+        glTexImage2D(GL_TEXTURE_2D, level, GLint(internal), lw, lh, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     zeros.data());
+        lw = std::max(1, lw / 2);
+        lh = std::max(1, lh / 2);
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        t->owner_ = nullptr;
+        glDeleteTextures(1, &t->glName_);
+        return nullptr;
+    }
+    Texture* raw = t.get();
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    uint32_t handle = reuseHandle;
+    if (!handle || textures_.count(handle)) {
+        while (nextHandle_ == 0 || textures_.count(nextHandle_)) ++nextHandle_;
+        handle = nextHandle_++;
+    }
+    raw->handle_ = handle;
+    textures_[handle] = std::move(t);
+    return raw;
+}
+
+void GfxDeviceImpl::ReleaseTexture(Texture* texture) {
+    if (!texture) return;
+    std::unique_ptr<Texture> doomed;
+    {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        auto it = textures_.find(texture->handle_);
+        if (it == textures_.end() || it->second.get() != texture) return;
+        doomed = std::move(it->second);
+        textures_.erase(it);
+    }
+    // Wait for a lock held on another thread to end before the memory goes.
+    doomed->mutex_.lock();
+    doomed->mutex_.unlock();
+}
+
+Texture* GfxDeviceImpl::TextureFromHandle(uint32_t handle) {
+    if (!handle) return nullptr;
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    auto it = textures_.find(handle);
+    return it == textures_.end() ? nullptr : it->second.get();
+}
+
+void GfxDeviceImpl::ForgetTexture(Texture* t) {
+    MakeCurrent();
+    for (int s = 0; s < kStages; ++s)
+        if (stageTexture_[s] == t) {
+            stageTexture_[s] = nullptr;
+            stageDirty_[s] = true;
+        }
+    if (curColor_ && curColor_->kind_ == Surface::Kind::TextureLevel && curColor_->texture_ == t) {
+        curColor_ = backColor_.get();
+        curDepth_ = backDepth_.get();
+        targetDirty_ = true;
+    }
+    if (t->fbo_) glDeleteFramebuffers(1, &t->fbo_);
+    if (t->glName_) glDeleteTextures(1, &t->glName_);
+    for (int s = 0; s < kStages; ++s)
+        if (boundUnit_[s] == t->glName_) boundUnit_[s] = 0xFFFFFFFFu;
+    t->fbo_ = t->glName_ = 0;
+}
+
+void GfxDeviceImpl::ForgetSurface(Surface* s) {
+    if (curDepth_ == s) {
+        curDepth_ = nullptr;
+        targetDirty_ = true;
+    }
+    if (curColor_ == s) {
+        curColor_ = backColor_.get();
+        curDepth_ = backDepth_.get();
+        targetDirty_ = true;
+    }
+    if (s->renderbuffer_) {
+        MakeCurrent();
+        glDeleteRenderbuffers(1, &s->renderbuffer_);
+    }
+}
+
+void GfxDeviceImpl::ForgetVertexBuffer(GfxVertexBuffer* b) {
+    if (stream_ == b) stream_ = nullptr;
+    if (b->glName_) {
+        MakeCurrent();
+        glDeleteBuffers(1, &b->glName_);
+    }
+}
+
+void GfxDeviceImpl::UploadImage(Texture* t, const uint32_t* argb, int w, int h) {
+    if (!t || !argb || w <= 0 || h <= 0) return;
+    w = std::min(w, t->width_);
+    h = std::min(h, t->height_);
+    std::lock_guard<std::mutex> lock(t->mutex_);
+    if (!t->shadow_.empty()) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&t->shadow_[size_t(y) * size_t(t->width_)], argb + size_t(y) * size_t(w), size_t(w) * 4);
+    }
+    MakeCurrent();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t->glName_);
+    boundUnit_[0] = 0xFFFFFFFFu;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, w);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (t->levels_ > 1) glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+void GfxDeviceImpl::UploadLevel0(Texture* t, int left, int top, int w, int h) {
+    t->dirty_ = false;
+    if (!t->glName_ || t->shadow_.empty()) return;
+    MakeCurrent();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t->glName_);
+    boundUnit_[0] = 0xFFFFFFFFu;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, t->width_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    t->shadow_.data() + size_t(top) * size_t(t->width_) + size_t(left));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    if (t->levels_ > 1) glGenerateMipmap(GL_TEXTURE_2D);
+}
+
+void GfxDeviceImpl::ReadLevel0(Texture* t) {
+    t->shadow_.assign(size_t(t->width_) * size_t(t->height_), 0u);
+    if (!t->glName_) return;
+    MakeCurrent();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t->glName_);
+    boundUnit_[0] = 0xFFFFFFFFu;
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, t->shadow_.data());
+}
+
+std::unique_ptr<Surface> GfxDeviceImpl::CreateDepthSurface(int width, int height, Format format) {
+    if (width <= 0 || height <= 0 || width > caps_.maxTextureSize || height > caps_.maxTextureSize) return nullptr;
+    if (format != Format::D16) return nullptr;
+    MakeCurrent();
+    std::unique_ptr<Surface> s(new Surface);
+    s->owner_ = this;
+    s->kind_ = Surface::Kind::Depth;
+    s->width_ = width;
+    s->height_ = height;
+    s->format_ = format;
+    glGenRenderbuffers(1, &s->renderbuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, s->renderbuffer_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+    if (glGetError() != GL_NO_ERROR) return nullptr;
+    return s;
+}
+
+std::unique_ptr<Surface> GfxDeviceImpl::GetTextureSurface(Texture* texture) {
+    if (!texture || !texture->renderTarget_) return nullptr;
+    std::unique_ptr<Surface> s(new Surface);
+    s->owner_ = this;
+    s->kind_ = Surface::Kind::TextureLevel;
+    s->texture_ = texture;
+    s->width_ = texture->width_;
+    s->height_ = texture->height_;
+    s->format_ = texture->format_;
+    return s;
+}
+
+std::unique_ptr<GfxVertexBuffer> GfxDeviceImpl::CreateVertexBuffer(int bytes) {
+    if (bytes <= 0) return nullptr;
+    MakeCurrent();
+    std::unique_ptr<GfxVertexBuffer> b(new GfxVertexBuffer);
+    b->owner_ = this;
+    b->data_.assign(size_t(bytes), 0);
+    glGenBuffers(1, &b->glName_);
+    return b;
+}
+
+std::unique_ptr<IndexBuffer> GfxDeviceImpl::CreateIndexBuffer(int count) {
+    if (count <= 0) return nullptr;
+    MakeCurrent();
+    std::unique_ptr<IndexBuffer> b(new IndexBuffer);
+    b->owner_ = this;
+    b->data_.assign(size_t(count), 0);
+    glGenBuffers(1, &b->glName_);
+    return b;
+}
+
+bool GfxDeviceImpl::SetRenderTarget(Surface* color, Surface* depth) {
+    if (!color) return false;
+    if (color->kind_ != Surface::Kind::BackColor && color->kind_ != Surface::Kind::TextureLevel) return false;
+    if (depth && (depth->width_ < color->width_ || depth->height_ < color->height_)) return false;
+    if (depth && depth->kind_ == Surface::Kind::BackDepth && color->kind_ != Surface::Kind::BackColor) return false;
+    if (color->kind_ == Surface::Kind::TextureLevel && (!color->texture_ || !color->texture_->glName_)) return false;
+    if (color != curColor_ || depth != curDepth_) ++stats_.stateChanges;
+    curColor_ = color;
+    curDepth_ = depth;
+    targetDirty_ = true;
+    viewport_ = Viewport{0, 0, color->width_, color->height_, 0.0f, 1.0f};
+    matricesDirty_ = true;
+    BindTarget();
+    return true;
+}
+
+void GfxDeviceImpl::BindTarget() {
+    if (!targetDirty_) return;
+    targetDirty_ = false;
+    MakeCurrent();
+    if (!curColor_) curColor_ = backColor_.get();
+    if (curColor_->kind_ == Surface::Kind::BackColor) {
+        glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+        // The back buffer keeps its own depth attached; without it no depth.
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  curDepth_ ? (curDepth_->kind_ == Surface::Kind::BackDepth ? backDepthRb_
+                                                                                            : curDepth_->renderbuffer_)
+                                            : 0);
+    } else {
+        Texture* t = curColor_->texture_;
+        if (!t->fbo_) {
+            glGenFramebuffers(1, &t->fbo_);
+            glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->glName_, 0);
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, t->fbo_);
+        }
+        const GLuint rb = curDepth_ ? curDepth_->renderbuffer_ : 0;
+        if (t->fboDepth_ != rb) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb);
+            t->fboDepth_ = rb;
+        }
+    }
+    // The viewport, and the depth test, which needs a depth surface.
+    matricesDirty_ = true;
+    statesDirty_ = true;
+}
+
+void GfxDeviceImpl::SetRenderState(RenderState state, uint32_t value) {
+    uint32_t& slot = rs_[int(state)];
+    if (slot == value) return;
+    slot = value;
+    CountChange();
+    statesDirty_ = true;
+    if (state == RenderState::TextureFactor) stageDirty_[0] = stageDirty_[1] = true;
+}
+
+void GfxDeviceImpl::SetTextureStageState(int stage, StageState state, uint32_t value) {
+    if (stage < 0 || stage >= kStages) return;
+    uint32_t& slot = ts_[stage][int(state)];
+    if (slot == value) return;
+    slot = value;
+    CountChange();
+    stageDirty_[stage] = true;
+}
+
+void GfxDeviceImpl::SetTexture(int stage, Texture* texture) {
+    if (stage < 0 || stage >= kStages) return;
+    if (stageTexture_[stage] == texture) return;
+    stageTexture_[stage] = texture;
+    CountChange();
+    ++stats_.textureChanges;
+    stageDirty_[stage] = true;
+}
+
+void GfxDeviceImpl::SetTransform(TransformKind kind, const Matrix& m) {
+    transforms_[int(kind)] = m;
+    matricesDirty_ = true;
+}
+
+void GfxDeviceImpl::SetViewport(const Viewport& v) {
+    viewport_ = v;
+    matricesDirty_ = true;
+}
+
+void GfxDeviceImpl::SetVertexFormat(VertexFormat format) { fvf_ = format; }
+
+void GfxDeviceImpl::SetStreamSource(GfxVertexBuffer* buffer, int stride) {
+    stream_ = buffer;
+    stride_ = stride;
+}
+
+void GfxDeviceImpl::SetIndices(IndexBuffer* buffer, int baseVertex) {
+    indices_ = buffer;
+    baseVertex_ = baseVertex;
+}
+
+// ---------------------------------------------------------------- state to GL
+
+void GfxDeviceImpl::ApplySampler(Texture* t, int stage) {
+    const uint32_t* s = ts_[stage];
+    const uint32_t mag = s[int(StageState::MagFilter)], min = s[int(StageState::MinFilter)],
+                   mip = s[int(StageState::MipFilter)];
+    const GLenum glMag = mag == Filter_Point ? GL_NEAREST : GL_LINEAR;
+    GLenum glMin = min == Filter_Point ? GL_NEAREST : GL_LINEAR;
+    if (t->levels_ > 1 && mip != Filter_None) {
+        if (min == Filter_Point) glMin = mip == Filter_Point ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_LINEAR;
+        else glMin = mip == Filter_Point ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    }
+    const bool anisotropic = min == Filter_Anisotropic || mag == Filter_Anisotropic;
+    const float aniso = anisotropic ? float(std::clamp<int>(int(s[int(StageState::MaxAnisotropy)]), 1,
+                                                            caps_.maxAnisotropy))
+                                    : 1.0f;
+    const GLenum wrapS = s[int(StageState::AddressU)] == Address_Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    const GLenum wrapT = s[int(StageState::AddressV)] == Address_Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    if (t->appliedMin_ != glMin) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(t->appliedMin_ = glMin));
+    if (t->appliedMag_ != glMag) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GLint(t->appliedMag_ = glMag));
+    if (t->appliedWrapS_ != wrapS) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(t->appliedWrapS_ = wrapS));
+    if (t->appliedWrapT_ != wrapT) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(t->appliedWrapT_ = wrapT));
+    if (caps_.maxAnisotropy > 1 && t->appliedAniso_ != aniso)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, t->appliedAniso_ = aniso);
+}
+
+void GfxDeviceImpl::ApplyStage(int stage) {
+    const uint32_t* s = ts_[stage];
+    glActiveTexture(GL_TEXTURE0 + stage);
+    Texture* t = stageTexture_[stage];
+    // A stage that cannot sample (its texture is drawn into right now) reads white.
+    if (t && curColor_ && curColor_->kind_ == Surface::Kind::TextureLevel && curColor_->texture_ == t) t = nullptr;
+    const uint32_t colorOp = s[int(StageState::ColorOp)];
+    if (colorOp == Op_Disable) {
+        if (unitEnabled_[stage]) glDisable(GL_TEXTURE_2D);
+        unitEnabled_[stage] = false;
+        if (stage == 0) {
+            // Nothing textures the picture: the diffuse colour passes alone.
+            glEnable(GL_TEXTURE_2D);
+            unitEnabled_[0] = true;
+            if (boundUnit_[0] != whiteTexture_) glBindTexture(GL_TEXTURE_2D, boundUnit_[0] = whiteTexture_);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PRIMARY_COLOR);
+            glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+            glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
+        }
+        return;
+    }
+    if (!unitEnabled_[stage]) glEnable(GL_TEXTURE_2D);
+    unitEnabled_[stage] = true;
+    const GLuint name = t ? t->glName_ : whiteTexture_;
+    if (boundUnit_[stage] != name) glBindTexture(GL_TEXTURE_2D, boundUnit_[stage] = name);
+    if (t) ApplySampler(t, stage);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    float factor[4];
+    ArgbToFloats(rs_[int(RenderState::TextureFactor)], factor);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+    auto combine = [](GLenum modeName, GLenum src0, GLenum src1, GLenum src2, GLenum op0, GLenum op1, GLenum op2,
+                      uint32_t op, uint32_t arg1, uint32_t arg2, GLenum operand) {
+        GLenum mode = GL_MODULATE;
+        GLenum a = ArgToGl(arg1), b = ArgToGl(arg2);
+        switch (op) {
+            case Op_SelectArg1: mode = GL_REPLACE; break;
+            case Op_SelectArg2: mode = GL_REPLACE; a = b; break;
+            case Op_Add: mode = GL_ADD; break;
+            case Op_BlendDiffuseAlpha: mode = GL_INTERPOLATE; break;
+            case Op_Disable: mode = GL_REPLACE; a = GL_PREVIOUS; break;
+            default: mode = GL_MODULATE; break;
+        }
+        glTexEnvi(GL_TEXTURE_ENV, modeName, GLint(mode));
+        glTexEnvi(GL_TEXTURE_ENV, src0, GLint(a));
+        glTexEnvi(GL_TEXTURE_ENV, op0, GLint(operand));
+        glTexEnvi(GL_TEXTURE_ENV, src1, GLint(b));
+        glTexEnvi(GL_TEXTURE_ENV, op1, GLint(operand));
+        glTexEnvi(GL_TEXTURE_ENV, src2, GL_PRIMARY_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, op2, GL_SRC_ALPHA);
+    };
+    combine(GL_COMBINE_RGB, GL_SRC0_RGB, GL_SRC1_RGB, GL_SRC2_RGB, GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_OPERAND2_RGB,
+            colorOp, s[int(StageState::ColorArg1)], s[int(StageState::ColorArg2)], GL_SRC_COLOR);
+    combine(GL_COMBINE_ALPHA, GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_SRC2_ALPHA, GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA,
+            GL_OPERAND2_ALPHA, s[int(StageState::AlphaOp)], s[int(StageState::AlphaArg1)],
+            s[int(StageState::AlphaArg2)], GL_SRC_ALPHA);
+}
+
+void GfxDeviceImpl::ApplyStates() {
+    BindTarget();
+    for (int s = 0; s < kStages; ++s) {
+        Texture* t = stageTexture_[s];
+        if (t && t->dirty_.load()) t->UploadIfDirty();
+        if (stageDirty_[s]) {
+            stageDirty_[s] = false;
+            ApplyStage(s);
+        } else if (t && unitEnabled_[s]) {
+            // Sampler states live in the GL texture: keep them in step.
+            glActiveTexture(GL_TEXTURE0 + s);
+            ApplySampler(t, s);
+        }
+    }
+    if (statesDirty_) {
+        statesDirty_ = false;
+        if (rs_[int(RenderState::AlphaBlendEnable)]) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+        glBlendFunc(BlendToGl(rs_[int(RenderState::SrcBlend)]), BlendToGl(rs_[int(RenderState::DestBlend)]));
+        if (rs_[int(RenderState::AlphaTestEnable)]) glEnable(GL_ALPHA_TEST);
+        else glDisable(GL_ALPHA_TEST);
+        SetAlphaFunc(rs_[int(RenderState::AlphaFunc)], rs_[int(RenderState::AlphaRef)]);
+        const bool depth = rs_[int(RenderState::ZEnable)] != 0 && curDepth_;
+        if (depth) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+        glDepthMask(rs_[int(RenderState::ZWriteEnable)] ? GL_TRUE : GL_FALSE);
+    }
+    if (matricesDirty_) {
+        matricesDirty_ = false;
+        const Viewport& v = viewport_;
+        glViewport(v.x, v.y, std::max(0, v.width), std::max(0, v.height));
+        glDepthRange(v.minZ, v.maxZ);
+        // Device conventions to GL: half-pixel shift, y flip (row 0 on top), depth 0..1.
+        Matrix fix = MatrixIdentity();
+        const float w = float(std::max(1, v.width)), h = float(std::max(1, v.height));
+        fix.m[1][1] = -1.0f;
+        fix.m[2][2] = 2.0f;
+        fix.m[3][0] = 1.0f / w;
+        fix.m[3][1] = 1.0f / h;
+        fix.m[3][2] = -1.0f;
+        const Matrix proj = transforms_[int(TransformKind::Projection)] * fix;
+        const Matrix modelView = transforms_[int(TransformKind::World)] * transforms_[int(TransformKind::View)];
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(&proj.m[0][0]);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(&modelView.m[0][0]);
+    }
+}
+
+void GfxDeviceImpl::SetupVertexArrays(size_t baseOffset) {
+    glBindBuffer(GL_ARRAY_BUFFER, stream_->glName_);
+    const auto at = [&](size_t off) { return reinterpret_cast<const void*>(baseOffset + off); };
+    glVertexPointer(3, GL_FLOAT, stride_, at(0));
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride_, at(12));
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride_, at(16));
+    glClientActiveTexture(GL_TEXTURE1);
+    if (fvf_ == Fvf_XyzDiffuseTex2) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, stride_, at(24));
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void GfxDeviceImpl::Clear(bool color, bool depth, uint32_t argb, float z) {
+    if (!Submitting()) return;
+    MakeCurrent();
+    BindTarget();
+    const Viewport& v = viewport_;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(v.x, v.y, std::max(0, v.width), std::max(0, v.height));
+    GLbitfield bits = 0;
+    if (color) {
+        float c[4];
+        ArgbToFloats(argb, c);
+        glClearColor(c[0], c[1], c[2], c[3]);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (depth && curDepth_) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(z);
+        bits |= GL_DEPTH_BUFFER_BIT;
+        statesDirty_ = true;
+    }
+    if (bits) glClear(bits);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+bool GfxDeviceImpl::BeginScene() {
+    if (inScene_) return false;
+    inScene_ = true;
+    MakeCurrent();
+    return true;
+}
+
+void GfxDeviceImpl::EndScene() { inScene_ = false; }
+
+void GfxDeviceImpl::DrawPrimitive(Prim prim, int startVertex, int primCount) {
+    if (primCount <= 0 || !stream_ || stream_->locked_) return;
+    ++stats_.drawCalls;
+    stats_.primitives += primCount;
+    if (!Submitting()) return;
+    const int perPrim = prim == Prim::LineList ? 2 : 3;
+    const size_t needed = size_t(startVertex + primCount * perPrim) * size_t(stride_);
+    if (needed > stream_->data_.size()) return;
+    MakeCurrent();
+    ApplyStates();
+    glBindBuffer(GL_ARRAY_BUFFER, stream_->glName_);
+    if (stream_->uploaded_ < needed) {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(needed), stream_->data_.data(), GL_STREAM_DRAW);
+        stream_->uploaded_ = needed;
+    }
+    SetupVertexArrays(0);
+    glDrawArrays(prim == Prim::LineList ? GL_LINES : GL_TRIANGLES, startVertex, primCount * perPrim);
+}
+
+void GfxDeviceImpl::DrawIndexedPrimitive(Prim prim, int minIndex, int numVertices, int startIndex, int primCount) {
+    if (primCount <= 0 || !stream_ || stream_->locked_ || !indices_ || indices_->locked_) return;
+    ++stats_.drawCalls;
+    stats_.primitives += primCount;
+    if (!Submitting()) return;
+    const int perPrim = prim == Prim::LineList ? 2 : 3;
+    if (startIndex < 0 || size_t(startIndex + primCount * perPrim) > indices_->data_.size()) return;
+    const size_t needed = size_t(baseVertex_ + minIndex + numVertices) * size_t(stride_);
+    if (needed > stream_->data_.size()) return;
+    MakeCurrent();
+    ApplyStates();
+    glBindBuffer(GL_ARRAY_BUFFER, stream_->glName_);
+    if (stream_->uploaded_ < needed) {
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(needed), stream_->data_.data(), GL_STREAM_DRAW);
+        stream_->uploaded_ = needed;
+    }
+    SetupVertexArrays(size_t(baseVertex_) * size_t(stride_));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->glName_);
+    glDrawRangeElements(prim == Prim::LineList ? GL_LINES : GL_TRIANGLES, GLuint(minIndex),
+                        GLuint(minIndex + numVertices - 1), primCount * perPrim, GL_UNSIGNED_SHORT,
+                        reinterpret_cast<const void*>(size_t(startIndex) * 2));
+}
+
+bool GfxDeviceImpl::Present() {
+    if (!Submitting()) return true;
+    MakeCurrent();
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    const int bw = backColor_->width_, bh = backColor_->height_;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // Row 0 of the back buffer is the top of the window.
+    glBlitFramebuffer(0, 0, bw, bh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, (dw == bw && dh == bh) ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(window_);
+    targetDirty_ = true;
+    return true;
+}
+
+bool GfxDeviceImpl::ReadBackBuffer(std::vector<uint32_t>* argb, int* width, int* height) {
+    if (!argb || !backColor_) return false;
+    MakeCurrent();
+    const int w = backColor_->width_, h = backColor_->height_;
+    argb->assign(size_t(w) * size_t(h), 0u);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb->data());
+    targetDirty_ = true;
+    if (params_.backBufferFormat != Format::A8R8G8B8)
+        for (uint32_t& p : *argb) p |= 0xFF000000u;
+    if (width) *width = w;
+    if (height) *height = h;
+    return glGetError() == GL_NO_ERROR;
+}
+
+namespace testing {
+void ForceDeviceState(ForcedState state) { g_forced = state; }
+ForcedState GetForcedDeviceState() { return g_forced.load(); }
+void SetSubmitDisabled(bool disabled) { g_submitDisabled = disabled; }
+}  // namespace testing
+
+}  // namespace platform::gfx
