@@ -2,12 +2,8 @@
 // names load from the built content and draw legibly, and the cursor pictures load.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
-#include "engine/data_archive.h"
-#include "engine/game_hooks.h"
 #include "framework/bitmap_font.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
@@ -23,26 +19,18 @@ constexpr uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
 class SampleContentDrawn : public gfxtest::GraphicsTest {
 protected:
     void SetUp() override {
-        const std::string folder = testsupport::BuiltProgramFolder();
-        platform::testing::SetProgramFolder(folder);
-        // The built data.bin, read as the program reads it (loose files need nothing).
-        archive_ = std::make_unique<CDataArchive>();
-        if (std::filesystem::exists(folder + "data.bin")) ASSERT_TRUE(archive_->OpenFile(folder + "data.bin"));
+        source_ = std::make_unique<testsupport::BuiltContentSource>();
         Start({true, kCanvasWidth, kCanvasHeight});
-        KilnGameHooks hooks;
-        hooks.archiveRead = [](const char* name, uint32_t* size) { return archive_->Read(name, size); };
-        Kiln_SetGameHooks(hooks);
         saved_ = g_engine;
         g_engine = engine;
     }
     void TearDown() override {
         g_engine = saved_;
         GraphicsTest::TearDown();
-        platform::testing::SetProgramFolder("");
-        archive_.reset();
+        source_.reset();
     }
 
-    static inline std::unique_ptr<CDataArchive> archive_;
+    std::unique_ptr<testsupport::BuiltContentSource> source_;
     Kiln* saved_ = nullptr;
 };
 
