@@ -247,7 +247,6 @@ private:
     std::vector<unsigned char> data_;
     unsigned glName_ = 0;
     bool locked_ = false;
-    size_t uploaded_ = 0;  // bytes sent since the last unlock
 };
 
 // The device. Made by Create, owned by the engine.
@@ -337,6 +336,10 @@ void SetModeList(const std::vector<DisplayMode>& modes);
 void UseRealModeList();
 // True: drawing, clearing and presenting make no GL call (counts still run).
 void SetSubmitDisabled(bool disabled);
+// True: the back buffer is always a framebuffer object copied into the window,
+// even where the window's own framebuffer has its size (takes effect at the next
+// present or reset).
+void SetBackBufferCopied(bool copied);
 }  // namespace testing
 
 }  // namespace platform::gfx
