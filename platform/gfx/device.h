@@ -315,6 +315,9 @@ struct GfxDevice {
 
     // The back buffer as ARGB rows from the top.
     virtual bool ReadBackBuffer(std::vector<uint32_t>* argb, int* width, int* height) = 0;
+    // True when the back buffer is the window's own framebuffer (its size is the
+    // drawable's); false when it is copied into the window on Present.
+    virtual bool DrawsIntoWindow() const = 0;
 
     virtual const platform::gfx::Stats& GetStats() const = 0;
     virtual void ResetStats() = 0;

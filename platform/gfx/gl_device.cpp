@@ -171,6 +171,7 @@ public:
     void DrawIndexedPrimitive(Prim prim, int minIndex, int numVertices, int startIndex, int primCount) override;
     bool Present() override;
     bool ReadBackBuffer(std::vector<uint32_t>* argb, int* width, int* height) override;
+    bool DrawsIntoWindow() const override { return direct_; }
 
     const Stats& GetStats() const override { return stats_; }
     void ResetStats() override { stats_ = Stats{}; }

@@ -454,3 +454,37 @@ TEST_F(GraphicsTest, FilterAndFrameRateStatesReachTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The back buffer drawn straight into the window and the one copied into it show
+// the same pixels.
+TEST_F(GraphicsTest, BothBackBufferPathsDrawAlike) {
+    for (bool copied : {false, true}) {
+        platform::gfx::testing::SetBackBufferCopied(copied);
+        Start();
+        EXPECT_EQ(Device()->DrawsIntoWindow(), !copied);
+        ASSERT_TRUE(engine->Gfx_BeginScene(nullptr));
+        engine->Gfx_Clear(kBackground);
+        engine->Gfx_SetClipping(10, 12, 20, 8);
+        engine->Gfx_Clear(0xFF0000FF);
+        engine->Gfx_SetClipping();
+        Draw(Quad(40, 40, 8, 6, 0xFFFFFF00, 0, Blend_AlphaBlend));
+        engine->Gfx_EndScene();
+        const Frame f = Grab();
+        struct Probe {
+            int x, y;
+            uint32_t color;
+        } probes[] = {{10, 12, 0xFF0000FF}, {29, 19, 0xFF0000FF}, {9, 12, kBackground}, {10, 20, kBackground},
+                      {40, 40, 0xFFFFFF00}, {47, 45, 0xFFFFFF00}, {48, 45, kBackground}, {47, 46, kBackground}};
+        for (const Probe& p : probes)
+            EXPECT_TRUE(Near(f.At(p.x, p.y), p.color, 0))
+                << (copied ? "copied" : "direct") << " at " << p.x << "," << p.y << ": " << Hex(f.At(p.x, p.y));
+        engine->System_Shutdown();
+        engine->Release();
+        engine = nullptr;
+    }
+    platform::gfx::testing::SetBackBufferCopied(false);
+}
+
+}  // namespace
