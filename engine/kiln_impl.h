@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/kiln.h"
 #include "platform/gfx/device.h"
@@ -19,6 +20,7 @@
 
 namespace platform {
 struct Message;
+class FileSearch;
 }
 
 constexpr int kKilnErrorSize = 256;
@@ -303,9 +305,22 @@ public:
 
     // --- Resources (kiln_resource.cpp) ---
     char pathBuffer[kKilnPathSize] = {};
+    // An attached zip pack: its upper-cased engine path and whether a password was
+    // given (no operation reads the password, so it is not kept).
+    struct PackRecord {
+        char path[kKilnPathSize];
+        bool hasPassword;
+    };
+    std::vector<PackRecord> packs;  // the most recently attached first
+    struct FileSearchCloser {
+        void operator()(platform::FileSearch* search) const;
+    };
+    std::unique_ptr<platform::FileSearch, FileSearchCloser> fileSearch;  // one search at a time
+    char findName[kKilnPathSize] = {};  // the current name of the search
 
-    // --- INI (kiln_random_ini.cpp) ---
+    // --- INI and power status (kiln_random_ini.cpp) ---
     char iniString[256] = {};
+    bool powerEntry = false;  // the power query is available (between init and done)
 
 private:
     Kiln_Impl();

@@ -1,5 +1,7 @@
 #include "game/gloam_app.h"
 
+#include "services/sound_system.h"
+
 bool CGloamApp::Update(float) {
     switch (state_) {
         case Logo:
@@ -11,6 +13,7 @@ bool CGloamApp::Update(float) {
         case Loading:
             if (!loading_.IsRunning()) {
                 state_ = Game;
+                if (g_soundSystem) g_soundSystem->ApplySettingsVolumes();
                 game_.Start();
             }
             break;
@@ -19,4 +22,13 @@ bool CGloamApp::Update(float) {
     return false;
 }
 
-void CGloamApp::CSoundVolumeSetter::Update(float) {}
+void CGloamApp::CSoundVolumeSetter::Update(float) {
+    // Two changes in a row make sure every buffer takes the settings' volumes.
+    if (g_soundSystem) {
+        g_soundSystem->SetVolumes(0, 0);
+        g_soundSystem->SetVolumes(1, 1);
+        g_soundSystem->ApplySettingsVolumes();
+    }
+    // The entry goes; the object is the application object and stays.
+    if (g_updatingObjects) g_updatingObjects->Remove(this);
+}

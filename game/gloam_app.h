@@ -3,6 +3,7 @@
 // service, updated once per frame by FrameFunc, deleted in the stop order.
 #pragma once
 
+#include "framework/render_list.h"
 #include "game/screen_sinks.h"
 
 class CGloamApp {
@@ -11,9 +12,9 @@ public:
 
     // The one-shot volume setter, run by the updating-object list on the first frame.
     // It sits first in the application object, which is registered in that list as it.
-    class CSoundVolumeSetter {
+    class CSoundVolumeSetter : public CUpdatingObject {
     public:
-        void Update(float dt);
+        void Update(float dt) override;
     };
 
     CGloamApp() = default;

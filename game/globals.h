@@ -7,9 +7,12 @@
 
 class Kiln;
 class CGloamApp;
+class CDataArchive;
 
 extern Kiln* g_engine;
 extern CGloamApp* g_app;
+// data.bin, opened after the settings; lives until the process ends.
+extern CDataArchive* g_dataArchive;
 
 // False until the main loop has returned; the video streaming thread stops copying
 // frames once it is set.

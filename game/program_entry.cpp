@@ -1,13 +1,26 @@
 #include "game/program_entry.h"
 
+#include <memory>
+
+#include "engine/data_archive.h"
 #include "engine/game_hooks.h"
 #include "engine/kiln.h"
+#include "framework/render_list.h"
+#include "framework/resource_manager.h"
+#include "framework/widgets/widget_manager.h"
+#include "framework/widgets/widget_style.h"
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "platform/system.h"
+#include "services/sound_system.h"
+#include "services/texture_renderer.h"
+#include "services/cursor.h"
+#include "services/game_settings.h"
+#include "services/string_table.h"
 
 Kiln* g_engine = nullptr;
 CGloamApp* g_app = nullptr;
+CDataArchive* g_dataArchive = nullptr;
 std::atomic<bool> g_shuttingDown{false};
 bool CanWorkInWindowedMode = true;
 
@@ -17,12 +30,23 @@ constexpr const char* kBoxCaption = "Quillmere7";
 // The window class icon, as an integer resource id in its textual form.
 constexpr const char* kIconResource = "#101";
 
-bool GraphicsRestoreFunc() { return true; }
-
 void InstallGameHooks() {
     KilnGameHooks hooks;
+    // The engine asks for the canvas mode again after a device loss or a failed
+    // full screen; the player's letterbox choice is kept, not replaced by its own.
+    hooks.setVideoMode = [](int width, int height, bool fullscreen, bool) {
+        if (g_settings) g_settings->SetVideoMode(width, height, fullscreen, g_settings->Widescreen());
+    };
+    hooks.saveSettings = [] {
+        if (g_settings) g_settings->Save();
+    };
+    hooks.settingsFullscreen = [] { return g_settings && g_settings->Fullscreen(); };
+    hooks.translate = [](const char* key) { return g_stringTable ? g_stringTable->Translate(key) : key; };
     hooks.canWorkInWindowedMode = [] { return CanWorkInWindowedMode; };
     hooks.shuttingDown = [] { return g_shuttingDown.load(); };
+    hooks.archiveRead = [](const char* name, uint32_t* size) -> void* {
+        return g_dataArchive ? g_dataArchive->Read(name, size) : nullptr;
+    };
     Kiln_SetGameHooks(hooks);
 }
 
@@ -54,30 +78,54 @@ int ProgramMain() {
     g_engine->System_SetStateBool(State_ZBuffer, true);
     g_engine->System_SetStateBool(State_ZTest, false);
     g_engine->System_SetStateInt(State_Fps, -1);
-    // The canvas mode (1366x768x32, full screen); the game settings set it from
-    // Settings.dat once they exist.
-    g_engine->System_SetStateInt(State_ScreenWidth, kCanvasWidth);
-    g_engine->System_SetStateInt(State_ScreenHeight, kCanvasHeight);
-    g_engine->System_SetStateInt(State_ScreenBpp, 32);
+    // Settings.dat is read, pushed to the engine and written back at every start.
+    g_settings = new CGameSettings;
+    g_settings->Init();
+    g_settings->Save();
+
+    // The archive outlives the engine: it is kept until the process ends.
+    static std::unique_ptr<CDataArchive> archive;
+    archive = std::make_unique<CDataArchive>();
+    g_dataArchive = archive.get();
+    if (!g_dataArchive->Open()) g_engine->System_Log("Error: resource pack init failure");
+
+    // The string table, like the archive, lives until the process ends.
+    static std::unique_ptr<CStringTable> strings;
+    strings = std::make_unique<CStringTable>();
+    g_stringTable = strings.get();
+    g_stringTable->Load();
 
     g_engine->System_SetStateBool(State_TextureFilter, false);
 
     if (!g_engine->System_Initiate()) {
         platform::ShowMessageBox(kBoxCaption, "Cannot initialize system, please reinstall",
                                  platform::BoxIcon::Error);
+        delete g_settings;
+        g_settings = nullptr;
         g_engine->System_Shutdown();
         g_engine->Release();
         g_engine = nullptr;
         return 0;
     }
 
+    g_renderList = new CRenderList;
+    g_widgetManager = new CWidgetManager;
+    g_updatingObjects = new CUpdatingObjectList;
+    g_widgetStyle = CWidgetStyle{};
+    g_resourceManager = new CResourceManager;
+    g_cursor = new CCursor;
+    g_cursor->Init();
+    g_soundSystem = new CSoundSystem;
+    if (!g_soundSystem->Init()) g_engine->System_Log("Error: sound init failure");
+
     g_engine->System_SetStateFunc(State_FrameFunc, FrameFunc);
     g_engine->System_SetStateFunc(State_RenderFunc, RenderFunc);
-    g_engine->System_SetStateFunc(State_GfxRestoreFunc, GraphicsRestoreFunc);
+    g_engine->System_SetStateFunc(State_GfxRestoreFunc, ReturnTrue);
     g_engine->System_SetStateFunc(State_FocusLostFunc, FocusLostFunc);
     g_engine->System_SetStateFunc(State_FocusGainFunc, FocusGainFunc);
 
     g_app = new CGloamApp;
+    g_updatingObjects->Add(&g_app->VolumeSetter());
     g_app->LogoSink().Start();
 
     g_engine->System_Log("kiln->System_Start();");
@@ -89,9 +137,29 @@ int ProgramMain() {
     g_engine->System_SetStateFunc(State_RenderFunc, nullptr);
     g_engine->System_SetStateFunc(State_GfxRestoreFunc, nullptr);
 
+    g_widgetManager->CloseAll();
+    delete g_widgetManager;
+    g_widgetManager = nullptr;
+    delete g_cursor;
+    g_cursor = nullptr;
+    g_soundSystem->Shutdown();
+    delete g_soundSystem;
+    g_soundSystem = nullptr;
+
+    g_updatingObjects->Remove(&g_app->VolumeSetter());
     delete g_app;
     g_app = nullptr;
+    delete g_renderList;
+    g_renderList = nullptr;
+    delete g_updatingObjects;
+    g_updatingObjects = nullptr;
+    delete g_resourceManager;
+    g_resourceManager = nullptr;
+    delete g_settings;
+    g_settings = nullptr;
 
+    // Every video stops decoding before the graphics, and their textures, go.
+    ReleaseGraphBuilderAtExit();
     g_engine->System_Shutdown();
     g_engine->Release();
     g_engine = nullptr;
@@ -103,19 +171,33 @@ bool FrameFunc() {
     const float dt = g_engine->Timer_GetDelta();
     InputEvent event;
     while (g_engine->Input_GetEvent(&event)) {
-        // The settings and the widget manager take the events once they exist.
+        if (g_settings->OnInput(&event)) continue;
+        g_widgetManager->OnInput(&event);
     }
+    g_updatingObjects->UpdateAll(dt);
+    g_widgetManager->Update(dt);
     g_app->Update(dt);
+    g_cursor->UpdateMousePos(dt);
+    if (g_soundSystem) g_soundSystem->Update(double(dt));
+    g_widgetManager->PopClosedModal();
+    g_widgetManager->PurgeOldMainWindows();
+    g_widgetManager->UpdateModalVisibility();
+    g_settings->ApplyVideoMode();
     return false;
 }
 
 bool RenderFunc() {
     if (!g_engine->Gfx_BeginScene(nullptr)) return false;
     g_engine->Gfx_Clear(0);
+    g_renderList->RenderAll();
+    g_cursor->Render();
     g_engine->Gfx_EndScene();
     return false;
 }
 
 bool FocusLostFunc() { return false; }
 
-bool FocusGainFunc() { return false; }
+bool FocusGainFunc() {
+    if (g_soundSystem) g_soundSystem->ApplyMusicVolume();
+    return false;
+}

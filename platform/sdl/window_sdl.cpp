@@ -210,6 +210,10 @@ void TrackKeys(const Message& m) {
 
 Window* CreateWindow(const WindowDesc& desc, WindowProc proc) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    // The GL library stays loaded for the whole process: loading and unloading the
+    // driver with every window is slow and leaves the driver's own caches behind.
+    static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)glLoaded;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (desc.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;

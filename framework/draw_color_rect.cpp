@@ -1,0 +1,22 @@
+#include "framework/draw_color_rect.h"
+
+#include "engine/kiln.h"
+#include "game/globals.h"
+
+void DrawColorRect(double x, double y, double w, double h, uint32_t color) {
+    if (!g_engine) return;
+    GfxQuad q{};
+    const double xs[4] = {x, x + w, x + w, x};
+    const double ys[4] = {y, y, y + h, y + h};
+    for (int i = 0; i < 4; ++i) {
+        q.v[i].x = float(xs[i]);
+        q.v[i].y = float(ys[i]);
+        q.v[i].z = 0;
+        q.v[i].color = color;
+        q.v[i].tx = 0;
+        q.v[i].ty = 0;
+    }
+    q.tex = 0;
+    q.blend = Blend_AlphaBlend;
+    g_engine->Gfx_RenderQuad(&q);
+}

@@ -1,0 +1,3 @@
+#include "framework/widgets/widget_style.h"
+
+CWidgetStyle g_widgetStyle;

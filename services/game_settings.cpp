@@ -1,0 +1,260 @@
+#include "services/game_settings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "framework/resource_manager.h"
+#include "framework/widgets/widget_manager.h"
+#include "game/globals.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/system.h"
+#include "services/cursor.h"
+#include "services/sound_system.h"
+
+CGameSettings* g_settings = nullptr;
+
+namespace {
+
+constexpr const char* kGameFolder = "Quillmere7";
+constexpr const char* kSettingsFile = "Settings.dat";
+constexpr const char* kLinksFile = "links.txt";
+constexpr const char* kAudio = "Audio";
+constexpr const char* kGraphics = "Graphics";
+constexpr int kKeyEnter = 13;
+constexpr int kScreenBpp = 32;
+constexpr int kMinVolume = 0;
+constexpr int kMaxVolume = 100;
+
+// The maker's other titles whose folders are looked for under the per-user data
+// folder. This game ships with none listed.
+const std::vector<SiblingTitle> kSiblingTitles = {};
+
+int ClampVolume(int percent) { return std::clamp(percent, kMinVolume, kMaxVolume); }
+
+// Copies a file; false when it cannot be read or written.
+bool CopyFile(const std::string& from, const std::string& to) {
+    uint32_t size = 0;
+    void* data = platform::ReadWholeFile(from, &size);
+    if (!data) return false;
+    FILE* f = std::fopen(to.c_str(), "wb");
+    bool ok = f && std::fwrite(data, 1, size, f) == size;
+    if (f && std::fclose(f) != 0) ok = false;
+    std::free(data);
+    return ok;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+bool CGameSettings::Init() {
+    MakePath();
+    Load();
+    g_engine->System_SetStateBool(State_Windowed, !fullscreen_);
+    g_engine->System_SetStateBool(State_Widescreen, widescreen_);
+    g_engine->System_SetStateInt(State_ScreenWidth, videoModeW_);
+    g_engine->System_SetStateInt(State_ScreenHeight, videoModeH_);
+    g_engine->System_SetStateInt(State_ScreenBpp, kScreenBpp);
+    ScanSiblingTitles();
+    return true;
+}
+
+void CGameSettings::MakePath() {
+    const std::string dataFolder = platform::UserDataFolder();
+    if (dataFolder.empty()) {
+        path_ = platform::ProgramFolder() + kSettingsFile;
+        return;
+    }
+    // The data folder itself may be missing on a fresh account.
+    platform::CreateFolder(dataFolder);
+    const std::string folder = dataFolder + kGameFolder;
+    platform::CreateFolder(folder);
+    path_ = folder + "/" + kSettingsFile;
+}
+
+int CGameSettings::ReadInt(const char* section, const char* key, int def) const {
+    return platform::GetPrivateProfileInt(section, key, def, path_);
+}
+
+bool CGameSettings::WriteInt(const std::string& path, const char* section, const char* key, int value) const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return platform::WritePrivateProfileString(section, key, text, path);
+}
+
+bool CGameSettings::Load() {
+    soundVol_ = ClampVolume(ReadInt(kAudio, "SoundVol", kDefaultSoundVol));
+    musicVol_ = ClampVolume(ReadInt(kAudio, "MusicVol", kDefaultMusicVol));
+    // The canvas size is fixed: the stored mode is written, never read.
+    videoModeW_ = kCanvasWidth;
+    videoModeH_ = kCanvasHeight;
+    fullscreen_ = ReadInt(kGraphics, "Fullscreen", 1) != 0;
+    widescreen_ = ReadInt(kGraphics, "Widescreen", 1) != 0;
+    customCursor_ = ReadInt(kGraphics, "CustomCursor", 1) != 0;
+    return true;
+}
+
+bool CGameSettings::Save() {
+    if (path_.empty()) return false;
+    // The keys are written into a new file that starts as a copy of the old one (so
+    // that lines of other writers survive), which then replaces it in one step.
+    const std::string fresh = path_ + ".new";
+    std::remove(fresh.c_str());
+    const std::string existing = platform::FindPathNoCase(path_);
+    if (!existing.empty() && !CopyFile(existing, fresh)) {
+        std::remove(fresh.c_str());
+        return false;
+    }
+    const bool written = WriteInt(fresh, kAudio, "SoundVol", soundVol_) &&
+                         WriteInt(fresh, kAudio, "MusicVol", musicVol_) &&
+                         WriteInt(fresh, kGraphics, "VideoModeW", videoModeW_) &&
+                         WriteInt(fresh, kGraphics, "VideoModeH", videoModeH_) &&
+                         WriteInt(fresh, kGraphics, "Fullscreen", fullscreen_ ? 1 : 0) &&
+                         WriteInt(fresh, kGraphics, "Widescreen", widescreen_ ? 1 : 0) &&
+                         WriteInt(fresh, kGraphics, "CustomCursor", customCursor_ ? 1 : 0);
+    if (!written || std::rename(fresh.c_str(), path_.c_str()) != 0) {
+        std::remove(fresh.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CGameSettings::OnInput(const InputEvent* event) {
+    if (!event) return false;
+    if (event->type == InputEvent_KeyDown && event->key == kKeyEnter && (event->flags & InputFlag_Alt)) {
+        fullscreen_ = !fullscreen_;
+        if (!fullscreen_ && !CanWorkInWindowedMode) {
+            fullscreen_ = true;
+            return true;
+        }
+    } else if (event->type == InputEvent_CaptionDoubleClick) {
+        fullscreen_ = true;
+    } else {
+        return false;
+    }
+    Save();
+    videoChangePending_ = true;
+    return true;
+}
+
+void CGameSettings::SetVolumes(int soundPercent, int musicPercent) {
+    soundVol_ = ClampVolume(soundPercent);
+    musicVol_ = ClampVolume(musicPercent);
+    if (g_soundSystem) g_soundSystem->ApplySettingsVolumes();
+}
+
+void CGameSettings::SetCustomCursor(bool on) {
+    customCursor_ = on;
+    if (g_cursor) g_cursor->ApplyCustomCursor();
+}
+
+void CGameSettings::SetVideoMode(int width, int height, bool fullscreen, bool widescreen) {
+    videoModeW_ = width;
+    videoModeH_ = height;
+    fullscreen_ = fullscreen;
+    widescreen_ = widescreen;
+    videoChangePending_ = true;
+}
+
+void CGameSettings::ApplyVideoMode() {
+    if (!videoChangePending_) return;
+    videoChangePending_ = false;
+    g_engine->System_SetStateBool(State_Widescreen, widescreen_);
+    g_engine->System_SetStateInt(State_ScreenWidth, videoModeW_);
+    g_engine->System_SetStateInt(State_ScreenHeight, videoModeH_);
+    if (!CanWorkInWindowedMode) fullscreen_ = true;
+    g_engine->System_SetStateBool(State_Windowed, !fullscreen_);
+
+    if (!g_engine->ResetDevice() && fullscreen_) {
+        g_engine->System_ShowFullscreenFailure();
+        fullscreen_ = false;
+        g_engine->System_SetStateBool(State_Windowed, true);
+        Save();
+        g_engine->ResetDevice();
+    }
+
+    DiscardManagedResources();
+    if (g_resourceManager) g_resourceManager->RescaleFonts();
+    if (g_widgetManager) g_widgetManager->RelayoutAll();
+    if (g_cursor) g_cursor->Rescale();
+}
+
+void CGameSettings::ScanSiblingTitles() {
+    ScanSiblingTitles(kSiblingTitles, platform::UserDataFolder(),
+                      platform::NativePath(g_engine->Resource_MakePath(kLinksFile)));
+}
+
+void CGameSettings::ReadLinks(const std::string& linksPath) {
+    links_.clear();
+    const std::string found = platform::FindPathNoCase(linksPath);
+    if (found.empty()) return;
+    uint32_t size = 0;
+    char* data = static_cast<char*>(platform::ReadWholeFile(found, &size));
+    if (!data) return;
+    std::string_view rest(data, size);
+    for (int line = 0; line < kMaxLinkLines && !rest.empty(); ++line) {
+        const size_t end = rest.find('\n');
+        std::string_view text = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        // A longer line keeps its first characters only.
+        if (text.size() > kMaxLinkLineLength) text = text.substr(0, kMaxLinkLineLength);
+        const size_t blank = text.find(' ');
+        // A line without a blank names no link: it is skipped.
+        if (blank == std::string_view::npos) continue;
+        links_.push_back({std::string(text.substr(0, blank)), std::string(text.substr(blank + 1))});
+    }
+    std::free(data);
+}
+
+void CGameSettings::ScanSiblingTitles(const std::vector<SiblingTitle>& titles, const std::string& dataFolder,
+                                      const std::string& linksPath) {
+    installed_.clear();
+    for (const SiblingTitle& t : titles) {
+        const std::string folder = platform::FindPathNoCase(dataFolder + t.folder);
+        if (!folder.empty() && platform::FolderExists(folder)) installed_.push_back(t.name);
+    }
+
+    ReadLinks(linksPath);
+
+    offered_.clear();
+    offeredNotInstalled_ = 0;
+    for (const TitleLink& l : links_) {
+        if (offered_.size() >= kOfferedLinks) break;
+        if (Contains(installed_, l.title)) continue;
+        offered_.push_back(l);
+        ++offeredNotInstalled_;
+    }
+    for (const TitleLink& l : links_) {
+        if (offered_.size() >= kOfferedLinks) break;
+        const bool alreadyOffered = std::any_of(offered_.begin(), offered_.end(),
+                                                [&](const TitleLink& o) { return o.title == l.title; });
+        if (!alreadyOffered) offered_.push_back(l);
+    }
+}
+
+void GetScreenScale(double* sx, double* sy) {
+    const int w = g_engine->System_GetStateInt(State_ScreenWidth);
+    const int h = g_engine->System_GetStateInt(State_ScreenHeight);
+    *sx = w == kCanvasWidth ? 1.0 : double(w) / kCanvasWidth;
+    *sy = h == kCanvasHeight ? 1.0 : double(h) / kCanvasHeight;
+}
+
+bool IsFullscreen() { return !g_engine->System_GetStateBool(State_Windowed); }
+
+void WindowToGame(float* x, float* y) { g_engine->Gfx_WindowToGame(x, y); }
+
+void DiscardManagedResources() {
+    GfxDevice* device = nullptr;
+    GfxVertexBuffer* vertexBuffer = nullptr;
+    // The device keeps no video-memory copies apart from its textures, which it
+    // restores itself; taking and giving back the device is all there is to do.
+    if (g_engine->Gfx_BeginDeviceAccess(&device, &vertexBuffer)) g_engine->Gfx_EndDeviceAccess();
+}
+
+bool ReturnTrue() { return true; }

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/kiln.h"
+#include "engine/kiln_impl.h"
+#include "game/gloam_app.h"
+#include "framework/render_list.h"
+#include "game/globals.h"
+#include "game/program_entry.h"
+#include "platform/window.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testsupport::LoopDriver;
+
+// Runs the real program until the scripted quit; whatever the check function sees
+// while the program runs is kept for the test.
+TEST(ProgramEntry, RunsUntilTheWindowIsClosedAndStopsInOrder) {
+    LoopDriver driver;
+    struct Seen {
+        std::string title;
+        bool fullscreen = false;
+        bool splash = true, sound = true, zbuffer = false, filter = true;
+        int fps = 0, width = 0, height = 0;
+        std::string logFile;
+        int appState = -1;
+        bool framesRan = false;
+    } seen;
+    driver.AtDo(100, [&] {
+        seen.title = platform::testing::WindowTitle(platform::testing::CurrentWindow());
+        seen.fullscreen = platform::IsFullscreen(platform::testing::CurrentWindow());
+        seen.splash = g_engine->System_GetStateBool(State_ShowSplash);
+        seen.sound = g_engine->System_GetStateBool(State_UseSound);
+        seen.zbuffer = g_engine->System_GetStateBool(State_ZBuffer);
+        seen.filter = g_engine->System_GetStateBool(State_TextureFilter);
+        seen.fps = g_engine->System_GetStateInt(State_Fps);
+        seen.width = g_engine->System_GetStateInt(State_ScreenWidth);
+        seen.height = g_engine->System_GetStateInt(State_ScreenHeight);
+        const char* log = g_engine->System_GetStateString(State_LogFile);
+        seen.logFile = log ? log : "";
+        seen.appState = g_app ? g_app->GetState() : -1;
+        seen.framesRan = g_engine->Timer_GetTime() > 0;
+    });
+    driver.At(200, testsupport::QuitEvent());
+    EXPECT_EQ(ProgramMain(), 0);
+
+    EXPECT_EQ(seen.title, "Quillmere 7");
+    EXPECT_TRUE(seen.fullscreen) << "full screen by default";
+    EXPECT_FALSE(seen.splash);
+    EXPECT_FALSE(seen.sound) << "the engine's own sound layer stays off";
+    EXPECT_TRUE(seen.zbuffer);
+    EXPECT_FALSE(seen.filter);
+    EXPECT_EQ(seen.fps, -1);
+    EXPECT_EQ(seen.width, 1366);
+    EXPECT_EQ(seen.height, 768);
+    EXPECT_NE(seen.logFile.find("\\Quillmere7.log"), std::string::npos) << seen.logFile;
+    EXPECT_EQ(seen.appState, CGloamApp::Game) << "logo and loading pass on to the game state";
+    EXPECT_TRUE(seen.framesRan);
+
+    // Stopped: the window is gone, the engine released, the shutdown flag set.
+    EXPECT_EQ(platform::testing::CurrentWindow(), nullptr);
+    EXPECT_EQ(Kiln_Impl::Instance(), nullptr);
+    EXPECT_EQ(g_engine, nullptr);
+    EXPECT_EQ(g_app, nullptr);
+    EXPECT_TRUE(g_shuttingDown.load());
+}
+
+TEST(ProgramEntry, WindowedModeNeedsADesktopLargerThanTheCanvas) {
+    struct Case {
+        int w, h;
+        bool allowed;
+    };
+    for (auto c : std::initializer_list<Case>{
+             {1366, 768, false}, {1366, 1080, false}, {1920, 768, false}, {1367, 769, true}, {1920, 1080, true}}) {
+        LoopDriver driver;
+        platform::testing::SetDesktopSize(c.w, c.h);
+        driver.At(0, testsupport::QuitEvent());
+        ProgramMain();
+        EXPECT_EQ(CanWorkInWindowedMode, c.allowed) << c.w << "x" << c.h;
+    }
+    platform::testing::SetDesktopSize(1920, 1080);
+}
+
+}  // namespace
+
+namespace {
+
+// The application object is registered in the updating-object list as its volume
+// setter, which runs on the first frame and then takes itself out.
+TEST(ProgramEntry, VolumeSetterRunsOnceOnTheFirstFrame) {
+    testsupport::LoopDriver driver;
+    size_t before = 99, listed = 99;
+    driver.AtDo(0, [&] { before = g_updatingObjects->Size(); });
+    driver.AtDo(50, [&] { listed = g_updatingObjects->Size(); });
+    driver.At(60, testsupport::QuitEvent());
+    ProgramMain();
+    EXPECT_EQ(before, 1u) << "listed before the first frame";
+    EXPECT_EQ(listed, 0u);
+    EXPECT_EQ(g_updatingObjects, nullptr);
+    EXPECT_EQ(g_renderList, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+using testsupport::ScratchFolder;
+
+TEST(MatchWildcard, WindowsRules) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*", "anything.txt", true},
+        {"*.xml", "levels.xml", true},
+        {"*.xml", "LEVELS.XML", true},
+        {"*.XML", "levels.xml", true},
+        {"*.xml", "levels.xml.bak", false},
+        {"*.xml", "xml", false},
+        {"shot???.bmp", "shot001.bmp", true},
+        {"shot???.bmp", "shot01.bmp", false},
+        {"shot???.bmp", "shot0001.bmp", false},
+        {"*.*", "README", true},
+        {"*.*", "a.b.c", true},
+        {"a.*", "a", true},
+        {"a.*", "ab", false},
+        {"a*b*c", "aXXbYYc", true},
+        {"a*b*c", "aXXbYY", false},
+        {"", "", true},
+        {"", "a", false},
+        {"?", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+}
+
+TEST(FindPathNoCase, ExactCaseWinsElseAnyCase) {
+    ScratchFolder dir;
+    dir.Write("Sound/Click.OGG", "c");
+    dir.Write("x/Name.txt", "upper");
+    dir.Write("x/name.txt", "lower");
+    const std::string root = dir.Path();
+    EXPECT_EQ(platform::FindPathNoCase(root + "Sound/Click.OGG"), root + "Sound/Click.OGG");
+    EXPECT_EQ(platform::FindPathNoCase(root + "sound/click.ogg"), root + "Sound/Click.OGG");
+    EXPECT_EQ(platform::FindPathNoCase(root + "SOUND/CLICK.ogg"), root + "Sound/Click.OGG");
+    EXPECT_EQ(platform::FindPathNoCase(root + "x/name.txt"), root + "x/name.txt");
+    EXPECT_EQ(platform::FindPathNoCase(root + "x/Name.txt"), root + "x/Name.txt");
+    // No exact match among two variants: the first in byte order, every time.
+    EXPECT_EQ(platform::FindPathNoCase(root + "X/NAME.TXT"), root + "x/Name.txt");
+    EXPECT_EQ(platform::FindPathNoCase(root + "sound/missing.ogg"), "");
+    EXPECT_EQ(platform::FindPathNoCase(""), "");
+    // A file about to be created: the existing folders take their disk case.
+    EXPECT_EQ(platform::ResolvePathNoCase(root + "SOUND/new.ogg"), root + "Sound/new.ogg");
+}
+
+TEST(ReadWholeFile, ReadsEmptyAndRefusesFolders) {
+    ScratchFolder dir;
+    dir.Write("empty.bin", "");
+    dir.Write("three.bin", std::string("a\0b", 3));
+    uint32_t size = 77;
+    platform::ReadStatus status;
+    void* data = platform::ReadWholeFile(dir.Path() + "empty.bin", &size, &status);
+    ASSERT_NE(data, nullptr) << "an empty file is a valid, empty buffer";
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(status, platform::ReadStatus::Ok);
+    std::free(data);
+
+    data = platform::ReadWholeFile(dir.Path() + "three.bin", &size);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(size, 3u);
+    EXPECT_EQ(std::memcmp(data, "a\0b", 3), 0);
+    std::free(data);
+
+    size = 77;
+    EXPECT_EQ(platform::ReadWholeFile(dir.Path(), &size, &status), nullptr);
+    EXPECT_EQ(status, platform::ReadStatus::OpenFailed);
+    EXPECT_EQ(platform::ReadWholeFile(dir.Path() + "missing", &size, &status), nullptr);
+    EXPECT_EQ(size, 77u) << "the size is left alone on failure";
+}
+
+TEST(FileSearch, ListsMatchesInOrderWithTheirKind) {
+    ScratchFolder dir;
+    dir.Write("Levels/b.xml", "1");
+    dir.Write("Levels/A.XML", "1");
+    dir.Write("Levels/c.txt", "1");
+    dir.Write("Levels/Sub.xml/inner", "1");  // a folder whose name matches too
+    auto search = platform::FileSearch::Start(dir.Path() + "levels/*.xml");
+    ASSERT_NE(search, nullptr) << "the folder is found whatever its case";
+    std::vector<std::pair<std::string, bool>> seen;
+    platform::FoundEntry e;
+    while (search->Next(&e)) seen.emplace_back(e.name, e.folder);
+    const std::vector<std::pair<std::string, bool>> expected = {{"A.XML", false}, {"b.xml", false}, {"Sub.xml", true}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(platform::FileSearch::Start(dir.Path() + "levels/*.png"), nullptr);
+    EXPECT_EQ(platform::FileSearch::Start(dir.Path() + "nowhere/*"), nullptr);
+}
+
+TEST(MappedFile, MapsWholeFileAndRefusesEmptyOrMissing) {
+    ScratchFolder dir;
+    dir.Write("data.bin", "0123456789");
+    dir.Write("empty.bin", "");
+    auto map = platform::MappedFile::Open(dir.Path() + "data.bin");
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->Size(), 10u);
+    EXPECT_EQ(std::memcmp(map->Data(), "0123456789", 10), 0);
+    EXPECT_EQ(platform::MappedFile::Open(dir.Path() + "empty.bin"), nullptr);
+    EXPECT_EQ(platform::MappedFile::Open(dir.Path() + "missing.bin"), nullptr);
+}
+
+TEST(GuardedRegionDeathTest, ReadingPastThePlacedBytesFaults) {
+    platform::testing::GuardedRegion region(100);
+    const char bytes[5] = {1, 2, 3, 4, 5};
+    const uint8_t* p = region.Place(bytes, sizeof bytes);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[4], 5);
+    EXPECT_DEATH(
+        {
+            volatile uint8_t v = p[5];
+            (void)v;
+        },
+        "");
+}
+
+}  // namespace
