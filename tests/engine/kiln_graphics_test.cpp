@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/engine/graphics_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -485,6 +486,38 @@ TEST_F(GraphicsTest, BothBackBufferPathsDrawAlike) {
         engine = nullptr;
     }
     platform::gfx::testing::SetBackBufferCopied(false);
+}
+
+}  // namespace
+
+namespace {
+
+// The splash fades in and out over 1.25 s of a nested main loop, then the engine
+// is as before: no texture left, the game's callbacks back.
+TEST_F(GraphicsTest, SplashFadesAndLeavesNothingBehind) {
+    testsupport::LoopDriver driver;
+    engine = KilnCreate(KILN_VERSION);
+    engine->System_SetStateBool(State_Windowed, true);
+    engine->System_SetStateBool(State_ShowSplash, true);
+    engine->System_SetStateBool(State_UseSound, false);
+    engine->System_SetStateInt(State_ScreenWidth, 256);
+    engine->System_SetStateInt(State_ScreenHeight, 256);
+    static int frames = 0;
+    frames = 0;
+    engine->System_SetStateFunc(State_FrameFunc, [] {
+        ++frames;
+        return true;
+    });
+    const uint32_t start = driver.Elapsed();
+    ASSERT_TRUE(engine->System_Initiate()) << engine->System_GetErrorMessage();
+    impl = Kiln_Impl::Instance();
+    EXPECT_GE(driver.Elapsed() - start, 1250u) << "1.25 s of frames after the 200 ms wait, the wait counted as the first delta";
+    EXPECT_GT(Device()->GetStats().drawCalls, 10) << "the splash was drawn frame by frame";
+    EXPECT_EQ(frames, 0) << "the game's frame function waits for the splash";
+    EXPECT_EQ(impl->splashTexture, 0u);
+    EXPECT_TRUE(impl->textureList.empty());
+    EXPECT_TRUE(engine->System_Start());
+    EXPECT_EQ(frames, 1) << "its frame function is back";
 }
 
 }  // namespace
