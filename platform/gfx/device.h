@@ -343,6 +343,8 @@ void SetSubmitDisabled(bool disabled);
 // even where the window's own framebuffer has its size (takes effect at the next
 // present or reset).
 void SetBackBufferCopied(bool copied);
+// The next n device creations fail, as a driver refusing the parameters would.
+void FailDeviceCreations(int n);
 }  // namespace testing
 
 }  // namespace platform::gfx

@@ -32,6 +32,7 @@ namespace {
 std::atomic<testing::ForcedState> g_forced{testing::ForcedState::None};
 std::atomic<bool> g_submitDisabled{false};
 bool g_forceCopy = false;
+int g_failCreations = 0;
 
 constexpr int kStages = 2;
 
@@ -343,6 +344,11 @@ bool GfxVertexBuffer::Lock(void** data) {
 void GfxVertexBuffer::Unlock() { locked_ = false; }
 
 std::unique_ptr<GfxDevice> GfxDevice::Create(const platform::gfx::PresentParams& params, std::string* error) {
+    if (platform::gfx::g_failCreations > 0) {
+        --platform::gfx::g_failCreations;
+        if (error) *error = "refused for a test";
+        return nullptr;
+    }
     auto device = std::make_unique<platform::gfx::GfxDeviceImpl>();
     if (!device->Init(params, error)) return nullptr;
     return device;
@@ -1227,6 +1233,7 @@ void ForceDeviceState(ForcedState state) { g_forced = state; }
 ForcedState GetForcedDeviceState() { return g_forced.load(); }
 void SetSubmitDisabled(bool disabled) { g_submitDisabled = disabled; }
 void SetBackBufferCopied(bool copied) { g_forceCopy = copied; }
+void FailDeviceCreations(int n) { g_failCreations = n; }
 }  // namespace testing
 
 }  // namespace platform::gfx
