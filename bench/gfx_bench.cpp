@@ -3,8 +3,9 @@
 // One scene: 10,000 textured 8 × 8 quads per frame, in runs of 50 quads that share
 // a texture and a blend mode, cycling through 4 textures and 2 blend modes (normal
 // alpha blending and additive). The same scene is drawn through Kiln and through
-// SDL_RenderGeometry (SDL's "opengl" renderer), on the same GL driver, alternately,
-// 5 runs of 300 frames each; the medians and their ratio are printed.
+// SDL_RenderGeometry (SDL's "opengl" renderer), on the same GL driver: 5 runs of
+// 300 frames of each, the two renderers taking turns in blocks of 30 frames; the
+// medians and their ratio are printed.
 //
 //   gfx_bench [--frames N] [--runs N] [--engine-only]
 //
@@ -205,18 +206,31 @@ struct SdlScene {
     }
 };
 
+// Seconds for `frames` frames of a scene, until the GL has drawn them.
 template <class SceneT>
-double QuadsPerSecond(SceneT& scene, const std::vector<Placement>& quads, int frames) {
-    scene.Frame(quads);  // warm up
-    scene.Finish();
+double TimeFrames(SceneT& scene, const std::vector<Placement>& quads, int frames) {
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) {
         scene.Frame(quads);
         SDL_PumpEvents();
     }
     scene.Finish();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return double(frames) * kQuads / seconds;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One run: `frames` frames of each renderer, in alternating blocks, so that both
+// meet the same load of the machine. Quads per second of each.
+void Run(KilnScene& kiln, SdlScene& sdl, const std::vector<Placement>& quads, int frames, double* ours,
+         double* theirs) {
+    constexpr int kBlock = 30;
+    double kilnSeconds = 0, sdlSeconds = 0;
+    for (int done = 0; done < frames; done += kBlock) {
+        const int n = std::min(kBlock, frames - done);
+        kilnSeconds += TimeFrames(kiln, quads, n);
+        sdlSeconds += TimeFrames(sdl, quads, n);
+    }
+    *ours = double(frames) * kQuads / kilnSeconds;
+    *theirs = double(frames) * kQuads / sdlSeconds;
 }
 
 }  // namespace
@@ -245,12 +259,17 @@ int main(int argc, char** argv) {
     }
     const std::vector<Placement> quads = Scene();
     std::vector<double> ours, theirs, ownCost;
+    // Warm up: shaders compiled, textures resident.
+    TimeFrames(kiln, quads, 5);
+    TimeFrames(sdl, quads, 5);
     for (int r = 0; r < runs; ++r) {
-        ours.push_back(QuadsPerSecond(kiln, quads, frames));
-        theirs.push_back(QuadsPerSecond(sdl, quads, frames));
+        double a = 0, b = 0;
+        Run(kiln, sdl, quads, frames, &a, &b);
+        ours.push_back(a);
+        theirs.push_back(b);
         if (engineOnly) {
             platform::gfx::testing::SetSubmitDisabled(true);
-            ownCost.push_back(QuadsPerSecond(kiln, quads, frames));
+            ownCost.push_back(double(frames) * kQuads / TimeFrames(kiln, quads, frames));
             platform::gfx::testing::SetSubmitDisabled(false);
         }
         std::printf("run %d: Kiln %.0f quads/s, SDL_RenderGeometry %.0f quads/s\n", r + 1, ours.back(),
