@@ -142,7 +142,8 @@ struct Stats {
 class GfxDeviceImpl;
 
 // A texture of one or more levels. Level 0 can be locked; the pixels live in a
-// copy in memory with a pitch of width × 4 bytes and are sent to the GPU on
+// copy in memory (kept from creation, as a managed texture keeps its system copy)
+// with a pitch of width × 4 bytes and are sent to the GPU on
 // Unlock (on the main thread) or before the texture is next drawn (when unlocked on
 // another thread). Lock and Unlock may be called from any thread; a lock holds the
 // texture's mutex until Unlock, so a frame copy never overlaps an upload.
@@ -182,7 +183,7 @@ private:
     float appliedAniso_ = 0.0f;
 
     std::mutex mutex_;
-    std::vector<uint32_t> shadow_;  // level 0 in memory, allocated on first lock
+    std::vector<uint32_t> shadow_;  // level 0 in memory (not for render targets)
     bool locked_ = false;
     bool lockReadOnly_ = false;
     int lockLeft_ = 0, lockTop_ = 0, lockW_ = 0, lockH_ = 0;

@@ -609,6 +609,9 @@ Texture* GfxDeviceImpl::CreateTexture(int width, int height, int levels, bool re
     boundUnit_[0] = 0xFFFFFFFFu;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t->levels_ - 1);
     // Every level starts transparent black, as the padding of a rounded-up image.
+    // A texture that can be locked keeps level 0 in memory from the start (as a
+    // managed texture has its system copy), so that a lock on another thread sees
+    // the real pixels.
     std::vector<uint32_t> zeros(size_t(w) * size_t(h), 0u);
     int lw = w, lh = h;
     for (int level = 0; level < t->levels_; ++level) {
@@ -622,6 +625,7 @@ Texture* GfxDeviceImpl::CreateTexture(int width, int height, int levels, bool re
         glDeleteTextures(1, &t->glName_);
         return nullptr;
     }
+    if (!renderTarget) t->shadow_ = std::move(zeros);
     Texture* raw = t.get();
     std::lock_guard<std::mutex> lock(tableMutex_);
     uint32_t handle = reuseHandle;
