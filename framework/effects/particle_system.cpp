@@ -231,6 +231,7 @@ void CParticleSystem::Update(float dt) {
 
     for (uint16_t i = pool_.First(); i != pool_.End();) {
         const uint16_t next = pool_.Next(i);
+        __builtin_prefetch(&pool_[next]);
         CParticle& p = pool_[i];
         p.age += dt;
         if (p.age >= p.life) {
@@ -334,7 +335,13 @@ void CParticleSystem::SpawnParticle(CParticle* p) {
 
 void CParticleSystem::Render(double alpha) {
     if (alpha == 0 || !info_ || !info_->texture) return;
-    for (uint16_t i = pool_.First(); i != pool_.End(); i = pool_.Next(i)) DrawParticle(pool_[i], alpha);
+    for (uint16_t i = pool_.First(); i != pool_.End();) {
+        const uint16_t next = pool_.Next(i);
+        // Taken records are scattered over the pool once particles come and go.
+        __builtin_prefetch(&pool_[next]);
+        DrawParticle(pool_[i], alpha);
+        i = next;
+    }
 }
 
 void CParticleSystem::DrawParticle(const CParticle& p, double alpha) const {
