@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "framework/draw_color_rect.h"
+#include "framework/effects/beam_system.h"
+#include "framework/effects/particle_system.h"
 #include "framework/frame_anim.h"
 #include "framework/pictures/message.h"
 #include "framework/pictures/picture_sequence.h"
@@ -130,6 +132,24 @@ int CPicturesSet::AddTexture(CTextureRegion* picture, int id, double x, double y
 int CPicturesSet::AddScn(CFrameAnim* player, int id, double x, double y, int z) {
     CPictureElement& e = NewElement(PictureElement_Scn, id, z);
     e.object = player;
+    e.x = x;
+    e.y = y;
+    return id;
+}
+
+int CPicturesSet::AddPs(CParticleSystem* system, int id, double x, double y, int z) {
+    CPictureElement& e = NewElement(PictureElement_Ps, id, z);
+    e.object = system;
+    e.owned = true;
+    e.x = x;
+    e.y = y;
+    return id;
+}
+
+int CPicturesSet::AddPsb(CBeamSystem* system, int id, double x, double y, int z) {
+    CPictureElement& e = NewElement(PictureElement_Psb, id, z);
+    e.object = system;
+    e.owned = true;
     e.x = x;
     e.y = y;
     return id;
@@ -339,8 +359,19 @@ void CPicturesSet::FreePayload(CPictureElement& e) {
     case PictureElement_Special:
         delete static_cast<CSpecialPicturesSet*>(e.object);
         break;
+    case PictureElement_Ps: {
+        auto* system = static_cast<CParticleSystem*>(e.object);
+        system->Stop(true);
+        delete system;
+        break;
+    }
+    case PictureElement_Psb: {
+        auto* system = static_cast<CBeamSystem*>(e.object);
+        system->Stop(true);
+        delete system;
+        break;
+    }
     default:
-        // Particle and beam payloads are freed by their own kinds once they exist.
         return;
     }
     e.object = nullptr;
@@ -567,8 +598,20 @@ void CPicturesSet::FadeInElementFlash(int id, double t, double rise, double fall
 void CPicturesSet::FadeOutElementFlash(int id, double t, double rise, double fall, int count) {
     ForEach(id, [&](CPictureElement& e) { e.anim.FadeOutFlash(t, rise, fall, count); });
 }
-void CPicturesSet::FireElement(int) {}
-void CPicturesSet::StopElement(int) {}
+void CPicturesSet::FireElement(int id) {
+    ForEach(id, [&](CPictureElement& e) {
+        if (!e.object) return;
+        if (e.kind == PictureElement_Ps) static_cast<CParticleSystem*>(e.object)->Fire();
+        if (e.kind == PictureElement_Psb) static_cast<CBeamSystem*>(e.object)->Fire();
+    });
+}
+void CPicturesSet::StopElement(int id) {
+    ForEach(id, [&](CPictureElement& e) {
+        if (!e.object) return;
+        if (e.kind == PictureElement_Ps) static_cast<CParticleSystem*>(e.object)->Stop(false);
+        if (e.kind == PictureElement_Psb) static_cast<CBeamSystem*>(e.object)->Stop(false);
+    });
+}
 
 // ---------------------------------------------------------------- getters
 
@@ -749,6 +792,12 @@ void CPicturesSet::Update(float dtf, bool) {
             }
             break;
         }
+        case PictureElement_Ps:
+            if (e.object) static_cast<CParticleSystem*>(e.object)->Update(float(dt));
+            break;
+        case PictureElement_Psb:
+            if (e.object) static_cast<CBeamSystem*>(e.object)->Update(float(dt));
+            break;
         case PictureElement_Special:
             if (e.object) static_cast<CSpecialPicturesSet*>(e.object)->Update(dt);
             break;
@@ -862,6 +911,19 @@ void CPicturesSet::RenderElement(CPictureElement& e) {
         if (e.active && e.object)
             static_cast<CFrameAnim*>(e.object)->Render(float(A), float(e.x + dx + ox), float(e.y + dy + oy),
                                                        float(e.angle + r), float(s));
+        break;
+    case PictureElement_Ps:
+        if (auto* system = static_cast<CParticleSystem*>(e.object)) {
+            system->MoveTo(float(e.x + dx + ox), float(e.y + dy + oy), !e.keepParticles);
+            system->Render(A);
+        }
+        break;
+    case PictureElement_Psb:
+        if (auto* system = static_cast<CBeamSystem*>(e.object)) {
+            system->x = float(e.x + dx + ox);
+            system->y = float(e.y + dy + oy);
+            system->Render(A);
+        }
         break;
     case PictureElement_Text:
         RenderText(e, dx + ox, dy + oy, A);

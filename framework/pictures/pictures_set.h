@@ -29,9 +29,11 @@
 #include "framework/pictures/picture_anim.h"
 #include "framework/widgets/widget.h"
 
+class CBeamSystem;
 class CBitmapFont;
 class CFrameAnim;
 class CMessage;
+class CParticleSystem;
 class CPictureSequence;
 class CSoundSample;
 class CTextureRegion;
@@ -83,7 +85,8 @@ struct CPictureElement {
     // The payload, by kind: Texture, Button (normal picture), Checkbox (checked
     // picture), Slider (bar): CTextureRegion; Scn: CFrameAnim; Text: CBitmapFont
     // (never freed); Sequence: CPictureSequence (always freed with the element);
-    // Special: CSpecialPicturesSet; Touch, Mask, Ghost: none.
+    // Special: CSpecialPicturesSet; Ps: CParticleSystem and Psb: CBeamSystem (always
+    // owned); Touch, Mask, Ghost: none.
     void* object = nullptr;
     double alpha = 1.0;      // written from the animation each update
     bool owned = false;      // the set frees the payload with the element
@@ -160,6 +163,9 @@ public:
     //     default z, and any other z becomes the default) ---
     int AddTexture(CTextureRegion* picture, int id, double x, double y, int z);
     int AddScn(CFrameAnim* player, int id, double x, double y, int z);
+    // The set takes the emitter: it is stopped with kill and deleted with the element.
+    int AddPs(CParticleSystem* system, int id, double x, double y, int z);
+    int AddPsb(CBeamSystem* system, int id, double x, double y, int z);
     int AddText(CBitmapFont* font, char* text, int id, double x, double y, double x2, double y2, int z);
     int AddTextCopy(CBitmapFont* font, const char* text, int id, double x, double y, double x2, double y2, int z);
     int AddMask(double alpha, int id, int z);
@@ -236,7 +242,7 @@ public:
     void FadeOutElement(int id, double t);
     void FadeInElementFlash(int id, double t, double rise, double fall, int count);
     void FadeOutElementFlash(int id, double t, double rise, double fall, int count);
-    // Particle and beam elements (none yet: nothing to fire or stop).
+    // Particle and beam elements: Fire, or Stop without kill (the live ones finish).
     void FireElement(int id);
     void StopElement(int id);
 
