@@ -1,0 +1,13 @@
+# Puts the staged content beside the program: packed into data.bin, or (LOOSE) as
+# loose files, in which case an old data.bin is removed so that it cannot shadow them.
+#   cmake -DSTAGE=dir -DBIN=dir -DPACKER=exe -DLOOSE=ON|OFF -P install_content.cmake
+file(MAKE_DIRECTORY ${BIN})
+if(LOOSE)
+  file(REMOVE ${BIN}/data.bin)
+  file(COPY ${STAGE}/ DESTINATION ${BIN})
+else()
+  execute_process(COMMAND ${PACKER} pack ${STAGE} ${BIN}/data.bin RESULT_VARIABLE result OUTPUT_QUIET)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "packing ${STAGE} into ${BIN}/data.bin failed")
+  endif()
+endif()
