@@ -1,5 +1,6 @@
 #include "tools/content/pictures.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/content/sound_maker.h"
@@ -159,12 +160,44 @@ Image DrawMakerLogo() {
     return img;
 }
 
+// The loading bar's frame: a cream rounded panel with a dark well for the bar.
+Image DrawLoadingBarFrame() {
+    Image img(kLoadingFrameWidth, kLoadingFrameHeight, 0);
+    Image panel(img.Width(), img.Height(), 0);
+    panel.FillRoundRect(2, 2, img.Width() - 6, img.Height() - 6, 18, ShadeColor(kCream, 0.7));
+    panel.FillRoundRect(5, 5, img.Width() - 12, img.Height() - 12, 15, kCream);
+    panel.FillRoundRect(kLoadingBarInset - 2, kLoadingBarInset - 2, kLoadingBarWidth + 4, kLoadingBarHeight + 4, 10,
+                        ShadeColor(kNightBlue, 0.7));
+    img.DrawShadowOf(panel, 2, 3, 2, 0x90000000);
+    img.Draw(panel, 0, 0);
+    return img;
+}
+
+// The bar itself, drawn over the frame's well and cut to the progress: lamp amber
+// with a light top and small lamp beads.
+Image DrawLoadingBar() {
+    Image img(kLoadingBarWidth, kLoadingBarHeight, 0);
+    Image bar(img.Width(), img.Height(), 0);
+    bar.FillShape(0, 0, bar.Width(), bar.Height(),
+                  [&](double x, double y) {
+                      const double r = kLoadingBarHeight / 2.0;
+                      const double cx = std::clamp(x, r, kLoadingBarWidth - r);
+                      return (x - cx) * (x - cx) + (y - r) * (y - r) <= r * r;
+                  },
+                  [&](double, double y) { return MixColor(0xFFFFD591, ShadeColor(kLampAmber, 0.8), y / kLoadingBarHeight); });
+    for (int x = 24; x < kLoadingBarWidth - 12; x += 48) bar.FillCircle(x, kLoadingBarHeight / 2.0, 3, WithAlpha(kCream, 0.8));
+    img.Draw(bar, 0, 0);
+    return img;
+}
+
 const std::vector<PictureRecipe>& PictureRecipes() {
     static const std::vector<PictureRecipe> recipes = {
         {"graph\\cursor.png", DrawCursor},
         {"graph\\iface\\IFACE_side_pattern_01.png", DrawSidePatternInner},
         {"graph\\iface\\IFACE_side_pattern_02.png", DrawSidePatternOuter},
         {"graph\\loading\\back.jpg", DrawHarbourAtDusk},
+        {"graph\\loading\\bar_frame.png", DrawLoadingBarFrame},
+        {"graph\\loading\\bar.png", DrawLoadingBar},
         {"graph\\logo\\Larkspire_Logo.jpg", DrawMakerLogo},
     };
     return recipes;
