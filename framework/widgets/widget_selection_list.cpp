@@ -63,6 +63,7 @@ void CSelectionListWidget::OnLButtonDown(double px, double py) { Pick(px, py, 1)
 void CSelectionListWidget::OnLButtonDblClick(double px, double py) { Pick(px, py, 2); }
 
 void CSelectionListWidget::OnMouseWheel(int notches) {
+    if (step_ <= 0) return;
     const int count = int(items_.size());
     int direction = 0;
     if (notches > 0 && first_ > 0) direction = -1;
