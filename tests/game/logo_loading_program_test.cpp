@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -82,6 +83,7 @@ struct Road {
     std::vector<int> states;          // each state once, in the order entered
     std::vector<bool> keepRunning;    // engine state 5 as each state was entered
     int gameWindowId = -1;
+    size_t folderPictures = 0;        // the logo folder pictures the logo screen showed
     int counted = -1, total = -1, entriesRead = -1;
     bool loadingDone = false;
 };
@@ -98,6 +100,8 @@ void DriveThrough(LoopDriver& driver, Road& road, std::unique_ptr<EveryFrame>& t
             road.states.push_back(state);
             road.keepRunning.push_back(g_engine->System_GetStateBool(State_DontSuspend));
         }
+        if (CLogoWidget* logo = g_app->LogoSink().GetWidget())
+            road.folderPictures = std::max(road.folderPictures, logo->Pictures().size());
         if (CLoadingScreenWidget* loading = LoadingWidget()) {
             road.counted = loading->GetCounted();
             road.total = loading->GetTotal();
@@ -144,6 +148,11 @@ TEST(LogoAndLoading, TheProgramRunsFromTheLogosThroughThePreloadToTheGameWindowO
     EXPECT_EQ(road.keepRunning, (std::vector<bool>{true, true, false}))
         << "the logo and loading screens keep running while the window is inactive";
     EXPECT_EQ(road.gameWindowId, 3) << "the game window of dialogs\\game.txt";
+    size_t folderPictures = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(testsupport::BuiltProgramFolder()) / "logo"))
+        folderPictures += entry.path().extension() == ".png" || entry.path().extension() == ".jpg";
+    EXPECT_GT(folderPictures, 0u);
+    EXPECT_EQ(road.folderPictures, folderPictures) << "the logo folder beside the program, read from disk";
     int entries = 0, counts = 0;
     CountList(StageFolder() / "reslist.xml", &entries, &counts);
     EXPECT_TRUE(road.loadingDone);

@@ -190,6 +190,46 @@ Image DrawLoadingBar() {
     return img;
 }
 
+// The engine's logo for the logo folder beside the program: a lit kiln under the
+// evening sky, sparks rising from its chimney.
+Image DrawKilnLogo() {
+    Image img(kCanvasWidth, kCanvasHeight, 0xFF000000);
+    img.VerticalGradient(0, 0, kCanvasWidth, kCanvasHeight, ShadeColor(kNightBlue, 0.35), ShadeColor(kDuskViolet, 0.5));
+    const double cx = kCanvasWidth / 2.0, base = 560;
+    img.FillCircle(cx, 400, 250, WithAlpha(kLampAmber, 0.08));
+    // Chimney, then the dome on its plinth.
+    img.FillRect(int(cx + 70), 210, 46, 140, ShadeColor(kStoneGrey, 0.7));
+    img.FillRect(int(cx + 62), 200, 62, 16, ShadeColor(kStoneGrey, 0.85));
+    Image kiln(img.Width(), img.Height(), 0);
+    auto dome = [&](double x, double y) {
+        const double dx = x - cx, dy = y - 460;
+        return (y >= 460 && y < base && std::abs(dx) < 190) || dx * dx + dy * dy < 190.0 * 190.0;
+    };
+    kiln.FillShape(int(cx - 200), 260, int(cx + 200), int(base), dome, [&](double x, double y) {
+        const uint32_t stone =
+            MixColor(kStoneGrey, ShadeColor(kStoneGrey, 0.55), (x - cx + 190) / 380 * 0.5 + (y - 270) / 290 * 0.5);
+        // Courses of brick every 34 pixels.
+        return std::fmod(y - 300 + 340, 34.0) < 3 ? MixColor(stone, kNightBlue, 0.35) : stone;
+    });
+    // The glowing mouth.
+    kiln.FillShape(int(cx - 90), 380, int(cx + 90), int(base),
+                   [&](double x, double y) {
+                       const double dx = x - cx, dy = y - 460;
+                       return (y >= 460 && std::abs(dx) < 80) || (dy < 0 && dx * dx + dy * dy < 80.0 * 80.0);
+                   },
+                   [&](double, double y) { return MixColor(0xFFFFE3A8, kLampAmber, (y - 380) / 180); });
+    img.DrawShadowOf(kiln, 6, 8, 4, 0x90000000);
+    img.Draw(kiln, 0, 0);
+    img.FillRect(int(cx - 260), int(base), 520, 22, ShadeColor(kStoneGrey, 0.45));
+    Noise noise(4242);
+    for (int i = 0; i < 26; ++i) {
+        const double t = noise.Unit();
+        img.FillCircle(cx + 93 + (noise.Unit() - 0.5) * 60 * (1 + t), 190 - t * 170, 2 + 3 * (1 - t),
+                       WithAlpha(MixColor(kLampAmber, kCream, noise.Unit()), 0.9 - 0.6 * t));
+    }
+    return img;
+}
+
 const std::vector<PictureRecipe>& PictureRecipes() {
     static const std::vector<PictureRecipe> recipes = {
         {"graph\\cursor.png", DrawCursor},
@@ -199,6 +239,8 @@ const std::vector<PictureRecipe>& PictureRecipes() {
         {"graph\\loading\\bar_frame.png", DrawLoadingBarFrame},
         {"graph\\loading\\bar.png", DrawLoadingBar},
         {"graph\\logo\\Larkspire_Logo.jpg", DrawMakerLogo},
+        // Read from disk beside the program, not from data.bin (see install_content.cmake).
+        {"logo\\kiln.png", DrawKilnLogo},
     };
     return recipes;
 }

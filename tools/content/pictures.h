@@ -37,6 +37,7 @@ Image DrawSidePatternInner();
 Image DrawSidePatternOuter();
 Image DrawHarbourAtDusk();
 Image DrawMakerLogo();
+Image DrawKilnLogo();
 Image DrawLoadingBarFrame();
 Image DrawLoadingBar();
 
