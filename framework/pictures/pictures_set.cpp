@@ -151,6 +151,18 @@ int CPicturesSet::AddTextCopy(CBitmapFont* font, const char* text, int id, doubl
     return AddOwnedText(font, text, kTextCopyBufferSize, id, x, y, x2, y2, z);
 }
 
+int CPicturesSet::AddOwnedText(CBitmapFont* font, const char* text, size_t bufferSize, int id, double x, double y,
+                               double x2, double y2, int z) {
+    id = AddText(font, nullptr, id, x, y, x2, y2, z);
+    CPictureElement& e = elements_.back();
+    e.textBuffer = std::make_unique<char[]>(bufferSize);
+    e.textBufferSize = bufferSize;
+    CopyBounded(e.textBuffer.get(), bufferSize, text);
+    e.text = e.textBuffer.get();
+    e.owned = true;
+    return id;
+}
+
 int CPicturesSet::AddMask(double alpha, int id, int z) {
     CPictureElement& e = NewElement(PictureElement_Mask, id, z);
     e.alpha = alpha;
@@ -280,7 +292,7 @@ int CPicturesSet::AddSpecial(int id, double x, double y, int z) {
 
 // ---------------------------------------------------------------- removing
 
-void CPicturesSet::FreePayload(CPictureElement& e, bool removing) {
+void CPicturesSet::FreePayload(CPictureElement& e) {
     // A video writes into its picture's texture; it never outlives the element.
     if (e.video) {
         e.video->Stop();
@@ -329,21 +341,20 @@ void CPicturesSet::FreePayload(CPictureElement& e, bool removing) {
         break;
     default:
         // Particle and beam payloads are freed by their own kinds once they exist.
-        (void)removing;
         return;
     }
     e.object = nullptr;
 }
 
 void CPicturesSet::ClearElements() {
-    for (auto& e : elements_) FreePayload(e, false);
+    for (auto& e : elements_) FreePayload(e);
     elements_.clear();
 }
 
 void CPicturesSet::RemoveElement(int id) {
     for (auto it = elements_.begin(); it != elements_.end(); ++it) {
         if (it->id != id) continue;
-        FreePayload(*it, true);
+        FreePayload(*it);
         elements_.erase(it);
         return;
     }

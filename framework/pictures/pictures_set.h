@@ -80,7 +80,11 @@ struct CPictureElement {
     int id = 0;
     int num = 0;             // Ghost
     int z = 0;
-    void* object = nullptr;  // the payload, by kind (see pictures_set.cpp)
+    // The payload, by kind: Texture, Button (normal picture), Checkbox (checked
+    // picture), Slider (bar): CTextureRegion; Scn: CFrameAnim; Text: CBitmapFont
+    // (never freed); Sequence: CPictureSequence (always freed with the element);
+    // Special: CSpecialPicturesSet; Touch, Mask, Ghost: none.
+    void* object = nullptr;
     double alpha = 1.0;      // written from the animation each update
     bool owned = false;      // the set frees the payload with the element
     bool additive = false;
@@ -172,7 +176,10 @@ public:
     int AddSpecial(int id, double x, double y, int z);
 
     // --- removing ---
+    // Removes every element, freeing what each owns (see the rules above).
     void ClearElements();
+    // Removes the first element with the id, freeing what it owns as ClearElements
+    // does.
     void RemoveElement(int id);
 
     // --- whole set ---
@@ -247,7 +254,6 @@ public:
 
     // --- state ---
     const std::vector<CPictureElement>& Elements() const { return elements_; }
-    std::vector<CPictureElement>& Elements() { return elements_; }
     double FadeValue() const { return fade_; }
     double Age() const { return age_; }
     double OffsetX() const { return offsetX_; }
@@ -272,7 +278,7 @@ private:
     void TakeId(int& id);
     void TakeZ(int& z);
     // Frees what the element holds, as ClearElements and RemoveElement do.
-    void FreePayload(CPictureElement& e, bool removing);
+    void FreePayload(CPictureElement& e);
     void Report(int code);
     void OfferSlider(CPictureElement& e, double px, double py);
     void RenderElement(CPictureElement& e);

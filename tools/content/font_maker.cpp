@@ -169,6 +169,36 @@ bool MakeBitmapFace(const FaceRecipe& recipe, BitmapFace* out, std::string* erro
     return true;
 }
 
+bool DrawTextLine(Image* image, const std::string& fontFile, int pixelSize, const std::string& text, double centreX,
+                  double baselineY, uint32_t color, int tracking, std::string* error) {
+    Library library;
+    Face face;
+    if (FT_Init_FreeType(&library.lib) || FT_New_Face(library.lib, fontFile.c_str(), 0, &face.face) ||
+        FT_Set_Pixel_Sizes(face.face, 0, FT_UInt(pixelSize))) {
+        *error = "cannot open the font " + fontFile;
+        return false;
+    }
+    // Two passes: measure, then draw.
+    int width = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        int pen = pass == 0 ? 0 : int(std::lround(centreX - width / 2.0));
+        for (unsigned char c : text) {
+            if (FT_Load_Char(face.face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL)) continue;
+            const FT_GlyphSlot g = face.face->glyph;
+            if (pass == 1) {
+                const FT_Bitmap& bm = g->bitmap;
+                for (unsigned row = 0; row < bm.rows; ++row)
+                    for (unsigned col = 0; col < bm.width; ++col)
+                        image->Blend(pen + g->bitmap_left + int(col), int(baselineY) - g->bitmap_top + int(row), color,
+                                     bm.buffer[row * bm.pitch + col] / 255.0);
+            }
+            pen += int((g->advance.x + 32) >> 6) + tracking;
+        }
+        if (pass == 0) width = pen - tracking;
+    }
+    return true;
+}
+
 std::vector<uint8_t> GlyphTableBytes(const std::vector<GlyphCell>& cells) {
     std::vector<uint8_t> bytes(kGlyphTableBytes, 0);
     for (size_t k = 0; k < cells.size() && k < size_t(kGlyphRecords); ++k) {

@@ -1,12 +1,14 @@
 #include "tools/content/image.h"
 
-#include <jpeglib.h>
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
+
+// jpeglib.h uses size_t and FILE without including their headers.
+#include <jpeglib.h>
+#include <png.h>
 
 namespace content {
 namespace {

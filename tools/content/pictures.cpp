@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/content/font_maker.h"
 #include "tools/content/sound_maker.h"
 
 namespace content {
@@ -93,8 +94,14 @@ Image DrawHarbourAtDusk() {
         const double x = noise.Unit() * kCanvasWidth, y = noise.Unit() * 280;
         img.FillCircle(x, y, 0.6 + noise.Unit() * 1.1, WithAlpha(kCream, 0.4 + 0.6 * noise.Unit()));
     }
-    img.FillCircle(1080, 150, 46, WithAlpha(kCream, 0.95));
-    img.FillCircle(1098, 138, 42, WithAlpha(MixColor(kNightBlue, kDuskViolet, 0.6), 1.0));
+    // A crescent moon: inside one disc and outside a smaller, shifted one.
+    img.FillShape(1030, 100, 1130, 200,
+                  [](double x, double y) {
+                      const double a = (x - 1080) * (x - 1080) + (y - 150) * (y - 150);
+                      const double b = (x - 1098) * (x - 1098) + (y - 138) * (y - 138);
+                      return a <= 46 * 46 && b > 42 * 42;
+                  },
+                  [](double, double) { return WithAlpha(kCream, 0.95); });
     // Far hills, then the houses.
     std::vector<Point> hills = {{0, double(horizon)}};
     for (int x = 0; x <= kCanvasWidth; x += 40)
@@ -114,29 +121,46 @@ Image DrawHarbourAtDusk() {
         img.FillRect(1244 + band * 2, 340 + band * 45, 42 - band * 4, 14, ShadeColor(kDuskViolet, 0.9));
     img.FillRect(1248, 278, 34, 24, kLampAmber);
     img.FillPolygon({{1244, 280}, {1265, 258}, {1286, 280}}, kNightBlue);
-    img.FillCircle(1265, 290, 70, WithAlpha(kLampAmber, 0.12));
+    // The lamp's glow fades out with the distance.
+    img.FillShape(1165, 190, 1366, 390, [](double, double) { return true; },
+                  [](double x, double y) {
+                      const double d = std::sqrt((x - 1265) * (x - 1265) + (y - 290) * (y - 290)) / 100;
+                      return WithAlpha(kLampAmber, 0.35 * std::max(0.0, 1 - d) * std::max(0.0, 1 - d));
+                  });
     // Quay and water with wavering reflections.
     img.FillRect(0, horizon, kCanvasWidth, 10, ShadeColor(kStoneGrey, 0.55));
     const int water = horizon + 10;
     for (int y = water; y < kCanvasHeight; ++y) {
         const double depth = double(y - water) / (kCanvasHeight - water);
         const int mirror = water - (y - water) * 2 / 3 - 12;
-        const int shift = int(std::lround(3 * std::sin(y * 0.09) + 2 * std::sin(y * 0.23)));
+        // Ripples: a small sideways shift per row and a horizontal smear.
+        const int shift = int(std::lround(2 * std::sin(y * 0.7)));
+        std::vector<uint32_t> row(kCanvasWidth);
         for (int px = 0; px < kCanvasWidth; ++px) {
-            const int sx = std::clamp(px + shift, 0, kCanvasWidth - 1);
-            const uint32_t reflected = img.At(sx, std::max(mirror, 0));
+            double r = 0, g = 0, b = 0;
+            for (int k = -4; k <= 4; ++k) {
+                const uint32_t c = img.At(std::clamp(px + shift + k * 2, 0, kCanvasWidth - 1), std::max(mirror, 0));
+                r += (c >> 16) & 0xFF;
+                g += (c >> 8) & 0xFF;
+                b += c & 0xFF;
+            }
+            row[size_t(px)] = 0xFF000000u | uint32_t(r / 9) << 16 | uint32_t(g / 9) << 8 | uint32_t(b / 9);
+        }
+        for (int px = 0; px < kCanvasWidth; ++px) {
+            const uint32_t reflected = row[size_t(px)];
             img.Set(px, y, MixColor(ShadeColor(reflected, 0.55), ShadeColor(kNightBlue, 0.6), 0.35 + 0.5 * depth));
         }
     }
     return img;
 }
 
-// The maker's logo: a lamp-lit lark in a ring on night blue.
-Image DrawMakerLogo() {
-    Image img(kCanvasWidth, kCanvasHeight, 0xFF000000);
+// The maker's logo: a lamp-lit lark in a ring on night blue, the name below.
+bool DrawMakerLogo(const PictureContext& context, Image* image, std::string* error) {
+    Image& img = *image;
+    img = Image(kCanvasWidth, kCanvasHeight, 0xFF000000);
     img.VerticalGradient(0, 0, kCanvasWidth, kCanvasHeight, ShadeColor(kNightBlue, 0.5), kNightBlue);
     const double cx = kCanvasWidth / 2.0, cy = kCanvasHeight / 2.0;
-    img.FillCircle(cx, cy, 190, WithAlpha(kLampAmber, 0.10));
+    img.FillCircle(cx, cy, 190, WithAlpha(kDuskViolet, 0.45));
     img.FillCircle(cx, cy, 150, kLampAmber);
     img.FillCircle(cx, cy, 138, kNightBlue);
     // The lark: body, wing and tail as polygons, head as a circle.
@@ -157,7 +181,8 @@ Image DrawMakerLogo() {
                          {cx + 230 * std::cos(a + 0.03), cy - 230 * std::sin(a + 0.03)}},
                         WithAlpha(kLampAmber, 0.6));
     }
-    return img;
+    return DrawTextLine(&img, context.fontFolder + "/DejaVuSans-Bold.ttf", 56, "LARKSPIRE", cx, cy + 250, kCream, 14,
+                        error);
 }
 
 // The loading bar's frame: a cream rounded panel with a dark well for the bar.
@@ -230,17 +255,27 @@ Image DrawKilnLogo() {
     return img;
 }
 
+namespace {
+// A drawing that needs nothing and cannot fail.
+PictureRecipe::Draw Plain(Image (*draw)()) {
+    return [draw](const PictureContext&, Image* image, std::string*) {
+        *image = draw();
+        return true;
+    };
+}
+}  // namespace
+
 const std::vector<PictureRecipe>& PictureRecipes() {
     static const std::vector<PictureRecipe> recipes = {
-        {"graph\\cursor.png", DrawCursor},
-        {"graph\\iface\\IFACE_side_pattern_01.png", DrawSidePatternInner},
-        {"graph\\iface\\IFACE_side_pattern_02.png", DrawSidePatternOuter},
-        {"graph\\loading\\back.jpg", DrawHarbourAtDusk},
-        {"graph\\loading\\bar_frame.png", DrawLoadingBarFrame},
-        {"graph\\loading\\bar.png", DrawLoadingBar},
+        {"graph\\cursor.png", Plain(DrawCursor)},
+        {"graph\\iface\\IFACE_side_pattern_01.png", Plain(DrawSidePatternInner)},
+        {"graph\\iface\\IFACE_side_pattern_02.png", Plain(DrawSidePatternOuter)},
+        {"graph\\loading\\back.jpg", Plain(DrawHarbourAtDusk)},
+        {"graph\\loading\\bar_frame.png", Plain(DrawLoadingBarFrame)},
+        {"graph\\loading\\bar.png", Plain(DrawLoadingBar)},
         {"graph\\logo\\Larkspire_Logo.jpg", DrawMakerLogo},
         // Read from disk beside the program, not from data.bin (see install_content.cmake).
-        {"logo\\kiln.png", DrawKilnLogo},
+        {"logo\\kiln.png", Plain(DrawKilnLogo)},
     };
     return recipes;
 }

@@ -23,9 +23,16 @@ constexpr uint32_t kCream = 0xFFF4EBD0;
 constexpr int kCanvasWidth = 1366;
 constexpr int kCanvasHeight = 768;
 
+// What a drawing may need besides its own code.
+struct PictureContext {
+    std::string fontFolder;  // the TrueType files of lettering
+};
+
 struct PictureRecipe {
     std::string name;  // resource name, backslashes; ".png" or ".jpg" picks the writer
-    std::function<Image()> draw;
+    // Draws the picture; false with a message when something it needs is missing.
+    using Draw = std::function<bool(const PictureContext&, Image*, std::string* error)>;
+    Draw draw;
 };
 
 // Every picture the maker writes, in a fixed order.
@@ -36,7 +43,8 @@ Image DrawCursor();
 Image DrawSidePatternInner();
 Image DrawSidePatternOuter();
 Image DrawHarbourAtDusk();
-Image DrawMakerLogo();
+// The maker's logo, lettered with DejaVu Sans Bold from the font folder.
+bool DrawMakerLogo(const PictureContext& context, Image* image, std::string* error);
 Image DrawKilnLogo();
 Image DrawLoadingBarFrame();
 Image DrawLoadingBar();
