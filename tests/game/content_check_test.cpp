@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "engine/data_archive.h"
@@ -33,6 +35,13 @@ TEST(ContentCheck, TheGameRunsOnOurContentWithoutMissesOrErrorBoxes) {
     ProgramFolderOverride programFolder(folder);
     ContentRecorder recorder;
     LoopDriver driver;
+    // The logo screen draws the whole canvas every frame: let the driven clock run
+    // 20 ms ahead at every pass of the main loop, so the run takes few frames.
+    std::function<void()> hurry = [&] {
+        driver.clock.Advance(20);
+        driver.AtDo(driver.Elapsed(), hurry);
+    };
+    driver.AtDo(0, hurry);
     bool archiveOpen = false;
     driver.AtDo(100, [&] { archiveOpen = g_dataArchive && g_dataArchive->IsOpen(); });
     driver.At(300, testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, 683, 384));
