@@ -121,10 +121,17 @@ void CLoadingScreenWidget::Perform(const TiXmlElement& entry) {
         if (file("file") && g_resourceManager) g_resourceManager->GetBytes(file("file"), false);
     } else if (std::strcmp(kind, "sound") == 0) {
         if (file("file") && g_soundSystem) g_soundSystem->GetSample(file("file"));
+    } else if (std::strcmp(kind, "scn") == 0) {
+        if (file("file") && g_resourceManager) g_resourceManager->GetScene(file("file"));
+    } else if (std::strcmp(kind, "psparam") == 0) {
+        if (file("file") && g_resourceManager) g_resourceManager->GetPSParam(file("file"));
+    } else if (std::strcmp(kind, "bpsparam") == 0) {
+        if (file("file") && g_resourceManager) g_resourceManager->GetBPSParam(file("file"));
+    } else if (std::strcmp(kind, "cpsparam") == 0) {
+        if (file("file") && g_resourceManager) g_resourceManager->GetCPSParam(file("file"));
     }
-    // "scn" (mesh scenes) and the effect descriptions "psparam", "bpsparam" and
-    // "cpsparam" have no cache to fill yet; "fonts" were loaded when the screen
-    // opened and "city" names a phase only. Every entry still counts.
+    // "fonts" were loaded when the screen opened and "city" names a phase only.
+    // Every entry counts.
 }
 
 void CLoadingScreenWidget::OnLButtonDown(double, double) {

@@ -312,7 +312,11 @@ TEST_F(LoadingScreen, EveryEntryCountsItsValueWhetherItLoadsOrNot) {
         manager.DiscardMainWindow();
         manager.PurgeOldMainWindows();
     }
-    EXPECT_TRUE(platform::testing::MessageBoxes().empty());
+    // The one missing particle description is reported as the particle loader does;
+    // nothing else is.
+    EXPECT_FALSE(platform::testing::MessageBoxes().empty());
+    for (const auto& box : platform::testing::MessageBoxes())
+        EXPECT_EQ(box.caption, "Cannot find particle") << box.text;
 }
 
 TEST_F(LoadingScreen, TheProgressNeverLeavesZeroToOneWhateverTheTotal) {
