@@ -1,0 +1,206 @@
+#include "match3/m3_assets.h"
+
+#include <cstdio>
+
+#include "framework/resource_manager.h"
+#include "services/sound_sample.h"
+#include "services/sound_system.h"
+
+namespace {
+
+// Picture names in their load order; "%d" families are expanded by the loader.
+struct Family {
+    const char* format;
+    int first, last;
+};
+
+const char* const kPictures[] = {
+    "graph\\m3\\Kolba\\top.png", "graph\\m3\\Kolba\\bottom.png", "graph\\m3\\Kolba\\left.png",
+    "graph\\m3\\Kolba\\right.png", "graph\\m3\\Kolba\\glass.png",
+    "graph\\m3\\hint_arrow_s.png", "graph\\m3\\hint_arrow_a.png", "graph\\m3\\hint_arrow_l.png",
+    "graph\\i\\iFace_arrow_bottom.png", "graph\\m3\\powerup_removeable_hin_lightningt.png",
+    "graph\\m3\\border\\tile_yellow.png", "graph\\m3\\border\\tile_green.png", "graph\\m3\\border\\tile_red.png",
+    "graph\\m3\\border\\tile_blue.png",
+    "graph\\m3\\stump\\stump_bottom.png", "graph\\m3\\stump\\stump_glass.png", "graph\\m3\\stump\\stump_top.png",
+    "graph\\m3\\bottle\\bottle.png", "graph\\m3\\bottle\\front.png", "graph\\m3\\bottle\\liquid.png",
+    "graph\\m3\\bottle\\kaplja_texture.png", "graph\\scene_tex\\waterdrop_texture.png",
+    "graph\\m3\\Trunk\\Trunk.png", "graph\\m3\\Trunk\\TrunkCap.png", "graph\\m3\\Trunk\\TrunkHing.png",
+    "graph\\m3\\Trunk\\TrunkLock.png", "graph\\m3\\trunk_tile.png",
+    "graph\\m3\\Snow.png", "graph\\m3\\MovingObject.png",
+    "graph\\m3\\ToggleButton1.png", "graph\\m3\\ToggleButton1disabled.png", "graph\\m3\\ToggleButtonBlocker1.png",
+    "graph\\m3\\border\\toggle_activation_cell1.png",
+    "graph\\m3\\ToggleButton2.png", "graph\\m3\\ToggleButton2disabled.png", "graph\\m3\\ToggleButtonBlocker2.png",
+    "graph\\m3\\border\\toggle_activation_cell2.png",
+    "graph\\m3\\ToggleButton3.png", "graph\\m3\\ToggleButton3disabled.png", "graph\\m3\\ToggleButtonBlocker3.png",
+    "graph\\m3\\border\\toggle_activation_cell3.png",
+    "graph\\m3\\Cannon.png", "graph\\m3\\Ball.png", "graph\\m3\\border\\iFace_mainTile_Cannon.png",
+    "graph\\m3\\border\\white_square.png",
+    "graph\\m3\\zhuk\\monster_dark_bg.png",
+    "graph\\m3\\Chain.png", "graph\\m3\\fig_spec_TORCH.png", "graph\\m3\\DisableFire.png",
+    "graph\\m3\\fig_spec_ICE.png",
+};
+
+const Family kCoinFamily = {"graph\\m3\\Coin\\%02d.png", 0, 11};
+
+const char* const kPictures2[] = {
+    "graph\\m3\\Coin\\TrunkBlockingCoin.png", "graph\\m3\\FIG_spec_CoinDusty.png",
+    "graph\\m3\\FIG_spec_COIN_LOCK.png", "graph\\m3\\FIG_spec_COINSHAPE.png", "graph\\m3\\Coin\\Stoned.png",
+    "graph\\m3\\Coin\\Frozen.png", "graph\\m3\\Coin\\WithBug.png", "graph\\m3\\Coin\\Left.png",
+    "graph\\m3\\Coin\\Right.png",
+    "graph\\m3\\FIG_spec_KEY_01.png",
+    "graph\\m3\\fig_spec_BARREL_01.png", "graph\\m3\\fig_spec_BARREL_02.png", "graph\\m3\\fig_spec_BARREL_03.png",
+    "graph\\m3\\shield\\top.png", "graph\\m3\\shield\\hub.png",
+    "graph\\m3\\Stone\\wall01_1.png", "graph\\m3\\Stone\\wall01_2.png", "graph\\m3\\Stone\\wall01_3.png",
+    "graph\\m3\\Stone\\wall_02_1.png", "graph\\m3\\Stone\\wall_02_2.png", "graph\\m3\\Stone\\wall_02_3.png",
+    "graph\\m3\\Stone\\wall_03_1.png", "graph\\m3\\Stone\\wall_03_2.png", "graph\\m3\\Stone\\wall_03_3.png",
+    "graph\\m3\\Stone\\stone1_1.png", "graph\\m3\\Stone\\stone1_2.png", "graph\\m3\\Stone\\stone1_3.png",
+    "graph\\m3\\Stone\\stone2_1.png", "graph\\m3\\Stone\\stone2_2.png", "graph\\m3\\Stone\\stone2_3.png",
+    "graph\\m3\\Stone\\stone3_1.png", "graph\\m3\\Stone\\stone3_2.png", "graph\\m3\\Stone\\stone3_3.png",
+    "graph\\m3\\Stone\\Shadow.png",
+    "graph\\m3\\FIG_spec_TREE_BLOCK_01.png", "graph\\m3\\FIG_spec_TREE_BLOCK_02.png",
+    "graph\\m3\\FIG_spec_TREE_BLOCK_03.png",
+    "graph\\m3\\Bonus\\powerup_dynamite.png", "graph\\m3\\Bonus\\powerup_rocket.png",
+    "graph\\m3\\Bonus\\powerup_star.png", "graph\\m3\\Bonus\\powerup_dyna_box.png",
+    "graph\\m3\\Bonus\\FIG_bonus_DICE.png", "graph\\m3\\Bonus\\powerup_staticbomb.png",
+    "graph\\m3\\Bonus\\powerup_recoverable.png",
+    "graph\\m3\\BombButton1.png", "graph\\m3\\BombButton2.png", "graph\\m3\\Button1.png", "graph\\m3\\Button2.png",
+    "graph\\m3\\IceBomb\\IceBombCenter.png", "graph\\m3\\IceBomb\\SnowTop.png", "graph\\m3\\IceBomb\\SnowLeft.png",
+    "graph\\m3\\IceBomb\\SnowRight.png", "graph\\m3\\IceBomb\\SnowBottom.png",
+    "graph\\m3\\Bomb1-1.png", "graph\\m3\\Bomb1-2.png", "graph\\m3\\BombShadow.png",
+    "graph\\m3\\Bomb2-1.png", "graph\\m3\\Bomb2-2.png", "graph\\m3\\bomb_button_tile.png",
+    "graph\\m3\\fig_dynamite.png",
+    "graph\\m3\\sfx\\sfx1_candle_fire.png", "graph\\m3\\sfx\\sfx_amulet.png", "graph\\m3\\sfx\\sfx_arrow.png",
+    "graph\\m3\\sfx\\sfx_mice.png", "graph\\m3\\sfx\\sfx_skull.png", "graph\\m3\\sfx\\sfx_skulljaw.png",
+    "graph\\m3\\sfx\\sfx_vial_liquid.png", "graph\\m3\\sfx\\sfx_rune_glow.png",
+    "graph\\m3\\sfx\\sfx_book_pages.png", "graph\\m3\\sfx\\sfx_cup_rear.png", "graph\\m3\\sfx\\sfx_cup_front.png",
+    "graph\\m3\\sfx\\sfx_cup_liquid.png", "graph\\m3\\sfx\\sfx_cup_liquidglow.png",
+    "graph\\m3\\sfx\\sfx_lightning_base.png", "graph\\m3\\sfx\\sfx_lightning_glow.png",
+};
+
+// Piece pictures whose offsets belong with the items that start those effects.
+const Family kItemPieces[] = {
+    {"graph\\m3\\item_eff\\FIG_spec_BOX_ver_0%d.png", 1, 8},
+    {"graph\\m3\\item_eff\\bottle\\%d.png", 1, 5},
+    {"graph\\m3\\item_eff\\stone\\ground\\p%d.png", 1, 4},
+    {"graph\\m3\\item_eff\\stone\\dropping\\piece%d.png", 1, 4},
+    {"graph\\m3\\item_eff\\tree\\p%d.png", 1, 3},
+    {"graph\\m3\\item_eff\\FIG_spec_COIN_LOCK_0%d.png", 1, 4},
+    {"graph\\m3\\item_eff\\stoned_coin\\p%d.png", 1, 4},
+    {"graph\\m3\\item_eff\\OrangeBomb%d.png", 1, 8},
+    {"graph\\m3\\item_eff\\BlueBomb%d.png", 1, 8},
+};
+
+const char* const kSounds[kM3SoundCount] = {
+    "stone_destroyed", "QR_activated", "tile_collected", "bottle_drop", "melt_snow", "zhuk_moving",
+    "item_from_trunk", "bonus_appears", "trunk_activated", "trunk_active", "shield_hit", "rocket_start",
+    "bonus_m6", "bonus_m7", "bonus_shuffle", "bonus_star", "box_explosion", "coin_taken", "collapse3a",
+    "second_collapse", "fog_disabled", "break_ice", "spawn_ice", "item_drop", "key_moving", "break_leaf",
+    "drop_figures", "drop_figures2", "lock_unlocked", "click_timed", "LevelCompleteFanfares", "gold_to_shape",
+    "button_bomb_start", "button_bomb_explode", "button_bomb_frozen", "ChainClear", "DirtyClear", "CannonShot",
+    "CannonExplosion", "FireAppears", "GroundClear", "level_complete_transfer", "zhuk_fly", "star_appears",
+    "remove_aurora", "coin_halves_joins", "bug_coin_unlocked", "locked_area_clear", "level_complete_firework",
+    "stump_disappears", "collapse_to_stump", "ironbox_moving",
+};
+
+std::string Format(const char* format, int n) {
+    char name[128];
+    std::snprintf(name, sizeof name, format, n);
+    return name;
+}
+
+}  // namespace
+
+CM3Assets::~CM3Assets() { Clear(); }
+
+void CM3Assets::Clear() {
+    if (g_resourceManager)
+        for (CTextureRegion* region : holds_) g_resourceManager->ReleaseTexture(region);
+    holds_.clear();
+    pictures_.clear();
+    pictureNames_.clear();
+    sounds_.clear();
+    soundNames_.clear();
+    tilePictures = {};
+    chain = nullptr;
+    textFont = usernameFont = nullptr;
+    boardsBottom.clear();
+    boardsRight.clear();
+    stonesBottom.clear();
+    stonesRight.clear();
+    ice.clear();
+    chainPieces.clear();
+}
+
+CTextureRegion* CM3Assets::LoadPicture(const std::string& name) {
+    pictureNames_.push_back(name);
+    auto it = pictures_.find(name);
+    if (it != pictures_.end()) return it->second;
+    CTextureRegion* region = g_resourceManager ? g_resourceManager->GetTexture(name.c_str()) : nullptr;
+    if (region) holds_.push_back(region);
+    pictures_[name] = region;
+    return region;
+}
+
+CM3ShardPieces CM3Assets::LoadPieces(const char* format, int count,
+                                     const std::vector<std::pair<double, double>>& offsets) {
+    CM3ShardPieces pieces;
+    for (int i = 1; i <= count; ++i) {
+        const auto [dx, dy] = offsets[size_t(i - 1)];
+        pieces.push_back({LoadPicture(Format(format, i)), dx, dy});
+    }
+    return pieces;
+}
+
+void CM3Assets::LoadGraphics() {
+    Clear();
+    // Particle and beam descriptions, scenes and the lightning parameters are looked
+    // up here once their loaders exist; until then they are null handles.
+    for (const char* name : kPictures) LoadPicture(name);
+    for (int n = kCoinFamily.first; n <= kCoinFamily.last; ++n) LoadPicture(Format(kCoinFamily.format, n));
+    for (const char* name : kPictures2) LoadPicture(name);
+    const char* tiles[kM3TileKinds] = {"graph\\m3\\border\\tile_yellow.png", "graph\\m3\\border\\tile_green.png",
+                                       "graph\\m3\\border\\tile_red.png", "graph\\m3\\border\\tile_blue.png"};
+    for (int i = 0; i < kM3TileKinds; ++i) tilePictures[size_t(i)] = Picture(tiles[i]);
+    chain = Picture("graph\\m3\\Chain.png");
+    if (g_resourceManager) {
+        textFont = g_resourceManager->FindFont("FONT_text");
+        usernameFont = g_resourceManager->FindFont("username");
+    }
+    boardsBottom = LoadPieces("graph\\m3\\item_eff\\walls\\boards\\hor\\%d.png", 4, {{2, 22}, {-12, 16}, {32, 14}, {33, 24}});
+    boardsRight = LoadPieces("graph\\m3\\item_eff\\walls\\boards\\ver\\%d.png", 4, {{14, -12}, {25, 1}, {15, 7}, {13, 33}});
+    stonesBottom = LoadPieces("graph\\m3\\item_eff\\walls\\stones\\hor\\%d.png", 4, {{46, 14}, {34, 13}, {11, 14}, {-13, 15}});
+    stonesRight = LoadPieces("graph\\m3\\item_eff\\walls\\stones\\ver\\%d.png", 4, {{14, -14}, {14, 6}, {14, 7}, {16, 26}});
+    ice = LoadPieces("graph\\m3\\item_eff\\FIG_spec_ICE_01_0%d.png", 7,
+                     {{54, 9}, {25, 9}, {54, 33}, {12, 52}, {4, 9}, {6, 37}, {38, 40}});
+    for (const Family& f : kItemPieces)
+        for (int n = f.first; n <= f.last; ++n) LoadPicture(Format(f.format, n));
+    chainPieces = LoadPieces("graph\\m3\\item_eff\\chain\\%d.png", 2, {{39, 0}, {24, 16}});
+    for (int set = 1; set <= 3; ++set)
+        for (int piece = 1; piece <= 4; ++piece) {
+            char name[128];
+            std::snprintf(name, sizeof name, "graph\\m3\\item_eff\\coin_leaf\\%d\\piece%d.png", set, piece);
+            LoadPicture(name);
+        }
+}
+
+void CM3Assets::LoadSounds() {
+    sounds_.clear();
+    soundNames_.clear();
+    for (const char* name : kSounds) {
+        soundNames_.push_back(name);
+        const std::string file = std::string(name) + ".ogg";
+        sounds_[name] = g_soundSystem ? g_soundSystem->GetSample(file.c_str()) : nullptr;
+    }
+}
+
+CTextureRegion* CM3Assets::Picture(const std::string& name) const {
+    auto it = pictures_.find(name);
+    return it == pictures_.end() ? nullptr : it->second;
+}
+
+CSoundSample* CM3Assets::Sound(const std::string& name) const {
+    auto it = sounds_.find(name);
+    return it == sounds_.end() ? nullptr : it->second;
+}
+
+void CM3Assets::Play(const std::string& name) const { CSoundSample::Play(Sound(name), 0, -1.0); }
