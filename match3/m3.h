@@ -226,7 +226,9 @@ private:
     // Refuses the level being started: an error box now, 1115 from the next Update.
     void RefuseLevel(const std::string& why);
     void ShowLevelError(const std::string& text) const;
-    bool ReadLevelText(const char* text, const std::string& fileName);
+    // Reads the level file's cells and palette; false with the reason when the
+    // level cannot be played.
+    bool ReadLevelText(const char* text, const std::string& fileName, std::string* refusal);
     void MakeHud(const char* fileName);
 
     int blackFogMovesSeen_ = 255;

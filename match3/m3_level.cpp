@@ -198,12 +198,12 @@ void CM3::ClearLevel() {
     columnColours = {};
 }
 
-bool CM3::ReadLevelText(const char* text, const std::string& fileName) {
+bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::string* refusal) {
     TiXmlDocument doc;
     doc.Parse(text, nullptr, TIXML_ENCODING_LEGACY);
     if (doc.Error()) {
-        // A file cut short: nothing of it is trusted.
-        ShowLevelError(fileName + ": " + doc.ErrorDesc());
+        // A file cut short or broken: nothing of it is trusted.
+        *refusal = fileName + " cannot be read: " + doc.ErrorDesc();
         return false;
     }
     int made = 0;
@@ -275,6 +275,7 @@ bool CM3::ReadLevelText(const char* text, const std::string& fileName) {
             }
         }
     }
+    if (made == 0) *refusal = fileName + " holds no cell of the board";
     return made > 0;
 }
 
@@ -288,10 +289,12 @@ bool CM3::LoadLevel(int fileNumber) {
         RefuseLevel(std::string(name) + " cannot be read");
         return false;
     }
-    const bool read = ReadLevelText(text, name);
+    std::string refusal;
+    const bool read = ReadLevelText(text, name, &refusal);
     std::free(text);
     if (!read) {
-        RefuseLevel(std::string(name) + " holds no cell of the board");
+        ClearLevel();
+        RefuseLevel(refusal);
         return false;
     }
     // The hint checkpoints come with the hint manager.
