@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tools/content/board_pictures.h"
 #include "tools/content/font_maker.h"
 #include "tools/content/sound_maker.h"
 
@@ -202,7 +203,12 @@ const std::vector<PictureRecipe>& PictureRecipes() {
         {"graph\\loading\\back.jpg", Plain(DrawHarbourAtDusk)},
         {"graph\\logo\\Larkspire_Logo.jpg", DrawMakerLogo},
     };
-    return recipes;
+    static const std::vector<PictureRecipe> all = [] {
+        std::vector<PictureRecipe> list = recipes;
+        for (const PictureRecipe& r : BoardPictureRecipes()) list.push_back(r);
+        return list;
+    }();
+    return all;
 }
 
 }  // namespace content
