@@ -5,6 +5,7 @@
 
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
+#include "framework/resource_manager.h"
 #include "game/globals.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
@@ -25,8 +26,18 @@ bool InBoard(int c, int r) { return c >= 0 && c < kBoardColumns && r >= 0 && r <
 CM3::CM3() = default;
 
 CM3::~CM3() {
+    hud.reset();  // before the level's pictures it shows are given back
     ClearLevel();
-    hud.reset();
+    if (g_resourceManager) {
+        CM3BoardPictures& p = boardPictures;
+        for (CM3TileSet& set : p.sets)
+            for (CTextureRegion* region : {set.tile, set.glow, set.selected, set.mouseHighlight})
+                g_resourceManager->ReleaseTexture(region);
+        for (CTextureRegion* region :
+             {p.tilesBack, p.straightBorder, p.straightShortL, p.straightShortLR, p.straightShortR, p.borderCorner,
+              p.wall, p.wallShadow, p.boards, p.boardsShadow, p.stones, p.stonesShadow, p.disableItemGeneration})
+            g_resourceManager->ReleaseTexture(region);
+    }
     if (g_m3 == this) g_m3 = nullptr;
 }
 

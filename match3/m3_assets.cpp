@@ -122,6 +122,7 @@ void CM3Assets::Clear() {
     soundNames_.clear();
     tilePictures = {};
     chain = nullptr;
+    goalField = nullptr;
     textFont = usernameFont = nullptr;
     boardsBottom.clear();
     boardsRight.clear();
@@ -162,6 +163,7 @@ void CM3Assets::LoadGraphics() {
                                        "graph\\m3\\border\\tile_red.png", "graph\\m3\\border\\tile_blue.png"};
     for (int i = 0; i < kM3TileKinds; ++i) tilePictures[size_t(i)] = Picture(tiles[i]);
     chain = Picture("graph\\m3\\Chain.png");
+    goalField = LoadPicture("graph\\i\\iface_m3_field_smallest.png");
     if (g_resourceManager) {
         textFont = g_resourceManager->FindFont("FONT_text");
         usernameFont = g_resourceManager->FindFont("username");

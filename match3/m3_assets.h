@@ -58,6 +58,7 @@ public:
     // Handles the board itself uses by position.
     std::array<CTextureRegion*, kM3TileKinds> tilePictures{};  // tile numbers 1..4
     CTextureRegion* chain = nullptr;
+    CTextureRegion* goalField = nullptr;  // the HUD's goal indicator
     CBitmapFont* textFont = nullptr;      // FONT_text
     CBitmapFont* usernameFont = nullptr;  // username
     CM3ShardPieces boardsBottom, boardsRight, stonesBottom, stonesRight, ice, chainPieces;

@@ -25,7 +25,6 @@ constexpr const char* kBoardDefFile = "graph\\m3\\border\\board_def.xml";
 constexpr const char* kHudFile = "dialogs\\m3_game.xml";
 constexpr const char* kHudLimitsFile = "dialogs\\m3_game_limits.xml";
 constexpr const char* kHudNoGoalsFile = "dialogs\\m3_game_nolim_nocolor.xml";
-constexpr const char* kGoalFieldPicture = "graph\\i\\iface_m3_field_smallest.png";
 constexpr const char* kGoalFont = "FONT_match3";
 constexpr int kMinTile = 1, kMaxTile = 4;
 constexpr double kIgnoreAnalysisFallPause = 0.4;
@@ -513,7 +512,7 @@ void CM3::LayoutGoals() {
             hud->AddTexture(palettePicture, base + 1, p.paletteX - shift, 9, 0);
             hud->SetElementScale(base + 1, 0.3);
         }
-        if (CTextureRegion* field = Texture(kGoalFieldPicture)) hud->AddTexture(field, base + 2, p.fieldX - shift, 5, 0);
+        if (assets.goalField) hud->AddTexture(assets.goalField, base + 2, p.fieldX - shift, 5, 0);
         hud->AddTextCopy(font, "0", base + 3, p.textX1 - shift, 19, p.textX2 - shift, 41, 0);
         hud->SetElementScale(base + 3, 0.8);
         for (int id = base; id <= base + 3; ++id) hud->SetElementShift(id, 0, -60, 0.5, 1.0);
