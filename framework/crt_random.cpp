@@ -1,12 +1,17 @@
 #include "framework/crt_random.h"
 
 namespace {
+
+constexpr uint32_t kCrtMultiplier = 214013;
+constexpr uint32_t kCrtIncrement = 2531011;
+
 uint32_t g_crtState = 1;
-}
 
-void CrtSeed(uint32_t seed) { g_crtState = seed; }
+}  // namespace
 
-int CrtRandom() {
-    g_crtState = g_crtState * 214013u + 2531011u;
-    return int((g_crtState >> 16) & 0x7FFFu);
+void CrtSrand(uint32_t seed) { g_crtState = seed; }
+
+int CrtRand() {
+    g_crtState = g_crtState * kCrtMultiplier + kCrtIncrement;
+    return int((g_crtState >> 16) & uint32_t(kCrtRandMax));
 }

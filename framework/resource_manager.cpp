@@ -46,6 +46,9 @@ CResourceManager::~CResourceManager() {
     textures_.Entries().clear();
     for (auto& e : fonts_.Entries()) e->font->FreeTexture();
     fonts_.Entries().clear();
+    particles_.Entries().clear();
+    plainParticles_.Entries().clear();
+    beams_.Entries().clear();
 }
 
 CTextureRegion* CResourceManager::GetTexture(const char* name, bool mipmap) {
@@ -167,3 +170,21 @@ bool CResourceManager::LoadTexPack(const char* name) {
     }
     return ok;
 }
+
+template <typename T>
+T* CResourceManager::GetEffect(CResourceList<EffectEntry<T>>& list, const char* name) {
+    if (!name) return nullptr;
+    if (EffectEntry<T>* found = list.Find(name)) return found->info.get();
+    auto info = std::make_unique<T>();
+    if (!info->Load(name)) return nullptr;
+    auto entry = std::make_unique<EffectEntry<T>>();
+    entry->name = name;
+    entry->info = std::move(info);
+    return list.Append(std::move(entry))->info.get();
+}
+
+CParticleSystemInfo* CResourceManager::GetPSParam(const char* name) { return GetEffect(particles_, name); }
+
+CPlainParticleSystemInfo* CResourceManager::GetCPSParam(const char* name) { return GetEffect(plainParticles_, name); }
+
+CBeamSystemInfo* CResourceManager::GetBPSParam(const char* name) { return GetEffect(beams_, name); }

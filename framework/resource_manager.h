@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "framework/bitmap_font.h"
+#include "framework/effects/beam_system.h"
+#include "framework/effects/particle_system.h"
 #include "framework/texture_region.h"
 
 // How a list compares names: the texture, bytes, scene and effect lists ignore ASCII
@@ -116,8 +118,13 @@ public:
     bool RescaleFonts();
     // Scenes (GetScene, ReleaseScene) come with the mesh scenes; each GetScene
     // counts a holder as GetTexture does.
-    // Effect descriptions (GetPSParam, GetCPSParam, GetBPSParam) come with the
-    // particle and beam systems.
+
+    // Effect descriptions by file name, loaded once by their own loaders and kept
+    // until the manager is destroyed; null when the loader fails (the particle
+    // loader shows its own error boxes).
+    CParticleSystemInfo* GetPSParam(const char* name);
+    CPlainParticleSystemInfo* GetCPSParam(const char* name);
+    CBeamSystemInfo* GetBPSParam(const char* name);
 
     // Test views of the cache.
     size_t TextureCount() const { return textures_.Size(); }
@@ -150,6 +157,17 @@ private:
     CResourceList<BytesEntry> bytes_{NameCompare::IgnoreAsciiCase};
     CResourceList<TextureEntry> textures_{NameCompare::IgnoreAsciiCase};
     CResourceList<FontEntry> fonts_{NameCompare::Exact};
+
+    template <typename T>
+    struct EffectEntry {
+        std::string name;
+        std::unique_ptr<T> info;
+    };
+    template <typename T>
+    static T* GetEffect(CResourceList<EffectEntry<T>>& list, const char* name);
+    CResourceList<EffectEntry<CParticleSystemInfo>> particles_{NameCompare::IgnoreAsciiCase};
+    CResourceList<EffectEntry<CPlainParticleSystemInfo>> plainParticles_{NameCompare::IgnoreAsciiCase};
+    CResourceList<EffectEntry<CBeamSystemInfo>> beams_{NameCompare::IgnoreAsciiCase};
 };
 
 extern CResourceManager* g_resourceManager;

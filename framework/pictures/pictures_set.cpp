@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "framework/draw_color_rect.h"
+#include "framework/effects/beam_system.h"
+#include "framework/effects/particle_system.h"
 #include "framework/frame_anim.h"
 #include "framework/pictures/message.h"
 #include "framework/pictures/picture_sequence.h"
@@ -135,6 +137,24 @@ int CPicturesSet::AddScn(CFrameAnim* player, int id, double x, double y, int z) 
     return id;
 }
 
+int CPicturesSet::AddPs(CParticleSystem* system, int id, double x, double y, int z) {
+    CPictureElement& e = NewElement(PictureElement_Ps, id, z);
+    e.object = system;
+    e.owned = true;
+    e.x = x;
+    e.y = y;
+    return id;
+}
+
+int CPicturesSet::AddPsb(CBeamSystem* system, int id, double x, double y, int z) {
+    CPictureElement& e = NewElement(PictureElement_Psb, id, z);
+    e.object = system;
+    e.owned = true;
+    e.x = x;
+    e.y = y;
+    return id;
+}
+
 int CPicturesSet::AddText(CBitmapFont* font, char* text, int id, double x, double y, double x2, double y2, int z) {
     CPictureElement& e = NewElement(PictureElement_Text, id, z);
     e.object = font;
@@ -149,6 +169,18 @@ int CPicturesSet::AddText(CBitmapFont* font, char* text, int id, double x, doubl
 int CPicturesSet::AddTextCopy(CBitmapFont* font, const char* text, int id, double x, double y, double x2, double y2,
                               int z) {
     return AddOwnedText(font, text, kTextCopyBufferSize, id, x, y, x2, y2, z);
+}
+
+int CPicturesSet::AddOwnedText(CBitmapFont* font, const char* text, size_t bufferSize, int id, double x, double y,
+                               double x2, double y2, int z) {
+    id = AddText(font, nullptr, id, x, y, x2, y2, z);
+    CPictureElement& e = elements_.back();
+    e.textBuffer = std::make_unique<char[]>(bufferSize);
+    e.textBufferSize = bufferSize;
+    CopyBounded(e.textBuffer.get(), bufferSize, text);
+    e.text = e.textBuffer.get();
+    e.owned = true;
+    return id;
 }
 
 int CPicturesSet::AddMask(double alpha, int id, int z) {
@@ -280,7 +312,7 @@ int CPicturesSet::AddSpecial(int id, double x, double y, int z) {
 
 // ---------------------------------------------------------------- removing
 
-void CPicturesSet::FreePayload(CPictureElement& e, bool removing) {
+void CPicturesSet::FreePayload(CPictureElement& e) {
     // A video writes into its picture's texture; it never outlives the element.
     if (e.video) {
         e.video->Stop();
@@ -327,23 +359,33 @@ void CPicturesSet::FreePayload(CPictureElement& e, bool removing) {
     case PictureElement_Special:
         delete static_cast<CSpecialPicturesSet*>(e.object);
         break;
+    case PictureElement_Ps: {
+        auto* system = static_cast<CParticleSystem*>(e.object);
+        system->Stop(true);
+        delete system;
+        break;
+    }
+    case PictureElement_Psb: {
+        auto* system = static_cast<CBeamSystem*>(e.object);
+        system->Stop(true);
+        delete system;
+        break;
+    }
     default:
-        // Particle and beam payloads are freed by their own kinds once they exist.
-        (void)removing;
         return;
     }
     e.object = nullptr;
 }
 
 void CPicturesSet::ClearElements() {
-    for (auto& e : elements_) FreePayload(e, false);
+    for (auto& e : elements_) FreePayload(e);
     elements_.clear();
 }
 
 void CPicturesSet::RemoveElement(int id) {
     for (auto it = elements_.begin(); it != elements_.end(); ++it) {
         if (it->id != id) continue;
-        FreePayload(*it, true);
+        FreePayload(*it);
         elements_.erase(it);
         return;
     }
@@ -556,8 +598,20 @@ void CPicturesSet::FadeInElementFlash(int id, double t, double rise, double fall
 void CPicturesSet::FadeOutElementFlash(int id, double t, double rise, double fall, int count) {
     ForEach(id, [&](CPictureElement& e) { e.anim.FadeOutFlash(t, rise, fall, count); });
 }
-void CPicturesSet::FireElement(int) {}
-void CPicturesSet::StopElement(int) {}
+void CPicturesSet::FireElement(int id) {
+    ForEach(id, [&](CPictureElement& e) {
+        if (!e.object) return;
+        if (e.kind == PictureElement_Ps) static_cast<CParticleSystem*>(e.object)->Fire();
+        if (e.kind == PictureElement_Psb) static_cast<CBeamSystem*>(e.object)->Fire();
+    });
+}
+void CPicturesSet::StopElement(int id) {
+    ForEach(id, [&](CPictureElement& e) {
+        if (!e.object) return;
+        if (e.kind == PictureElement_Ps) static_cast<CParticleSystem*>(e.object)->Stop(false);
+        if (e.kind == PictureElement_Psb) static_cast<CBeamSystem*>(e.object)->Stop(false);
+    });
+}
 
 // ---------------------------------------------------------------- getters
 
@@ -738,6 +792,12 @@ void CPicturesSet::Update(float dtf, bool) {
             }
             break;
         }
+        case PictureElement_Ps:
+            if (e.object) static_cast<CParticleSystem*>(e.object)->Update(float(dt));
+            break;
+        case PictureElement_Psb:
+            if (e.object) static_cast<CBeamSystem*>(e.object)->Update(float(dt));
+            break;
         case PictureElement_Special:
             if (e.object) static_cast<CSpecialPicturesSet*>(e.object)->Update(dt);
             break;
@@ -851,6 +911,19 @@ void CPicturesSet::RenderElement(CPictureElement& e) {
         if (e.active && e.object)
             static_cast<CFrameAnim*>(e.object)->Render(float(A), float(e.x + dx + ox), float(e.y + dy + oy),
                                                        float(e.angle + r), float(s));
+        break;
+    case PictureElement_Ps:
+        if (auto* system = static_cast<CParticleSystem*>(e.object)) {
+            system->MoveTo(float(e.x + dx + ox), float(e.y + dy + oy), !e.keepParticles);
+            system->Render(A);
+        }
+        break;
+    case PictureElement_Psb:
+        if (auto* system = static_cast<CBeamSystem*>(e.object)) {
+            system->x = float(e.x + dx + ox);
+            system->y = float(e.y + dy + oy);
+            system->Render(A);
+        }
         break;
     case PictureElement_Text:
         RenderText(e, dx + ox, dy + oy, A);

@@ -29,9 +29,11 @@
 #include "framework/pictures/picture_anim.h"
 #include "framework/widgets/widget.h"
 
+class CBeamSystem;
 class CBitmapFont;
 class CFrameAnim;
 class CMessage;
+class CParticleSystem;
 class CPictureSequence;
 class CSoundSample;
 class CTextureRegion;
@@ -80,7 +82,12 @@ struct CPictureElement {
     int id = 0;
     int num = 0;             // Ghost
     int z = 0;
-    void* object = nullptr;  // the payload, by kind (see pictures_set.cpp)
+    // The payload, by kind: Texture, Button (normal picture), Checkbox (checked
+    // picture), Slider (bar): CTextureRegion; Scn: CFrameAnim; Text: CBitmapFont
+    // (never freed); Sequence: CPictureSequence (always freed with the element);
+    // Special: CSpecialPicturesSet; Ps: CParticleSystem and Psb: CBeamSystem (always
+    // owned); Touch, Mask, Ghost: none.
+    void* object = nullptr;
     double alpha = 1.0;      // written from the animation each update
     bool owned = false;      // the set frees the payload with the element
     bool additive = false;
@@ -156,6 +163,9 @@ public:
     //     default z, and any other z becomes the default) ---
     int AddTexture(CTextureRegion* picture, int id, double x, double y, int z);
     int AddScn(CFrameAnim* player, int id, double x, double y, int z);
+    // The set takes the emitter: it is stopped with kill and deleted with the element.
+    int AddPs(CParticleSystem* system, int id, double x, double y, int z);
+    int AddPsb(CBeamSystem* system, int id, double x, double y, int z);
     int AddText(CBitmapFont* font, char* text, int id, double x, double y, double x2, double y2, int z);
     int AddTextCopy(CBitmapFont* font, const char* text, int id, double x, double y, double x2, double y2, int z);
     int AddMask(double alpha, int id, int z);
@@ -172,7 +182,10 @@ public:
     int AddSpecial(int id, double x, double y, int z);
 
     // --- removing ---
+    // Removes every element, freeing what each owns (see the rules above).
     void ClearElements();
+    // Removes the first element with the id, freeing what it owns as ClearElements
+    // does.
     void RemoveElement(int id);
 
     // --- whole set ---
@@ -229,7 +242,7 @@ public:
     void FadeOutElement(int id, double t);
     void FadeInElementFlash(int id, double t, double rise, double fall, int count);
     void FadeOutElementFlash(int id, double t, double rise, double fall, int count);
-    // Particle and beam elements (none yet: nothing to fire or stop).
+    // Particle and beam elements: Fire, or Stop without kill (the live ones finish).
     void FireElement(int id);
     void StopElement(int id);
 
@@ -247,7 +260,6 @@ public:
 
     // --- state ---
     const std::vector<CPictureElement>& Elements() const { return elements_; }
-    std::vector<CPictureElement>& Elements() { return elements_; }
     double FadeValue() const { return fade_; }
     double Age() const { return age_; }
     double OffsetX() const { return offsetX_; }
@@ -272,7 +284,7 @@ private:
     void TakeId(int& id);
     void TakeZ(int& z);
     // Frees what the element holds, as ClearElements and RemoveElement do.
-    void FreePayload(CPictureElement& e, bool removing);
+    void FreePayload(CPictureElement& e);
     void Report(int code);
     void OfferSlider(CPictureElement& e, double px, double py);
     void RenderElement(CPictureElement& e);

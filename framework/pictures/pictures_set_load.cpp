@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "framework/bitmap_font.h"
+#include "framework/effects/beam_system.h"
+#include "framework/effects/particle_system.h"
 #include "framework/frame_anim.h"
 #include "framework/pictures/picture_sequence.h"
 #include "framework/pictures/pictures_links.h"
@@ -219,8 +221,49 @@ struct CPicturesSetLoader {
         else if (!std::strcmp(name, "Touch")) Touch(a);
         else if (!std::strcmp(name, "Checkbox")) Checkbox(a);
         else if (!std::strcmp(name, "Slider")) Slider(a);
-        // "Ps" and "Psb" need the particle and beam systems: skipped, as for an
-        // effect description that cannot be found, until those exist.
+        else if (!std::strcmp(name, "Psb")) Psb(a);
+        else if (!std::strcmp(name, "Ps")) Ps(a);
+    }
+
+    // A beam emitter; an element whose description cannot be had is skipped.
+    void Psb(const Attributes& a) {
+        const int id = a.I("id", 0);
+        const char* file = a.S("fname");
+        if (!file || !g_resourceManager) return;
+        const double x = a.D("x", 0), y = a.D("y", 0);
+        const int z = a.I("z", 0);
+        CBeamSystemInfo* info = g_resourceManager->GetBPSParam(file);
+        if (!info) return;
+        auto* system = new CBeamSystem;
+        system->Init(info);
+        system->x = float(x);
+        system->y = float(y);
+        if (a.I("fire", 0) != 0) system->Fire();
+        const int got = set.AddPsb(system, id, x, y, z);
+        Groups(a, got, {Group::Alpha, Group::Relative, Group::Wander, Group::Shift});
+    }
+
+    // A particle emitter, at the description's preset position when the file gives
+    // none; an element whose description cannot be had is skipped.
+    void Ps(const Attributes& a) {
+        const int id = a.I("id", 0);
+        const char* file = a.S("fname");
+        if (!file || !g_resourceManager) return;
+        double x = a.D("x", 0), y = a.D("y", 0);
+        const int z = a.I("z", 0);
+        CParticleSystemInfo* info = g_resourceManager->GetPSParam(file);
+        if (!info) return;
+        auto* system = new CParticleSystem;
+        system->Init(info);
+        float px = 0, py = 0;
+        if (!a.Has("x") && !a.Has("y") && system->GetPresetPosition(px, py)) {
+            x = px;
+            y = py;
+        }
+        system->MoveTo(float(x), float(y), true);
+        if (a.I("fire", 0) != 0) system->Fire();
+        const int got = set.AddPs(system, id, x, y, z);
+        Groups(a, got, {Group::Alpha, Group::Relative, Group::Wander, Group::Box, Group::Shift});
     }
 
     void Custom(const Attributes& a) {

@@ -1,4 +1,4 @@
-// Text elements of CPicturesSet: owned text copies and drawing.
+// Drawing the Text elements of CPicturesSet.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -22,21 +22,6 @@ double Start(double lo, double hi, double size, double scale) {
 }
 
 }  // namespace
-
-int CPicturesSet::AddOwnedText(CBitmapFont* font, const char* text, size_t bufferSize, int id, double x, double y,
-                               double x2, double y2, int z) {
-    id = AddText(font, nullptr, id, x, y, x2, y2, z);
-    CPictureElement& e = elements_.back();
-    e.textBuffer = std::make_unique<char[]>(bufferSize);
-    e.textBufferSize = bufferSize;
-    size_t n = text ? std::strlen(text) : 0;
-    if (n >= bufferSize) n = bufferSize - 1;
-    if (n) std::memcpy(e.textBuffer.get(), text, n);
-    e.textBuffer[n] = 0;
-    e.text = e.textBuffer.get();
-    e.owned = true;
-    return id;
-}
 
 void CPicturesSet::RenderText(CPictureElement& e, double dx, double dy, double alpha) {
     const auto* font = static_cast<const CBitmapFont*>(e.object);

@@ -75,7 +75,7 @@ void CM3Item::Update(double dt) {
         if (fallProgress >= 1.0 && !arrived) {
             fallProgress = 1.0;
             arrived = true;
-            CSoundSample::Play(board->assets.Sound("item_drop"), 0, kLandingVolumes[CrtRandom() % 5]);
+            CSoundSample::Play(board->assets.Sound("item_drop"), 0, kLandingVolumes[CrtRand() % 5]);
         } else if (fallProgress > 1.0) {
             fallProgress = 1.0;
         }

@@ -335,7 +335,7 @@ TEST_F(LevelTest, InitialAnalysisLeavesNoMatchAndAMoveForManySeeds) {
     for (int seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         env.kiln.Random_Seed(seed);
-        CrtSeed(uint32_t(seed));
+        CrtSrand(uint32_t(seed));
         // Three colours on an odd shape with a hole and a wall.
         CM3& board = Start("<Item fname=\"fig_red\"/><Item fname=\"fig_green\"/><Item fname=\"fig_blue\" chance=\"0.5\"/>" +
                            Block(0, 6, 0, 5) + "<Line num=\"6\"><Cell num=\"2\" AnyItem=\"1\" RightWall=\"1\"/>"

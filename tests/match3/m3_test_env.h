@@ -55,7 +55,7 @@ public:
         platform::testing::SetMessageBoxesRecordedOnly(true);
         platform::testing::MessageBoxes().clear();
         kiln.Random_Seed(12345);
-        CrtSeed(1);
+        CrtSrand(1);
         g_resourceManager = new CResourceManager;
         g_profileManager = new CProfileManager;
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "framework/pictures/picture_sequence.h"
@@ -477,6 +478,84 @@ TEST_F(PicturesTest, TheHookRunsAfterTheElementsAndAHiddenSetDrawsNothing) {
     set.Render();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(kiln.quads.size(), 1u);
+}
+
+TEST_F(PicturesTest, ControlsDrawTheirPicturesForTheirState) {
+    CTextureRegion* normal = Picture("graph\\n.png", 40, 20);
+    CTextureRegion* disabled = Picture("graph\\d.png", 40, 20);
+    CTextureRegion* glow = Picture("graph\\g.png", 40, 20);
+    CTextureRegion* title = Picture("graph\\t.png", 30, 10);
+    CTextureRegion* unchecked = Picture("graph\\u.png", 20, 20);
+    auto tex = [](const CTextureRegion* r) { return r->Texture(); };
+    Set& set = NewSet();
+    set.AddButton(100, 100, normal, 1, glow, title, 110, 105, disabled, -1, -1, -1, -1, 0);
+    set.AddCheckbox(300, 100, normal, 2, unchecked, -1, -1, -1, -1, 0);
+    set.AddTexture(normal, 3, 500, 100, 0);
+    Show(set);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<TextureHandle> drawn;
+    };
+    const Case cases[] = {
+        {"idle", [] {}, {tex(normal), tex(title), tex(normal), tex(normal)}},
+        {"hovered long enough to glow",
+         [&] {
+             set.OnMouseMove(110, 110);
+             set.Update(0.25f, true);
+         },
+         {tex(normal), tex(glow), tex(title), tex(normal), tex(normal)}},
+        {"inactive with a disabled picture",
+         [&] { set.SetElementActive(1, false); },
+         {tex(disabled), tex(title), tex(normal), tex(normal)}},
+        {"unchecked", [&] { set.SetElementChecked(2, false); }, {tex(disabled), tex(title), tex(unchecked), tex(normal)}},
+        {"a flash overlay adds additive copies",
+         [&] {
+             set.FadeInElementFlash(3, 0.5, 0.1, 0.3, 2);
+             set.Update(0.05f, true);
+         },
+         {tex(disabled), tex(title), tex(unchecked), tex(normal), tex(normal), tex(normal)}},
+        {"cropped: one part only",
+         [&] { set.SetElementCrop(3, 0, 0.5, 0, 1); },
+         {tex(disabled), tex(title), tex(unchecked), tex(normal)}},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        kiln.quads.clear();
+        set.Render();
+        std::vector<TextureHandle> drawn;
+        for (const GfxQuad& q : kiln.quads) drawn.push_back(q.tex);
+        EXPECT_EQ(drawn, c.drawn) << c.what;
+    }
+    // The glow is drawn at the element alpha times the glow value, the title at its place.
+    set.SetElementActive(1, true);
+    kiln.quads.clear();
+    set.Render();
+    ASSERT_GE(kiln.quads.size(), 3u);
+    EXPECT_NEAR(Box(kiln.quads[1]).alpha, (0.25 + 0.05) * CPicturesSet::kDefaultGlowSpeed, 0.01) << "hovered for 0.3 s";
+    EXPECT_NEAR(Box(kiln.quads[2]).x, 110, 1e-3);
+    EXPECT_NEAR(Box(kiln.quads[2]).y, 105, 1e-3);
+    // The cropped texture shows its left half only.
+    EXPECT_NEAR(kiln.quads.back().v[1].x - kiln.quads.back().v[0].x, 20, 1e-3);
+}
+
+TEST_F(PicturesTest, SeveralLinesAreStackedAsOneBlockCentredBetweenTheBounds) {
+    Set& set = NewSet();
+    set.AddTextCopy(font, "ab\nabcd", 1, 100, 100, 300, 300, 0);
+    set.SetElementLineSpace(1, 6);
+    Show(set);
+    kiln.quads.clear();
+    set.Render();
+    ASSERT_EQ(kiln.quads.size(), 6u);
+    const double lh = font->GetLineHeight(1);
+    const double block = 2 * lh + font->GetMarginH() + 6;
+    const double top = std::floor(200 - block / 2);
+    EXPECT_NEAR(kiln.quads[0].v[0].y, top, 1e-3);
+    EXPECT_NEAR(kiln.quads[2].v[0].y, top + lh + font->GetMarginH() + 6, 1e-3);
+    EXPECT_NEAR(kiln.quads[0].v[0].x, std::floor(200 - font->GetTextWidth("ab", 1) / 2), 1e-3)
+        << "each line centred on its own width";
+    EXPECT_NEAR(kiln.quads[2].v[0].x, std::floor(200 - font->GetTextWidth("abcd", 1) / 2), 1e-3);
 }
 
 }  // namespace

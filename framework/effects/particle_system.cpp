@@ -1,0 +1,386 @@
+#include "framework/effects/particle_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/kiln.h"
+#include "engine/vector.h"
+#include "framework/effects/effect_xml.h"
+#include "framework/resource_manager.h"
+#include "framework/texture_region.h"
+#include "game/globals.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kPi = 3.1415927f;
+constexpr const char* kNoParticleCaption = "Cannot find particle";
+constexpr const char* kNoParticleTextureCaption = "Cannot find texture for particle";
+
+using Info = CParticleSystemInfo;
+
+// In the order the file is read.
+const EffectFloatAttribute<Info> kInfoFloats[] = {
+    {"Lifetime", &Info::Lifetime, false, 0},
+    {"ParticleLifeMin", &Info::ParticleLifeMin, false, 0},
+    {"ParticleLifeMax", &Info::ParticleLifeMax, false, 0},
+    {"Direction", &Info::Direction, false, 0},
+    {"Spread", &Info::Spread, false, 0},
+    {"SpeedMin", &Info::SpeedMin, false, 0},
+    {"SpeedMax", &Info::SpeedMax, false, 0},
+    {"GravityMin", &Info::GravityMin, false, 0},
+    {"GravityMax", &Info::GravityMax, false, 0},
+    {"RadialAccelMin", &Info::RadialAccelMin, false, 0},
+    {"RadialAccelMax", &Info::RadialAccelMax, false, 0},
+    {"TangentialAccelMin", &Info::TangentialAccelMin, false, 0},
+    {"TangentialAccelMax", &Info::TangentialAccelMax, false, 0},
+    {"InitialDistMin", &Info::InitialDistMin, true, 0},
+    {"InitialDistMax", &Info::InitialDistMax, true, 0},
+    {"FadeIn", &Info::FadeIn, true, 0},
+    {"FadeOut", &Info::FadeOut, true, 0},
+    {"OriginXAmplitude", &Info::OriginXAmplitude, true, 2},
+    {"OriginYAmplitude", &Info::OriginYAmplitude, true, 2},
+    {"SizeStart", &Info::SizeStart, false, 0},
+    {"SizeEnd", &Info::SizeEnd, false, 0},
+    {"SizeVar", &Info::SizeVar, false, 0},
+    {"SpinStart", &Info::SpinStart, false, 0},
+    {"SpinEnd", &Info::SpinEnd, false, 0},
+    {"SpinVar", &Info::SpinVar, false, 0},
+    {"ColorVar", &Info::ColorVar, false, 0},
+    {"AlphaVar", &Info::AlphaVar, false, 0},
+    {"dtDivider", &Info::dtDivider, true, 1},
+    {"PositionX", &Info::PositionX, true, kNoPresetPosition},
+    {"PositionY", &Info::PositionY, true, kNoPresetPosition},
+    {"ColorStartR", &Info::ColorStartR, false, 0},
+    {"ColorStartG", &Info::ColorStartG, false, 0},
+    {"ColorStartB", &Info::ColorStartB, false, 0},
+    {"ColorStartA", &Info::ColorStartA, false, 0},
+    {"ColorEndR", &Info::ColorEndR, false, 0},
+    {"ColorEndG", &Info::ColorEndG, false, 0},
+    {"ColorEndB", &Info::ColorEndB, false, 0},
+    {"ColorEndA", &Info::ColorEndA, false, 0},
+};
+
+struct IntAttribute {
+    const char* name;
+    int Info::*field;
+};
+const IntAttribute kInfoInts[] = {
+    {"BlendMode", &Info::BlendMode},         {"ParticleHotX", &Info::ParticleHotX},
+    {"ParticleHotY", &Info::ParticleHotY},   {"ParticleWidth", &Info::ParticleWidth},
+    {"ParticleHeight", &Info::ParticleHeight}, {"nEmission", &Info::nEmission},
+    {"bRelative", &Info::bRelative},         {"bRandomAngle", &Info::bRandomAngle},
+};
+
+using Plain = CPlainParticleSystemInfo;
+const EffectFloatAttribute<Plain> kPlainFloats[] = {
+    {"Lifetime", &Plain::Lifetime, false, 0},
+    {"ParticleLifeMin", &Plain::ParticleLifeMin, false, 0},
+    {"ParticleLifeMax", &Plain::ParticleLifeMax, false, 0},
+    {"Direction", &Plain::Direction, false, 0},
+    {"Spread", &Plain::Spread, false, 0},
+    {"SpeedMin", &Plain::SpeedMin, false, 0},
+    {"SpeedMax", &Plain::SpeedMax, false, 0},
+    {"GravityMin", &Plain::GravityMin, false, 0},
+    {"GravityMax", &Plain::GravityMax, false, 0},
+    {"RadialAccelMin", &Plain::RadialAccelMin, false, 0},
+    {"RadialAccelMax", &Plain::RadialAccelMax, false, 0},
+    {"TangentialAccelMin", &Plain::TangentialAccelMin, false, 0},
+    {"TangentialAccelMax", &Plain::TangentialAccelMax, false, 0},
+    {"InitialDistMin", &Plain::InitialDistMin, true, 0},
+    {"InitialDistMax", &Plain::InitialDistMax, true, 0},
+    {"OriginXAmplitude", &Plain::OriginXAmplitude, true, 2},
+    {"OriginYAmplitude", &Plain::OriginYAmplitude, true, 2},
+    {"ScaleStart", &Plain::ScaleStart, false, 0},
+    {"ScaleEnd", &Plain::ScaleEnd, false, 0},
+    {"ScaleVar", &Plain::ScaleVar, false, 0},
+    {"SpinStart", &Plain::SpinStart, false, 0},
+    {"SpinEnd", &Plain::SpinEnd, false, 0},
+    {"SpinVar", &Plain::SpinVar, false, 0},
+    {"AlphaMultiplierStart", &Plain::AlphaMultiplierStart, false, 0},
+    {"AlphaMultiplierEnd", &Plain::AlphaMultiplierEnd, false, 0},
+    {"AlphaVar", &Plain::AlphaVar, false, 0},
+};
+
+float Rand(float min, float max) { return g_engine ? g_engine->Random_Float(min, max) : min; }
+
+// A channel of 0..1 as a byte; out-of-range values are clamped so that one channel
+// can never bleed into its neighbour.
+uint32_t ChannelByte(double c) {
+    if (!(c > 0)) return 0;
+    if (c >= 1) return 255;
+    return uint32_t(c * 255);
+}
+
+}  // namespace
+
+uint32_t PackEffectColor(double a, double r, double g, double b) {
+    return (ChannelByte(a) << 24) | (ChannelByte(r) << 16) | (ChannelByte(g) << 8) | ChannelByte(b);
+}
+
+// ---------------------------------------------------------------- descriptions
+
+bool CParticleSystemInfo::Load(const char* path) {
+    TiXmlDocument doc;
+    bool noFile = false;
+    const TiXmlElement* root = LoadEffectRoot(path, "ps", &doc, &noFile);
+    if (noFile) platform::ShowMessageBox(kNoParticleCaption, path ? path : "", platform::BoxIcon::Error);
+    if (!root) return false;
+    if (!ReadEffectFloats(root, this, kInfoFloats)) return false;
+    // A zero divider would make every time step infinite.
+    if (dtDivider == 0) dtDivider = 1.0f;
+    for (const auto& a : kInfoInts) {
+        this->*a.field = 0;
+        root->QueryIntAttribute(a.name, &(this->*a.field));
+    }
+    const char* tex = root->Attribute("Tex");
+    if (!tex) return false;
+    textureName = tex;
+    texture = g_resourceManager ? g_resourceManager->GetTexture(tex, false) : nullptr;
+    if (!texture) {
+        platform::ShowMessageBox(kNoParticleTextureCaption, tex, platform::BoxIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool CPlainParticleSystemInfo::Load(const char* path) {
+    TiXmlDocument doc;
+    bool noFile = false;
+    const TiXmlElement* root = LoadEffectRoot(path, "ps", &doc, &noFile);
+    if (!root) return false;
+    if (!ReadEffectFloats(root, this, kPlainFloats)) return false;
+    for (auto [name, field] : {std::pair{"nEmission", &Plain::nEmission}, std::pair{"bRelative", &Plain::bRelative},
+                               std::pair{"bAlwaysMoveParticles", &Plain::bAlwaysMoveParticles}})
+        if (root->QueryIntAttribute(name, &(this->*field)) != TIXML_SUCCESS) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- emitter
+
+CParticleSystem::CParticleSystem() { pool_.Reset(kMaxParticles); }
+
+CParticleSystem::~CParticleSystem() { Stop(true); }
+
+bool CParticleSystem::Init(const CParticleSystemInfo* info) {
+    initialised_ = false;
+    info_ = info;
+    prevX_ = prevY_ = x_ = y_ = 0;
+    offsetX_ = offsetY_ = 0;
+    remainder_ = 0;
+    liveCount_ = 0;
+    pool_.Reset(kMaxParticles);
+    age_ = kStoppedAge;
+    initialised_ = true;
+    return true;
+}
+
+void CParticleSystem::Fire() { age_ = (info_ && info_->Lifetime == kEndlessAge) ? kEndlessAge : 0.0f; }
+
+void CParticleSystem::FireAt(float x, float y) {
+    prevX_ = x_ = x;
+    prevY_ = y_ = y;
+    Fire();
+}
+
+void CParticleSystem::MoveTo(float x, float y, bool moveParticles) {
+    if (moveParticles) {
+        const float dx = x - x_, dy = y - y_;
+        for (uint16_t i = pool_.First(); i != pool_.End(); i = pool_.Next(i)) {
+            pool_[i].x += dx;
+            pool_[i].y += dy;
+        }
+        prevX_ += dx;
+        prevY_ += dy;
+    } else if (age_ != kStoppedAge) {
+        prevX_ = x_;
+        prevY_ = y_;
+    } else {
+        prevX_ = x;
+        prevY_ = y;
+    }
+    x_ = x;
+    y_ = y;
+}
+
+void CParticleSystem::Stop(bool kill) {
+    age_ = kStoppedAge;
+    if (kill) {
+        liveCount_ = 0;
+        pool_.Reset(kMaxParticles);
+    }
+}
+
+bool CParticleSystem::IsStopped() const { return age_ == kStoppedAge && liveCount_ == 0; }
+
+bool CParticleSystem::GetPresetPosition(float& x, float& y) const {
+    if (!info_ || !(info_->PositionX > -1000.0f) || !(info_->PositionY > -1000.0f)) return false;
+    x = info_->PositionX;
+    y = info_->PositionY;
+    return true;
+}
+
+void CParticleSystem::Update(float dt) {
+    if (!info_) return;
+    const CParticleSystemInfo& in = *info_;
+    const float divider = in.dtDivider != 0 ? in.dtDivider : 1.0f;
+    dt = dt / divider;
+    const double m = alphaMultiplier_;
+    const bool fades = in.FadeIn > 0 || in.FadeOut > 0;
+
+    for (uint16_t i = pool_.First(); i != pool_.End();) {
+        const uint16_t next = pool_.Next(i);
+        __builtin_prefetch(&pool_[next]);
+        CParticle& p = pool_[i];
+        p.age += dt;
+        if (p.age >= p.life) {
+            pool_.Free(i);
+            --liveCount_;
+            i = next;
+            continue;
+        }
+        const float dx = p.x - x_, dy = p.y - y_;
+        const float k = InvSqrt(dx * dx + dy * dy);
+        const float nx = dx * k, ny = dy * k;
+        p.vx += (p.radialAccel * nx - p.tangentialAccel * ny) * dt;
+        p.vy += (p.radialAccel * ny + p.tangentialAccel * nx) * dt;
+        p.vy += p.gravity * dt;
+        p.x += p.vx * dt;
+        p.y += p.vy * dt;
+        p.spin += p.spinDelta * dt;
+        p.size += p.sizeDelta * dt;
+        p.r += p.dr * dt;
+        p.g += p.dg * dt;
+        p.b += p.db * dt;
+        p.a += p.da * dt;
+
+        if (in.FadeIn > 0 && p.age < in.FadeIn) {
+            p.a = float(in.ColorStartA * m * (p.age / in.FadeIn));
+        } else if (in.FadeOut > 0 && p.age > p.life - in.FadeOut) {
+            p.a = std::min(p.a, float(in.ColorEndA * m * ((p.life - p.age) / in.FadeOut)));
+        } else if (fades) {
+            // A life no longer than its two fades has no middle part: it sits at the end.
+            const float middle = p.life - in.FadeIn - in.FadeOut;
+            const float u = middle > 0 ? (p.age - in.FadeIn) / middle : 1.0f;
+            p.a = float(((1 - u) * double(in.ColorStartA) + u * double(in.ColorEndA)) * m);
+        }
+        i = next;
+    }
+
+    if (age_ != kStoppedAge) Emit(dt);
+    prevX_ = x_;
+    prevY_ = y_;
+    if (age_ >= 0) {
+        age_ += dt;
+        if (age_ >= in.Lifetime) age_ = kStoppedAge;
+    }
+}
+
+void CParticleSystem::Emit(float dt) {
+    const float time = age_ >= 0 ? std::min(info_->Lifetime - age_, dt) : dt;
+    const float f = float(double(info_->nEmission) * time + remainder_);
+    const int n = int(f);
+    remainder_ = f - float(n);
+    for (int k = 0; k < n; ++k) {
+        if (liveCount_ >= kMaxParticles) break;
+        CParticle* p = pool_.Alloc();
+        if (!p) break;
+        SpawnParticle(p);
+        ++liveCount_;
+    }
+}
+
+void CParticleSystem::SpawnParticle(CParticle* p) {
+    const CParticleSystemInfo& in = *info_;
+    const double m = alphaMultiplier_;
+    p->age = 0;
+    p->life = Rand(in.ParticleLifeMin, in.ParticleLifeMax);
+    const float t = Rand(0, 1);
+    p->x = prevX_ + (x_ - prevX_) * t;
+    p->y = prevY_ + (y_ - prevY_) * t;
+    p->x += Rand(-in.OriginXAmplitude, in.OriginXAmplitude);
+    p->y += Rand(-in.OriginYAmplitude, in.OriginYAmplitude);
+    float angle = Rand(0, in.Spread) + (in.Direction - kHalfPi) - in.Spread * 0.5f;
+    if (in.bRelative) {
+        vector2f back{prevX_ - x_, prevY_ - y_};
+        angle += VectorAngle(&back) + kHalfPi;
+    }
+    p->vx = std::cos(angle);
+    p->vy = std::sin(angle);
+    const float d = Rand(in.InitialDistMin, in.InitialDistMax);
+    p->x += p->vx * d;
+    p->y += p->vy * d;
+    const float s = Rand(in.SpeedMin, in.SpeedMax);
+    p->vx *= s;
+    p->vy *= s;
+    p->gravity = Rand(in.GravityMin, in.GravityMax);
+    p->radialAccel = Rand(in.RadialAccelMin, in.RadialAccelMax);
+    p->tangentialAccel = Rand(in.TangentialAccelMin, in.TangentialAccelMax);
+    p->size = Rand(in.SizeStart, in.SizeStart + (in.SizeEnd - in.SizeStart) * in.SizeVar);
+    p->sizeDelta = (in.SizeEnd - p->size) / p->life;
+    p->spin = Rand(in.SpinStart, in.SpinStart + (in.SpinEnd - in.SpinStart) * in.SpinVar);
+    p->baseAngle = in.bRandomAngle ? Rand(-kPi, kPi) : 0.0f;
+    p->spinDelta = (in.SpinEnd - p->spin) / p->life;
+    p->r = Rand(in.ColorStartR, in.ColorStartR + (in.ColorEndR - in.ColorStartR) * in.ColorVar);
+    p->g = Rand(in.ColorStartG, in.ColorStartG + (in.ColorEndG - in.ColorStartG) * in.ColorVar);
+    p->b = Rand(in.ColorStartB, in.ColorStartB + (in.ColorEndB - in.ColorStartB) * in.ColorVar);
+    p->a = float(Rand(in.ColorStartA, in.ColorStartA + (in.ColorEndA - in.ColorStartA) * in.AlphaVar) * m);
+    if (in.FadeOut > 0 || in.FadeIn > 0) p->a = 0;
+    p->dr = (in.ColorEndR - p->r) / p->life;
+    p->dg = (in.ColorEndG - p->g) / p->life;
+    p->db = (in.ColorEndB - p->b) / p->life;
+    p->da = float((in.ColorEndA * m - p->a) / p->life);
+}
+
+void CParticleSystem::Render(double alpha) {
+    if (alpha == 0 || !info_ || !info_->texture) return;
+    for (uint16_t i = pool_.First(); i != pool_.End();) {
+        const uint16_t next = pool_.Next(i);
+        // Taken records are scattered over the pool once particles come and go.
+        __builtin_prefetch(&pool_[next]);
+        DrawParticle(pool_[i], alpha);
+        i = next;
+    }
+}
+
+void CParticleSystem::DrawParticle(const CParticle& p, double alpha) const {
+    const CParticleSystemInfo& in = *info_;
+    const CTextureRegion* region = in.texture;
+    if (!region || !g_engine) return;
+    const float px = p.x + offsetX_, py = p.y + offsetY_;
+    const float theta = p.baseAngle + p.spin;
+    const double scale = p.size;
+
+    const uint32_t color = in.ColorStartR < 0 ? PackEffectColor(p.a * alpha, 1, 1, 1)
+                                              : PackEffectColor(p.a * alpha, p.r, p.g, p.b);
+    const float left = float(-in.ParticleHotX * scale), top = float(-in.ParticleHotY * scale);
+    const float right = float((in.ParticleWidth - in.ParticleHotX) * scale);
+    const float bottom = float((in.ParticleHeight - in.ParticleHotY) * scale);
+    const float cx[4] = {left, right, right, left};
+    const float cy[4] = {top, top, bottom, bottom};
+    float u0, v0, u1, v1;
+    region->GetTexCoords(&u0, &v0, &u1, &v1);
+    const float tu[4] = {u0, u1, u1, u0};
+    const float tv[4] = {v0, v0, v1, v1};
+
+    GfxQuad q{};
+    const float c = std::cos(theta), s = std::sin(theta);
+    for (int k = 0; k < 4; ++k) {
+        GfxVertex& v = q.v[k];
+        if (theta == 0) {
+            v.x = px + cx[k];
+            v.y = py + cy[k];
+        } else {
+            v.x = px + (c * cx[k] - s * cy[k]);
+            v.y = py + (s * cx[k] + c * cy[k]);
+        }
+        v.z = 0;
+        v.color = color;
+        v.tx = tu[k];
+        v.ty = tv[k];
+    }
+    q.tex = region->Texture();
+    q.blend = uint32_t(in.BlendMode) & 3u;
+    g_engine->Gfx_RenderQuad(&q);
+}
