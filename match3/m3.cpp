@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/kiln.h"
+#include "framework/effects/particle_system.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "game/globals.h"
@@ -71,6 +72,7 @@ void CM3::Update(double dt) {
     for (CM3Cell* cell : cells) {
         if (!cell) continue;
         cell->age += t;
+        CM3Cell::UpdateParticleAlpha(cell, t);
         if (cell->item) cell->item->Update(t);
         if (cell->incomingItem) cell->incomingItem->Update(t);
     }
@@ -202,7 +204,13 @@ void CM3::CreateCellParticles(int column, int row) {
     CM3Cell* cell = GetCell(column, row);
     if (!cell) return;
     cell->blackFogCounter = 0;
-    // The fog's particle system comes with the particle systems.
+    delete cell->blackFogParticles;
+    cell->blackFogParticles = nullptr;
+    const CParticleSystemInfo* info = assets.Particles("particles\\black_fog.psi");
+    if (!info) return;
+    cell->blackFogParticles = new CParticleSystem;
+    cell->blackFogParticles->Init(info);
+    cell->blackFogParticles->FireAt(float(cell->x + cellWidth / 2), float(cell->y + cellHeight / 2));
 }
 
 int CM3::UsableColourCount() const {

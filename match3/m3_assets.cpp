@@ -1,6 +1,12 @@
 #include "match3/m3_assets.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "engine/kiln.h"
+#include "framework/effects/beam_system.h"
+#include "framework/effects/particle_system.h"
+#include "game/globals.h"
 
 #include "framework/resource_manager.h"
 #include "services/sound_sample.h"
@@ -102,6 +108,57 @@ const char* const kSounds[kM3SoundCount] = {
     "stump_disappears", "collapse_to_stump", "ironbox_moving",
 };
 
+// Particle (".psi") and beam (".psb") descriptions in their load order.
+const char* const kEffects[] = {
+    "particles\\golden_tile_gone.psi", "particles\\tiles_flight_1.psi", "particles\\tiles_flight_2.psi",
+    "particles\\tiles_flight_3.psi", "particles\\tiles_flight_4.psi",
+    "particles\\bottle.psi", "particles\\bottle_explosion.psi",
+    "particles\\trunk_activated.psb", "particles\\from_trunk.psi",
+    "particles\\snow_item.psi", "particles\\toggle_button_ps1.psi",
+    "particles\\multiple_bomb_down.psi", "particles\\multiple_bomb_up.psi", "particles\\multiple_bomb_right.psi",
+    "particles\\multiple_bomb_left.psi",
+    "particles\\cannon_fuse1.psi", "particles\\cannon_fuse2.psi", "particles\\cannon_shot_left.psi",
+    "particles\\cannon_shot_right.psi", "particles\\cannon_shot_down.psi", "particles\\cannon_shot_up.psi",
+    "particles\\ball_mech_explosion.psi", "particles\\ball_mech_explosion2.psi",
+    "particles\\cells_on_fire_1.psi", "particles\\cells_on_fire_2.psi", "particles\\cells_fire_small.psi",
+    "particles\\disable_fire1.psi", "particles\\disable_fire2.psi",
+    "particles\\freeze_spawn.psi", "particles\\freeze_single_break.psi",
+    "particles\\coin_from_dusty.psi", "particles\\coin_from_shape1.psi", "particles\\coin_from_shape2.psi",
+    "particles\\coin_glow.psi", "particles\\coin_shine.psi", "particles\\amulet_trail.psi",
+    "particles\\amulet_trail2.psi", "graph\\m3\\Coin\\FrozenCoinIdleParticle.psi", "particles\\from_zhuk.psi",
+    "particles\\drop_shining.psi", "particles\\drop_shining1.psi", "particles\\key.psb",
+    "particles\\box_mech_explosion.psi",
+    "particles\\item_fog1.psi", "particles\\item_fog2.psi", "particles\\item_fog3.psi", "particles\\black_fog.psi",
+    "particles\\stone_explosion.psi",
+    "particles\\bonus_trails.psi", "particles\\bonus_appears.psi", "particles\\staticbomb_background_lightnings.psi",
+    "particles\\bonus_appears.psb", "particles\\bonus_explosion1-1.psi", "particles\\bonus_explosion1-2.psi",
+    "particles\\bonus_explosion2-1.psi", "particles\\bonus_explosion2-2.psi",
+    "particles\\activator_blue.psi", "particles\\activator_red.psi",
+    "particles\\button1-1.psi", "particles\\button1-2.psi", "particles\\button2-1.psi", "particles\\button2-2.psi",
+    "particles\\ice_bomb.psi", "particles\\button1-clear-1.psi", "particles\\button1-clear-2.psi",
+    "particles\\button2-clear-1.psi", "particles\\button2-clear-2.psi", "particles\\bomb1-flight.psi",
+    "particles\\bomb2-flight.psi", "particles\\bomb1.psi", "particles\\bomb2.psi",
+    "particles\\bomb_mech_explosion.psi", "particles\\bomb_mech_explosion2.psi",
+    "particles\\star_appears.psb", "particles\\dynamite_particle.psi",
+    "particles\\level_complete_salut1.psi", "particles\\level_complete_salut2.psi",
+    "particles\\level_complete_salut3.psi",
+};
+
+// True when the engine can read the file; asking for a missing description would
+// show the loader's error box.
+bool ResourceExists(const char* name) {
+    if (!g_engine) return false;
+    void* data = g_engine->Resource_Load(name, nullptr);
+    if (!data) return false;
+    g_engine->Resource_Free(data);
+    return true;
+}
+
+bool EndsWith(const std::string& s, const char* tail) {
+    const size_t n = std::strlen(tail);
+    return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
 std::string Format(const char* format, int n) {
     char name[128];
     std::snprintf(name, sizeof name, format, n);
@@ -120,6 +177,9 @@ void CM3Assets::Clear() {
     pictureNames_.clear();
     sounds_.clear();
     soundNames_.clear();
+    particles_.clear();
+    beams_.clear();
+    effectNames_.clear();
     tilePictures = {};
     chain = nullptr;
     goalField = nullptr;
@@ -154,8 +214,9 @@ CM3ShardPieces CM3Assets::LoadPieces(const char* format, int count,
 
 void CM3Assets::LoadGraphics() {
     Clear();
-    // Particle and beam descriptions, scenes and the lightning parameters are looked
-    // up here once their loaders exist; until then they are null handles.
+    // Scenes and the lightning parameters are looked up here once their loaders
+    // exist; until then they are null handles.
+    LoadEffects();
     for (const char* name : kPictures) LoadPicture(name);
     for (int n = kCoinFamily.first; n <= kCoinFamily.last; ++n) LoadPicture(Format(kCoinFamily.format, n));
     for (const char* name : kPictures2) LoadPicture(name);
@@ -183,6 +244,27 @@ void CM3Assets::LoadGraphics() {
             std::snprintf(name, sizeof name, "graph\\m3\\item_eff\\coin_leaf\\%d\\piece%d.png", set, piece);
             LoadPicture(name);
         }
+}
+
+void CM3Assets::LoadEffects() {
+    for (const char* name : kEffects) {
+        effectNames_.push_back(name);
+        const bool present = g_resourceManager && ResourceExists(name);
+        if (EndsWith(name, ".psb"))
+            beams_[name] = present ? g_resourceManager->GetBPSParam(name) : nullptr;
+        else
+            particles_[name] = present ? g_resourceManager->GetPSParam(name) : nullptr;
+    }
+}
+
+const CParticleSystemInfo* CM3Assets::Particles(const std::string& name) const {
+    auto it = particles_.find(name);
+    return it == particles_.end() ? nullptr : it->second;
+}
+
+const CBeamSystemInfo* CM3Assets::Beam(const std::string& name) const {
+    auto it = beams_.find(name);
+    return it == beams_.end() ? nullptr : it->second;
 }
 
 void CM3Assets::LoadSounds() {

@@ -6,7 +6,8 @@
 //   a null sound plays nothing.
 // - The resource manager and the sound system keep the data. The record holds one
 //   texture hold per picture name and gives it back when it is destroyed.
-// - Particle and beam descriptions, scenes and lightning parameters answer null
+// - A particle or beam description is looked up only when its file exists, so a
+//   missing one shows no error box. Scenes and lightning parameters answer null
 //   until their loaders exist.
 // Main thread only.
 #pragma once
@@ -19,6 +20,8 @@
 class CTextureRegion;
 class CSoundSample;
 class CBitmapFont;
+struct CParticleSystemInfo;
+struct CBeamSystemInfo;
 
 constexpr int kM3SoundCount = 52;
 constexpr int kM3TileKinds = 4;  // tile numbers 1..4: yellow, green, red, blue
@@ -50,6 +53,12 @@ public:
     CSoundSample* Sound(const std::string& name) const;
     // Plays a sample by name (interval 0, default volume); nothing when it is null.
     void Play(const std::string& name) const;
+    // The particle description of that resource name ("particles\\black_fog.psi"),
+    // or null; the same for beam descriptions (".psb").
+    const CParticleSystemInfo* Particles(const std::string& name) const;
+    const CBeamSystemInfo* Beam(const std::string& name) const;
+    // Every description name asked for, in order.
+    const std::vector<std::string>& EffectNames() const { return effectNames_; }
     // Every sound name asked for, in order (52 of them).
     const std::vector<std::string>& SoundNames() const { return soundNames_; }
     // Every picture name asked for, in order.
@@ -70,6 +79,10 @@ private:
     std::map<std::string, CTextureRegion*> pictures_;
     std::vector<std::string> pictureNames_;
     std::vector<CTextureRegion*> holds_;
+    void LoadEffects();
+    std::map<std::string, const CParticleSystemInfo*> particles_;
+    std::map<std::string, const CBeamSystemInfo*> beams_;
+    std::vector<std::string> effectNames_;
     std::map<std::string, CSoundSample*> sounds_;
     std::vector<std::string> soundNames_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/effects/particle_system.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
 
@@ -18,7 +19,12 @@ int BonusType(const CM3Item*) { return 0; }
 CM3Cell::~CM3Cell() {
     delete item;
     delete incomingItem;
-    // Particle systems arrive with the effects; until then a cell holds none.
+    delete tileParticles;
+    for (CParticleSystem* ps : bombButtonEffects) delete ps;
+    delete iceParticles;
+    delete blackFogParticles;
+    for (CParticleSystem* ps : explosionEffects) delete ps;
+    for (CParticleSystem* ps : disableFireEffects) delete ps;
 }
 
 bool CM3Cell::AnyLock() const {
@@ -110,10 +116,30 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
 
     auto effects = [&]() {
         cell->explosion = true;
-        // The explosion particles of each slot come with the particle systems: a hit
-        // on the source clears its slots, any other hit keeps what is there.
+        const char* names[2] = {"particles\\bonus_explosion2-1.psi", "particles\\bonus_explosion2-2.psi"};
+        if (sourceIsBomb) {
+            names[0] = "particles\\bomb_mech_explosion.psi";
+            names[1] = "particles\\bomb_mech_explosion2.psi";
+        } else if (fromItself) {
+            names[0] = "particles\\bonus_explosion1-1.psi";
+            names[1] = "particles\\bonus_explosion1-2.psi";
+        }
+        for (int i = 0; i < 2; ++i) {
+            CParticleSystem*& slot = cell->explosionEffects[size_t(i)];
+            // A hit on the source starts afresh; any other hit keeps a running effect.
+            if (fromItself) {
+                delete slot;
+                slot = nullptr;
+            } else if (slot) {
+                continue;
+            }
+            const CParticleSystemInfo* info = quiet ? nullptr : board->assets.Particles(names[i]);
+            if (!info) continue;
+            slot = new CParticleSystem;
+            slot->Init(info);
+            slot->FireAt(float(cell->x + board->cellWidth / 2), float(cell->y + board->cellHeight / 2));
+        }
         cell->explosionTime = 0.5;
-        (void)quiet;
         if (!sourceValid) {
             cell->hitDelay = 0.0;
         } else {
@@ -204,4 +230,9 @@ void CM3Cell::UpdateParticleAlpha(CM3Cell* cell, double dt) {
     else
         cell->fogAlpha += float(1.0 * dt);
     cell->fogAlpha = std::clamp(cell->fogAlpha, 0.0f, 1.0f);
+    cell->blackFogParticles->Update(float(dt));
+    if (cell->blackFogParticles->IsStopped()) {
+        delete cell->blackFogParticles;
+        cell->blackFogParticles = nullptr;
+    }
 }
