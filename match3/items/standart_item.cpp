@@ -42,9 +42,8 @@ CM3StandartItem* CM3StandartItem::Create(int colour, CM3Item* source, bool keepS
     if (old) {
         figure->flyIn = old->flyIn;
         figure->flyInProgress = old->flyInProgress;
+        figure->flyInPath = std::move(old->flyInPath);
         figure->flyInSpin = old->flyInSpin;
-        figure->flyInStartX = old->flyInStartX;
-        figure->flyInStartY = old->flyInStartY;
         figure->skipInitialAnalysis = old->skipInitialAnalysis;
         old->flyIn = false;
     }
@@ -81,8 +80,12 @@ void CM3StandartItem::StartFlyIn(double startX, double startY, double spin) {
     flyIn = true;
     flyInProgress = 0;
     flyInSpin = spin;
-    flyInStartX = x = startX;
-    flyInStartY = y = startY;
+    x = startX;
+    y = startY;
+    double cx = startX, cy = startY;
+    if (g_m3) g_m3->CellToScreen(column, row, &cx, &cy);
+    flyInPath = std::make_unique<CSplinePathMover>();
+    flyInPath->StartWideArc(startX, startY, cx, cy);
 }
 
 void CM3StandartItem::Update(double dt) {
@@ -95,20 +98,31 @@ void CM3StandartItem::Update(double dt) {
         velocityY = std::min(velocityY + gravity * dt, maxFallSpeed);
         if (deathTime >= fadeStart + fadeLength) deathFinished = true;
     }
-    if (flyIn && g_m3) {
-        g_m3->busy = true;
-        flyInProgress += dt / 2.0;
-        double cx, cy;
-        g_m3->CellToScreen(column, row, &cx, &cy);
-        if (flyInProgress >= 1.0) {
+    if (flyIn && flyInPath) {
+        flyInPath->UpdateBraking(dt);
+        x = flyInPath->x;
+        y = flyInPath->y;
+        flyInProgress = flyInPath->length > 0 ? flyInPath->distance / flyInPath->length : 1.0;
+        if (g_m3) g_m3->busy = true;
+        if (flyInPath->finished) {
             flyInProgress = 1.0;
+            flyInPath.reset();
             flyIn = false;
-            x = cx;
-            y = cy;
+            if (g_m3) g_m3->CellToScreen(column, row, &x, &y);
             landed = true;
-        } else {
-            x = flyInStartX + (cx - flyInStartX) * flyInProgress;
-            y = flyInStartY + (cy - flyInStartY) * flyInProgress;
+        }
+    } else if (flyIn) {
+        flyInProgress += dt / 2.0;
+        if (flyInProgress > 1.0) flyIn = false;
+    }
+    if (flyOff && flyOffPath) {
+        flyOffPath->UpdateBraking(dt);
+        x = flyOffPath->x;
+        y = flyOffPath->y;
+        flyOffProgress = flyOffPath->length > 0 ? flyOffPath->distance / flyOffPath->length : 1.0;
+        if (flyOffPath->finished) {
+            flyOffProgress = 1.0;
+            flyOffPath.reset();
         }
     }
     CM3Item::Update(dt);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "framework/effects/spline_path_mover.h"
 #include "framework/matrix3f.h"
 #include "match3/items/m3_item.h"
 
@@ -32,21 +33,22 @@ public:
     bool IsArrowFigure() const;
     static bool IsArrowFigureName(const char* name);
     void StartTimedState();
-    // Starts the fly-in from a start point to the cell corner.
+    // Starts the fly-in on a wide arc from a start point to the cell corner.
     void StartFlyIn(double startX, double startY, double spin);
 
     int colour = 0;
     // death flight
     double spinAngle = 0, spinSpeed = 0, gravity = 0, maxFallSpeed = 0, fadeLength = 0, fadeStart = 0;
     double velocityX = 0, velocityY = 0, deathTime = 0;
-    // fly-in: until spline paths exist the figure flies on a straight line
+    // fly-in
     bool flyIn = false;
     double flyInProgress = 0;
+    std::unique_ptr<CSplinePathMover> flyInPath;
     double flyInSpin = 0;
-    double flyInStartX = 0, flyInStartY = 0;
     // fly-off
     bool flyOff = false;
     double flyOffProgress = 0;
+    std::unique_ptr<CSplinePathMover> flyOffPath;
     double flyOffSpin = 0;
     // shake
     bool shake = false;
