@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "framework/crt_random.h"
+#include "framework/effects/beam_system.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
 #include "services/sound_sample.h"
@@ -26,6 +27,8 @@ constexpr double kLandingVolumes[5] = {1.0, 0.7, 0.5, 0.4, 0.3};
 
 CM3Item::CM3Item(int itemKind) : kind(itemKind), identity(instanceCounter_++) {}
 
+CM3Item::~CM3Item() { delete sparkle; }
+
 int CM3Item::GetKind(const CM3Item* item) { return item ? item->kind : -1; }
 
 void CM3Item::QueueOnDyingList() {
@@ -38,12 +41,25 @@ void CM3Item::Update(double dt) {
         countdown -= dt;
         if (countdown < 0.0) countdown = 0.0;
     }
-    // The appear sparkle is a beam effect; until beam systems exist only its clock runs.
+    CM3* board = g_m3;
     if (appearing) {
         appearTime += dt;
+        const CBeamSystemInfo* info = board ? board->assets.Beam("particles\\star_appears.psb") : nullptr;
+        if (!sparkle && info) {
+            sparkle = new CBeamSystem;
+            sparkle->Init(info);
+            sparkle->FireAt(float(int(x + board->cellWidth / 2)), float(int(y + board->cellHeight / 2)));
+        }
         if (appearTime > 1.0) appearing = false;
     }
-    CM3* board = g_m3;
+    if (sparkle) {
+        sparkle->Update(float(dt));
+        if (sparkle->IsStopped() && sparkle->LiveCount() == 0) {
+            sparkle->Stop(true);
+            delete sparkle;
+            sparkle = nullptr;
+        }
+    }
     if (!board) return;
 
     double cx, cy;

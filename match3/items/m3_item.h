@@ -38,7 +38,7 @@ class CBeamSystem;
 
 class CM3Item {
 public:
-    virtual ~CM3Item() = default;
+    virtual ~CM3Item();
     CM3Item(const CM3Item&) = delete;
     CM3Item& operator=(const CM3Item&) = delete;
 
@@ -77,7 +77,7 @@ public:
     bool onDyingList = false;
     bool appearing = false;
     double appearTime = 0.0;
-    CBeamSystem* sparkle = nullptr;  // owned; none until the beam systems exist
+    CBeamSystem* sparkle = nullptr;  // owned
     bool falling = false;
     double fallProgress = 0.0;
     bool arrived = false;

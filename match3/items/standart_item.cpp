@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/kiln.h"
+#include "framework/effects/beam_system.h"
 #include "framework/texture_region.h"
 #include "game/globals.h"
 #include "match3/m3.h"
@@ -214,6 +215,7 @@ void CM3StandartItem::Render(int layer) {
 }
 
 void CM3StandartItem::DrawFigure() {
+    if (sparkle) sparkle->Render(1.0);
     const CM3PaletteEntry* entry = PaletteEntry(colour);
     if (!entry || !entry->picture) return;
     matrix3f m = transform;

@@ -78,3 +78,23 @@ TEST_F(BoardEffects, HitsStartExplosionEffectsUnlessQuiet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BoardEffects, AnAppearingItemShowsItsSparkleOnceAndFreesIt) {
+    Attributes beam = PsbAttributes();
+    beam["Lifetime"] = "0.2";
+    env.kiln.AddFile("particles\\star_appears.psb", EffectXml("ps", beam));
+    board.assets.LoadGraphics();
+    ASSERT_NE(board.assets.Beam("particles\\star_appears.psb"), nullptr);
+    BuildBoard(board, {"a"});
+    CM3Item* item = board.GetCell(0, 0)->item;
+    item->appearing = true;
+    item->Update(0.01);
+    ASSERT_NE(item->sparkle, nullptr);
+    for (int i = 0; i < 300 && item->sparkle; ++i) item->Update(0.01);
+    EXPECT_FALSE(item->appearing);
+    EXPECT_EQ(item->sparkle, nullptr) << "freed once it has stopped";
+}
+
+}  // namespace
