@@ -184,6 +184,8 @@ void CM3Assets::Clear() {
     chain = nullptr;
     goalField = nullptr;
     textFont = usernameFont = nullptr;
+    if (g_resourceManager) g_resourceManager->ReleaseTexture(lightning.texture);
+    lightning = CLightningFXParams{};
     boardsBottom.clear();
     boardsRight.clear();
     stonesBottom.clear();
@@ -214,9 +216,13 @@ CM3ShardPieces CM3Assets::LoadPieces(const char* format, int count,
 
 void CM3Assets::LoadGraphics() {
     Clear();
-    // Scenes and the lightning parameters are looked up here once their loaders
-    // exist; until then they are null handles.
+    // Scenes are looked up here once the resource manager hands them to the board;
+    // until then they are null handles.
     LoadEffects();
+    if (!lightning.Load("particles\\red.lfx")) {
+        if (g_resourceManager) g_resourceManager->ReleaseTexture(lightning.texture);
+        lightning = CLightningFXParams{};
+    }
     for (const char* name : kPictures) LoadPicture(name);
     for (int n = kCoinFamily.first; n <= kCoinFamily.last; ++n) LoadPicture(Format(kCoinFamily.format, n));
     for (const char* name : kPictures2) LoadPicture(name);

@@ -7,8 +7,9 @@
 // - The resource manager and the sound system keep the data. The record holds one
 //   texture hold per picture name and gives it back when it is destroyed.
 // - A particle or beam description is looked up only when its file exists, so a
-//   missing one shows no error box. Scenes and lightning parameters answer null
-//   until their loaders exist.
+//   missing one shows no error box. The lightning template stays all zeros (its
+//   bolts draw nothing) when its file is missing. Scenes answer null until the
+//   resource manager hands them out to the board.
 // Main thread only.
 #pragma once
 
@@ -16,6 +17,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "framework/effects/lightning_fx_params.h"
 
 class CTextureRegion;
 class CSoundSample;
@@ -70,6 +73,7 @@ public:
     CTextureRegion* goalField = nullptr;  // the HUD's goal indicator
     CBitmapFont* textFont = nullptr;      // FONT_text
     CBitmapFont* usernameFont = nullptr;  // username
+    CLightningFXParams lightning;         // "particles\red.lfx", the bonus bolts' template
     CM3ShardPieces boardsBottom, boardsRight, stonesBottom, stonesRight, ice, chainPieces;
 
 private:
