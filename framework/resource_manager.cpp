@@ -49,6 +49,9 @@ CResourceManager::~CResourceManager() {
     particles_.Entries().clear();
     plainParticles_.Entries().clear();
     beams_.Entries().clear();
+    // The texture list is empty by now, so releasing a scene's textures finds nothing.
+    for (auto& e : scenes_.Entries()) ReleaseSceneTextures(e->scene.get());
+    scenes_.Entries().clear();
 }
 
 CTextureRegion* CResourceManager::GetTexture(const char* name, bool mipmap) {
