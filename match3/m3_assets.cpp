@@ -144,6 +144,14 @@ const char* const kEffects[] = {
     "particles\\level_complete_salut3.psi",
 };
 
+const char* const kScenes[] = {
+    "Hints\\arrow_mouse_RIGHT_LEFT.scn", "Hints\\arrow_mouse_RIGHT_LEFT_PRESSED.scn",
+    "Hints\\arrow_mouse_UP_DOWN.scn", "Hints\\arrow_mouse_UP_DOWN_PRESSED.scn",
+    "graph\\m3\\zhuk\\fig_spec_BUG_anim_go.scn", "graph\\m3\\zhuk\\fig_spec_BUG_anim_idle_01.scn",
+    "graph\\m3\\zhuk\\fig_spec_BUG_anim_idle_02.scn", "graph\\m3\\zhuk\\fig_spec_BUG_anim_fly.scn",
+    "graph\\m3\\drop_idle.scn",
+};
+
 // True when the engine can read the file; asking for a missing description would
 // show the loader's error box.
 bool ResourceExists(const char* name) {
@@ -173,6 +181,9 @@ void CM3Assets::Clear() {
     if (g_resourceManager)
         for (CTextureRegion* region : holds_) g_resourceManager->ReleaseTexture(region);
     holds_.clear();
+    if (g_resourceManager)
+        for (auto& [name, scene] : scenes_) g_resourceManager->ReleaseScene(scene);
+    scenes_.clear();
     pictures_.clear();
     pictureNames_.clear();
     sounds_.clear();
@@ -216,8 +227,7 @@ CM3ShardPieces CM3Assets::LoadPieces(const char* format, int count,
 
 void CM3Assets::LoadGraphics() {
     Clear();
-    // Scenes are looked up here once the resource manager hands them to the board;
-    // until then they are null handles.
+    LoadScenes();
     LoadEffects();
     if (!lightning.Load("particles\\red.lfx")) {
         if (g_resourceManager) g_resourceManager->ReleaseTexture(lightning.texture);
@@ -261,6 +271,15 @@ void CM3Assets::LoadEffects() {
         else
             particles_[name] = present ? g_resourceManager->GetPSParam(name) : nullptr;
     }
+}
+
+void CM3Assets::LoadScenes() {
+    for (const char* name : kScenes) scenes_[name] = g_resourceManager ? g_resourceManager->GetScene(name) : nullptr;
+}
+
+CScene2D* CM3Assets::Scene(const std::string& name) const {
+    auto it = scenes_.find(name);
+    return it == scenes_.end() ? nullptr : it->second;
 }
 
 const CParticleSystemInfo* CM3Assets::Particles(const std::string& name) const {

@@ -8,8 +8,8 @@
 //   texture hold per picture name and gives it back when it is destroyed.
 // - A particle or beam description is looked up only when its file exists, so a
 //   missing one shows no error box. The lightning template stays all zeros (its
-//   bolts draw nothing) when its file is missing. Scenes answer null until the
-//   resource manager hands them out to the board.
+//   bolts draw nothing) when its file is missing. The record holds one scene hold per
+//   scene name, given back with the texture holds.
 // Main thread only.
 #pragma once
 
@@ -23,6 +23,7 @@
 class CTextureRegion;
 class CSoundSample;
 class CBitmapFont;
+class CScene2D;
 struct CParticleSystemInfo;
 struct CBeamSystemInfo;
 
@@ -60,6 +61,8 @@ public:
     // or null; the same for beam descriptions (".psb").
     const CParticleSystemInfo* Particles(const std::string& name) const;
     const CBeamSystemInfo* Beam(const std::string& name) const;
+    // The mesh scene of that resource name ("graph\\m3\\drop_idle.scn"), or null.
+    CScene2D* Scene(const std::string& name) const;
     // Every description name asked for, in order.
     const std::vector<std::string>& EffectNames() const { return effectNames_; }
     // Every sound name asked for, in order (52 of them).
@@ -84,6 +87,8 @@ private:
     std::vector<std::string> pictureNames_;
     std::vector<CTextureRegion*> holds_;
     void LoadEffects();
+    void LoadScenes();
+    std::map<std::string, CScene2D*> scenes_;
     std::map<std::string, const CParticleSystemInfo*> particles_;
     std::map<std::string, const CBeamSystemInfo*> beams_;
     std::vector<std::string> effectNames_;
