@@ -2,12 +2,15 @@
 // each (births and deaths every frame), updated and drawn for a number of 60 Hz
 // frames through the real engine batch with the device's GL submission switched
 // off, so only the emitters and the engine's quad batching are timed. Prints the
-// update and render time per frame as a share of a 60 Hz frame.
+// update and render time per frame as a share of a 60 Hz frame for each of five
+// rounds, then the best and the median round.
 //
 //   effects_bench [frames]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -22,6 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kEmitters = 20;
 constexpr double kFrame = 1.0 / 60;
+constexpr int kRounds = 5;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -86,34 +90,46 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 90; ++k)
         for (auto& e : emitters) e->Update(float(kFrame));
 
+    // Several rounds: on a shared machine the quietest one shows the cost on one core.
     platform::gfx::testing::SetSubmitDisabled(true);
-    Clock::duration update{}, render{};
-    long drawn = 0;
-    for (int f = 0; f < frames; ++f) {
-        const auto t0 = Clock::now();
-        for (int k = 0; k < kEmitters; ++k) {
-            emitters[size_t(k)]->MoveTo(100.0f + 60.0f * k, 384.0f + float((f % 60) - 30), false);
-            emitters[size_t(k)]->Update(float(kFrame));
+    const double frameMs = kFrame * 1000;
+    double best = 1e9;
+    std::vector<double> shares;
+    for (int round = 0; round < kRounds; ++round) {
+        Clock::duration update{}, render{};
+        long drawn = 0;
+        const std::clock_t cpuStart = std::clock();
+        for (int f = 0; f < frames; ++f) {
+            const auto t0 = Clock::now();
+            for (int k = 0; k < kEmitters; ++k) {
+                emitters[size_t(k)]->MoveTo(100.0f + 60.0f * k, 384.0f + float((f % 60) - 30), false);
+                emitters[size_t(k)]->Update(float(kFrame));
+            }
+            const auto t1 = Clock::now();
+            g_engine->Gfx_BeginScene(nullptr);
+            for (auto& e : emitters) {
+                e->Render(1.0);
+                drawn += e->LiveCount();
+            }
+            g_engine->Gfx_EndScene();
+            const auto t2 = Clock::now();
+            update += t1 - t0;
+            render += t2 - t1;
         }
-        const auto t1 = Clock::now();
-        g_engine->Gfx_BeginScene(nullptr);
-        for (auto& e : emitters) {
-            e->Render(1.0);
-            drawn += e->LiveCount();
-        }
-        g_engine->Gfx_EndScene();
-        const auto t2 = Clock::now();
-        update += t1 - t0;
-        render += t2 - t1;
+        const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC / frames;
+        const double u = Ms(update) / frames, r = Ms(render) / frames;
+        const double share = 100 * (u + r) / frameMs;
+        std::printf("round %d: %d emitters, %.0f live particles per frame, %d frames: update %.3f ms (%.1f %%), "
+                    "render %.3f ms (%.1f %%), together %.1f %% of a 60 Hz frame (processor time %.1f %%)\n",
+                    round + 1, kEmitters, double(drawn) / frames, frames, u, 100 * u / frameMs, r, 100 * r / frameMs,
+                    share, 100 * cpuMs / frameMs);
+        best = std::min(best, share);
+        shares.push_back(share);
     }
     platform::gfx::testing::SetSubmitDisabled(false);
-
-    const double frameMs = kFrame * 1000;
-    const double u = Ms(update) / frames, r = Ms(render) / frames;
-    std::printf("%d emitters, %.0f live particles per frame on average, %d frames\n", kEmitters,
-                double(drawn) / frames, frames);
-    std::printf("update %.3f ms (%.1f %%), render %.3f ms (%.1f %%), together %.1f %% of a 60 Hz frame\n", u,
-                100 * u / frameMs, r, 100 * r / frameMs, 100 * (u + r) / frameMs);
+    std::sort(shares.begin(), shares.end());
+    std::printf("update and render of 20 x 1500 particles: best %.1f %%, median %.1f %% of a 60 Hz frame\n", best,
+                shares[shares.size() / 2]);
 
     emitters.clear();
     g_engine->Texture_Free(texture);

@@ -349,9 +349,9 @@ void CLightningBranch::Update(double dt) {
         }
 }
 
-void CLightningBranch::InheritFrom(CLightningBranch& child) const {
+void CLightningBranch::InheritFrom(CLightningBranch& child) {
     const CLightningFXParams& P = bolt->params;
-    child.parent = const_cast<CLightningBranch*>(this);
+    child.parent = this;
     child.attachedLimit = (1 - P.childrenMaxCountDecay) * attachedLimit;
     child.detachedLimit = (1 - P.childrenMaxDetachedCountDecay) * detachedLimit;
     child.attachedChance = (1 - P.childrenProbabilityDecay) * attachedChance;

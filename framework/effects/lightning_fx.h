@@ -78,7 +78,7 @@ private:
     void Displace();
     void SpawnAttachedChild();
     void SpawnDetachedChild();
-    void InheritFrom(CLightningBranch& child) const;
+    void InheritFrom(CLightningBranch& child);
     void DrawSegment(double x0, double y0, double x1, double y1, double alpha) const;
     void DrawSegmentFaded(double x0, double y0, double x1, double y1, double aP, double aQ, double tP, double tQ,
                           double alpha) const;

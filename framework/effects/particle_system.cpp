@@ -334,53 +334,53 @@ void CParticleSystem::SpawnParticle(CParticle* p) {
 }
 
 void CParticleSystem::Render(double alpha) {
-    if (alpha == 0 || !info_ || !info_->texture) return;
+    if (alpha == 0 || !info_ || !info_->texture || !g_engine) return;
+    const DrawSetup setup = MakeDrawSetup();
     for (uint16_t i = pool_.First(); i != pool_.End();) {
         const uint16_t next = pool_.Next(i);
         // Taken records are scattered over the pool once particles come and go.
         __builtin_prefetch(&pool_[next]);
-        DrawParticle(pool_[i], alpha);
+        DrawParticle(pool_[i], alpha, setup);
         i = next;
     }
 }
 
-void CParticleSystem::DrawParticle(const CParticle& p, double alpha) const {
+CParticleSystem::DrawSetup CParticleSystem::MakeDrawSetup() const {
     const CParticleSystemInfo& in = *info_;
-    const CTextureRegion* region = in.texture;
-    if (!region || !g_engine) return;
+    DrawSetup d;
+    d.left = -in.ParticleHotX;
+    d.top = -in.ParticleHotY;
+    d.right = in.ParticleWidth - in.ParticleHotX;
+    d.bottom = in.ParticleHeight - in.ParticleHotY;
+    in.texture->GetTexCoords(&d.u0, &d.v0, &d.u1, &d.v1);
+    d.texture = in.texture->Texture();
+    d.blend = uint32_t(in.BlendMode) & 3u;
+    d.white = in.ColorStartR < 0;
+    return d;
+}
+
+void CParticleSystem::DrawParticle(const CParticle& p, double alpha, const DrawSetup& d) const {
     const float px = p.x + offsetX_, py = p.y + offsetY_;
     const float theta = p.baseAngle + p.spin;
     const double scale = p.size;
 
-    const uint32_t color = in.ColorStartR < 0 ? PackEffectColor(p.a * alpha, 1, 1, 1)
-                                              : PackEffectColor(p.a * alpha, p.r, p.g, p.b);
-    const float left = float(-in.ParticleHotX * scale), top = float(-in.ParticleHotY * scale);
-    const float right = float((in.ParticleWidth - in.ParticleHotX) * scale);
-    const float bottom = float((in.ParticleHeight - in.ParticleHotY) * scale);
+    const uint32_t color = d.white ? PackEffectColor(p.a * alpha, 1, 1, 1) : PackEffectColor(p.a * alpha, p.r, p.g, p.b);
+    const float left = float(d.left * scale), top = float(d.top * scale);
+    const float right = float(d.right * scale), bottom = float(d.bottom * scale);
     const float cx[4] = {left, right, right, left};
     const float cy[4] = {top, top, bottom, bottom};
-    float u0, v0, u1, v1;
-    region->GetTexCoords(&u0, &v0, &u1, &v1);
-    const float tu[4] = {u0, u1, u1, u0};
-    const float tv[4] = {v0, v0, v1, v1};
+    const float tu[4] = {d.u0, d.u1, d.u1, d.u0};
+    const float tv[4] = {d.v0, d.v0, d.v1, d.v1};
 
-    GfxQuad q{};
-    const float c = std::cos(theta), s = std::sin(theta);
-    for (int k = 0; k < 4; ++k) {
-        GfxVertex& v = q.v[k];
-        if (theta == 0) {
-            v.x = px + cx[k];
-            v.y = py + cy[k];
-        } else {
-            v.x = px + (c * cx[k] - s * cy[k]);
-            v.y = py + (s * cx[k] + c * cy[k]);
-        }
-        v.z = 0;
-        v.color = color;
-        v.tx = tu[k];
-        v.ty = tv[k];
+    GfxQuad q;
+    if (theta == 0) {
+        for (int k = 0; k < 4; ++k) q.v[k] = GfxVertex{px + cx[k], py + cy[k], 0, color, tu[k], tv[k]};
+    } else {
+        const float c = std::cos(theta), s = std::sin(theta);
+        for (int k = 0; k < 4; ++k)
+            q.v[k] = GfxVertex{px + (c * cx[k] - s * cy[k]), py + (s * cx[k] + c * cy[k]), 0, color, tu[k], tv[k]};
     }
-    q.tex = region->Texture();
-    q.blend = uint32_t(in.BlendMode) & 3u;
+    q.tex = d.texture;
+    q.blend = d.blend;
     g_engine->Gfx_RenderQuad(&q);
 }

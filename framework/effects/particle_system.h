@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/kiln.h"
 #include "framework/effects/linked_pool.h"
 
 class CTextureRegion;
@@ -119,7 +120,16 @@ public:
 private:
     void Emit(float dt);
     void SpawnParticle(CParticle* p);
-    void DrawParticle(const CParticle& p, double alpha) const;
+    // What every particle of one Render shares.
+    struct DrawSetup {
+        int left, top, right, bottom;  // frame corners about the hot spot, at size 1
+        float u0, v0, u1, v1;
+        TextureHandle texture;
+        uint32_t blend;
+        bool white;
+    };
+    DrawSetup MakeDrawSetup() const;
+    void DrawParticle(const CParticle& p, double alpha, const DrawSetup& setup) const;
 
     const CParticleSystemInfo* info_ = nullptr;
     bool initialised_ = false;

@@ -94,12 +94,10 @@ TEST_F(TrailTest, TheRandomCurveComesFromTheCLibraryGenerator) {
     auto trail = Make<CPSPolyTrailEffect>();
     CrtSrand(1);  // draws 41, 18467, 6334, 26500, 19169
     trail->Start(100, 300, 500, 200, 0xFFFFFF);
-    const double third = double(3.1415927f) / 3;
     const double a = (18467 & 1023) / 1023.0 * double(3.1415927f) / 3 + double(float(3.1415927f / 3));
     const double b = (6334 & 1023) / 1023.0 * double(3.1415927f) / 3 - double(float(3.1415927f / 3));
     const double d1 = ((26500 & 1023) / 1023.0 * 0.7 + 0.3) * 400;
     const double d2 = ((19169 & 1023) / 1023.0 * 0.7 + 0.3) * 400;
-    (void)third;
     EXPECT_NEAR(trail->cx[1], 100 + std::cos(a) * d1, 1e-9) << "41 is odd: flipped";
     EXPECT_NEAR(trail->cy[1], 300 - std::sin(a) * d1, 1e-9);
     EXPECT_NEAR(trail->cx[2], 500 + std::cos(b) * d2, 1e-9);
