@@ -28,6 +28,22 @@ TEST(ContentImage, ShapesCoverTheirInsideAndSoftenOnlyTheirEdge) {
     EXPECT_EQ(img.At(20, 20), 0xFFFF0000u);
 }
 
+// A rounded rectangle leaves its corners out and fills its straight edges fully.
+TEST(ContentImage, RoundedRectanglesCutOnlyTheirCorners) {
+    Image img(60, 40, 0);
+    img.FillRoundRect(0, 0, 60, 40, 18, 0xFFF4EBD0);
+    struct Case {
+        int x, y;
+        const char* where;
+        bool opaque;
+    };
+    const Case cases[] = {{0, 0, "top-left corner", false}, {59, 39, "bottom-right corner", false},
+                          {30, 0, "middle of the top edge", true}, {0, 20, "middle of the left edge", true},
+                          {5, 5, "inside the corner's curve", false}, {12, 12, "past the curve", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ((img.At(c.x, c.y) >> 24) == 0xFF, c.opaque) << c.where;
+}
+
 TEST(ContentImage, BlendingOverTransparencyKeepsTheColourAndAddsAlpha) {
     Image img(2, 1, 0);
     img.Blend(0, 0, 0xFF336699, 0.5);

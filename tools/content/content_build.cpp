@@ -292,12 +292,6 @@ bool AddSoundJobs(const fs::path& recipes, const fs::path& out, std::vector<Job>
 
 }  // namespace
 
-std::string ResourceName(const std::string& relativePath) {
-    std::string name = relativePath;
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
-}
-
 std::string RelativePath(const std::string& resourceName) {
     std::string path = resourceName;
     std::replace(path.begin(), path.end(), '\\', '/');

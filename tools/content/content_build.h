@@ -24,8 +24,6 @@ struct BuildOptions {
 // for the same sources.
 bool BuildContent(const BuildOptions& options, std::string* error);
 
-// The resource name (backslashes) of a path relative to a folder (slashes).
-std::string ResourceName(const std::string& relativePath);
 // The relative path (slashes) of a resource name.
 std::string RelativePath(const std::string& resourceName);
 
