@@ -79,6 +79,13 @@ int ReadPart(const char* begin, size_t length) {
     return int(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
+// "level\NNN.xml" of a file number.
+std::string LevelFileName(int fileNumber) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level\\%03d.xml", fileNumber);
+    return name;
+}
+
 }  // namespace
 
 bool ParseNumberPair(int* a, int* b, const char* text) {
@@ -281,11 +288,10 @@ bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::stri
 bool CM3::LoadLevel(int fileNumber) {
     ClearLevel();
     level.fileNumber = fileNumber;
-    char name[32];
-    std::snprintf(name, sizeof name, "level\\%03d.xml", fileNumber);
-    char* text = CResourceManager::LoadTextFile(name);
+    const std::string name = LevelFileName(fileNumber);
+    char* text = CResourceManager::LoadTextFile(name.c_str());
     if (!text) {
-        RefuseLevel(std::string(name) + " cannot be read");
+        RefuseLevel(name + " cannot be read");
         return false;
     }
     std::string refusal;
@@ -339,7 +345,7 @@ void CM3::InitLevel(int ordinal) {
                 const int t = cell->desc.Tiles;
                 if (t == 0 || t == goalTiles[0] || t == goalTiles[1]) continue;
                 if (goalCount >= kMaxGoals) {
-                    ShowLevelError("level\\" + std::to_string(level.fileNumber) + ": a third tile number (" +
+                    ShowLevelError(LevelFileName(level.fileNumber) + ": a third tile number (" +
                                    std::to_string(t) + ") is left out");
                     cell->desc.Tiles = 0;
                     continue;
@@ -361,7 +367,7 @@ void CM3::InitLevel(int ordinal) {
             if (cell && cell->desc.AnyItem && !cell->desc.Item) anyRandom = true;
         if (anyRandom && UsableColourCount() < 2) {
             ClearLevel();
-            RefuseLevel("level " + std::to_string(fileNumber) + ": fewer than two figure colours can be drawn");
+            RefuseLevel(LevelFileName(fileNumber) + ": fewer than two figure colours can be drawn");
             loaded = false;
         }
     }
