@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/content/board_pictures.h"
 #include "tools/content/font_maker.h"
 #include "tools/content/sound_maker.h"
 
@@ -277,7 +278,12 @@ const std::vector<PictureRecipe>& PictureRecipes() {
         // Read from disk beside the program, not from data.bin (see install_content.cmake).
         {"logo\\kiln.png", Plain(DrawKilnLogo)},
     };
-    return recipes;
+    static const std::vector<PictureRecipe> all = [] {
+        std::vector<PictureRecipe> list = recipes;
+        for (const PictureRecipe& r : BoardPictureRecipes()) list.push_back(r);
+        return list;
+    }();
+    return all;
 }
 
 }  // namespace content

@@ -1,0 +1,165 @@
+#include "match3/items/m3_item.h"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "framework/crt_random.h"
+#include "framework/effects/beam_system.h"
+#include "match3/items/standart_item.h"
+#include "match3/m3.h"
+#include "services/sound_sample.h"
+
+int CM3Item::instanceCounter_ = 0;
+
+namespace {
+
+constexpr double kSwapSpeed = 6.0;  // swaps per second each way
+constexpr double kStraightAcceleration = 50.0;
+constexpr double kStraightCap = 60.0;
+constexpr double kDiagonalFactor = 0.7;
+constexpr double kDiagonalCap = 42.0;
+constexpr double kStartFallSpeed = 6.0;
+constexpr double kWobbleEnd = 4.0 * std::numbers::pi;  // two periods
+constexpr double kLandingVolumes[5] = {1.0, 0.7, 0.5, 0.4, 0.3};
+
+}  // namespace
+
+CM3Item::CM3Item(int itemKind) : kind(itemKind), identity(instanceCounter_++) {}
+
+CM3Item::~CM3Item() { delete sparkle; }
+
+int CM3Item::GetKind(const CM3Item* item) { return item ? item->kind : -1; }
+
+void CM3Item::QueueOnDyingList() {
+    onDyingList = true;
+    if (g_m3) g_m3->QueueDying(this);
+}
+
+void CM3Item::Update(double dt) {
+    if (countdown > 0.0) {
+        countdown -= dt;
+        if (countdown < 0.0) countdown = 0.0;
+    }
+    CM3* board = g_m3;
+    if (appearing) {
+        appearTime += dt;
+        const CBeamSystemInfo* info = board ? board->assets.Beam("particles\\star_appears.psb") : nullptr;
+        if (!sparkle && info) {
+            sparkle = new CBeamSystem;
+            sparkle->Init(info);
+            sparkle->FireAt(float(int(x + board->cellWidth / 2)), float(int(y + board->cellHeight / 2)));
+        }
+        if (appearTime > 1.0) appearing = false;
+    }
+    if (sparkle) {
+        sparkle->Update(float(dt));
+        if (sparkle->IsStopped() && sparkle->LiveCount() == 0) {
+            sparkle->Stop(true);
+            delete sparkle;
+            sparkle = nullptr;
+        }
+    }
+    if (!board) return;
+
+    double cx, cy;
+    board->CellToScreen(column, row, &cx, &cy);
+    double tx, ty;
+    board->CellToScreen(targetColumn, targetRow, &tx, &ty);
+
+    if (falling) {
+        board->quietTime = 0.0;
+        board->highlightClearTimer = 0.0;
+        board->pendingHelpPage = 0;
+        landed = false;
+        wobblePhase = 0.0;
+        if (column != targetColumn) {
+            if (!diagonal) {
+                fallSpeed *= kDiagonalFactor;
+                diagonal = true;
+                if (fallSpeed > kDiagonalCap) fallSpeed = kDiagonalCap;
+            }
+            fallProgress += fallSpeed * dt * kDiagonalFactor;
+            fallSpeed += dt * kStraightAcceleration * 0.1;
+            if (fallSpeed > kDiagonalCap) fallSpeed = kDiagonalCap;
+        } else {
+            diagonal = false;
+            fallProgress += fallSpeed * dt;
+            fallSpeed += dt * kStraightAcceleration;
+            if (fallSpeed > kStraightCap) fallSpeed = kStraightCap;
+        }
+        if (fallProgress >= 1.0 && !arrived) {
+            fallProgress = 1.0;
+            arrived = true;
+            CSoundSample::Play(board->assets.Sound("item_drop"), 0, kLandingVolumes[CrtRand() % 5]);
+        } else if (fallProgress > 1.0) {
+            fallProgress = 1.0;
+        }
+        x = cx + (tx - cx) * fallProgress;
+        y = cy + (ty - cy) * fallProgress;
+    } else if (!swapping && landed) {
+        wobblePhase += dt * 30.0;
+        if (wobblePhase >= kWobbleEnd) {
+            landed = false;
+            wobblePhase = 0.0;
+            fallSpeed = kStartFallSpeed;
+            diagonal = true;
+        }
+        x = cx;
+        y = cy + std::sin(wobblePhase) * (2.0 - wobblePhase * 2.0 / kWobbleEnd);
+    } else if (!swapping) {
+        if (!onDyingList && !CarriedByOwnEffect()) {
+            x = cx;
+            y = cy;
+        }
+    } else if (swapReturning) {
+        swapProgress -= dt * kSwapSpeed;
+        if (swapProgress <= 0.0) {
+            swapProgress = 0.0;
+            x = cx;
+            y = cy;
+            swapping = false;
+        } else {
+            x = cx + (tx - cx) * swapProgress;
+            y = cy + (ty - cy) * swapProgress;
+        }
+    } else {
+        swapProgress += dt * kSwapSpeed;
+        if (swapProgress < 1.0) {
+            x = cx + (tx - cx) * swapProgress;
+            y = cy + (ty - cy) * swapProgress;
+        } else if (!swapCompletes) {
+            swapProgress = 1.0;
+            swapReturning = true;
+        } else {
+            EndSwap();
+        }
+    }
+
+    if (board->levelStartState == 0 && chained) {
+        chainTime += dt;
+        if (chainTime > 2.0) chainTime = 2.0;
+    }
+}
+
+// The accepted swap ends: both items take their target cells and the two cells'
+// item slots are exchanged. The side effects of bonuses, keys and coin halves come
+// with those items.
+void CM3Item::EndSwap() {
+    CM3* board = g_m3;
+    CM3Cell* mine = board->GetCell(column, row);
+    CM3Cell* other = board->GetCell(targetColumn, targetRow);
+    CM3Item* partner = other ? other->item : nullptr;
+    const int oldColumn = column, oldRow = row;
+    column = targetColumn;
+    row = targetRow;
+    swapping = false;
+    board->CellToScreen(column, row, &x, &y);
+    if (partner && partner != this) {
+        partner->column = oldColumn;
+        partner->row = oldRow;
+        partner->swapping = false;
+        board->CellToScreen(partner->column, partner->row, &partner->x, &partner->y);
+    }
+    if (mine && other) std::swap(mine->item, other->item);
+}

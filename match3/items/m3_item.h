@@ -1,0 +1,104 @@
+// CM3Item: the base of every field item of the match-3 board.
+//
+// Rules:
+// - An item is owned by the cell slot that holds it (item or incoming item) until
+//   its Destroy queues it on the board's dying list; from then on the list owns it
+//   and the board deletes it once death finished is set.
+// - Update moves the item (swap at six cells per second, accelerating fall, landing
+//   wobble); the kinds add their own looks and rules on top.
+// - Identity numbers come from one counter for the whole run and are never reused.
+// Main thread only; the board is reached through g_m3.
+#pragma once
+
+// Item kinds; the number is what GetKind and CM3Cell::GetItemKind answer.
+enum EM3ItemKind : int {
+    M3Kind_Base = 0,
+    M3Kind_Standart = 1,
+    M3Kind_BombBombButton = 2,
+    M3Kind_BombButton = 3,
+    M3Kind_Kaplja = 4,
+    M3Kind_Coin = 5,
+    M3Kind_Box = 6,
+    M3Kind_Stone = 7,
+    M3Kind_Leaf = 8,
+    M3Kind_Bonus = 9,
+    M3Kind_Snow = 10,
+    M3Kind_Key = 11,
+    M3Kind_FireSource = 12,
+    M3Kind_Cannon = 13,
+    M3Kind_ToggleButton = 14,
+    M3Kind_Trunk = 15,
+    M3Kind_Bottle = 16,
+    M3Kind_Stump = 17,
+    M3Kind_MovingObject = 18,
+    M3Kind_Kolba = 19,
+};
+
+class CBeamSystem;
+
+class CM3Item {
+public:
+    virtual ~CM3Item();
+    CM3Item(const CM3Item&) = delete;
+    CM3Item& operator=(const CM3Item&) = delete;
+
+    // Per-frame step: countdown, appear sparkle, exactly one motion, chain time.
+    virtual void Update(double dt);
+    // Draws for one board layer 0..37.
+    virtual void Render(int layer) = 0;
+    // Queues the item for its death animation.
+    virtual void Destroy() = 0;
+    // The extra pass the board makes for layer 14 before the cell's other drawing.
+    virtual void RenderOverlay(int layer) {}
+
+    // Kind, -1 for a null item.
+    static int GetKind(const CM3Item* item);
+    // Not swapping, not dying, not falling, countdown run out.
+    bool AtRest() const { return !swapping && !dying && !falling && countdown <= 0.0; }
+    // The next identity number the counter will hand out.
+    static int NextIdentity() { return instanceCounter_; }
+
+    int kind = M3Kind_Base;
+    bool chained = false;
+    double chainTime = 0.0;
+    int identity = 0;
+    bool keepIdentityOnRelease = false;
+    double x = 0.0, y = 0.0;
+    int column = 0, row = 0;
+    int targetColumn = 0, targetRow = 0;
+    double swapProgress = 0.0;
+    bool swapReturning = false;
+    bool swapping = false;
+    bool swapCompletes = false;
+    bool dying = false;
+    bool swapMatch = false;
+    double dyingProgress = 0.0;
+    bool deathFinished = false;
+    bool onDyingList = false;
+    bool appearing = false;
+    double appearTime = 0.0;
+    CBeamSystem* sparkle = nullptr;  // owned
+    bool falling = false;
+    double fallProgress = 0.0;
+    bool arrived = false;
+    bool newItem = false;
+    double fallSpeed = 6.0;
+    bool diagonal = true;
+    bool landed = false;
+    double wobblePhase = 0.0;
+    double countdown = 0.0;
+    bool keepIdentityOnChange = false;
+    bool generatorMark = false;
+
+protected:
+    explicit CM3Item(int itemKind);
+    // The common Destroy: appends the item to the board's dying list (which then
+    // owns it) and sets on dying list. The caller clears the cell slot.
+    void QueueOnDyingList();
+    // True while the item's own effect carries it (it is not snapped to its cell).
+    virtual bool CarriedByOwnEffect() const { return false; }
+
+private:
+    void EndSwap();
+    static int instanceCounter_;
+};

@@ -1,0 +1,262 @@
+#include "match3/items/standart_item.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "engine/kiln.h"
+#include "framework/effects/beam_system.h"
+#include "framework/texture_region.h"
+#include "game/globals.h"
+#include "match3/m3.h"
+
+namespace {
+
+constexpr int kLayerFigures = 14;
+constexpr int kLayerDying = 27;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+const CM3PaletteEntry* PaletteEntry(int colour) {
+    if (!g_m3 || colour < 0 || colour >= g_m3->level.paletteCount) return nullptr;
+    return &g_m3->level.palette[colour];
+}
+
+double RandomFloat(double lo, double hi) { return g_engine ? g_engine->Random_Float(float(lo), float(hi)) : lo; }
+
+}  // namespace
+
+CM3StandartItem::CM3StandartItem() : CM3Item(M3Kind_Standart) {}
+
+CM3StandartItem::~CM3StandartItem() = default;
+
+CM3StandartItem* CM3StandartItem::Create(int colour, CM3Item* source, bool keepSource) {
+    auto* figure = new CM3StandartItem;
+    figure->colour = colour;
+    if (!source) return figure;
+    figure->x = source->x;
+    figure->y = source->y;
+    figure->column = figure->targetColumn = source->column;
+    figure->row = figure->targetRow = source->row;
+    figure->chained = source->chained;
+    auto* old = source->kind == M3Kind_Standart ? static_cast<CM3StandartItem*>(source) : nullptr;
+    if (old) {
+        figure->flyIn = old->flyIn;
+        figure->flyInProgress = old->flyInProgress;
+        figure->flyInPath = std::move(old->flyInPath);
+        figure->flyInSpin = old->flyInSpin;
+        figure->skipInitialAnalysis = old->skipInitialAnalysis;
+        old->flyIn = false;
+    }
+    if (keepSource && old) {
+        figure->hasOld = true;
+        if (old->hasOld && old->oldFigure) {
+            figure->oldFigure = std::move(old->oldFigure);
+            delete old;
+        } else {
+            old->isOld = true;
+            figure->oldFigure.reset(old);
+        }
+    } else {
+        delete source;
+    }
+    return figure;
+}
+
+bool CM3StandartItem::IsArrowFigure() const {
+    const CM3PaletteEntry* entry = PaletteEntry(colour);
+    return entry && entry->arrow;
+}
+
+bool CM3StandartItem::IsArrowFigureName(const char* name) { return name && std::strcmp(name, "fig_arrow") == 0; }
+
+void CM3StandartItem::StartTimedState() {
+    shake = true;
+    shakeTimer = 1.0;
+    shakeFrequency1 = RandomFloat(50, 70);
+    shakeFrequency2 = RandomFloat(50, 70);
+}
+
+void CM3StandartItem::StartFlyIn(double startX, double startY, double spin) {
+    flyIn = true;
+    flyInProgress = 0;
+    flyInSpin = spin;
+    x = startX;
+    y = startY;
+    double cx = startX, cy = startY;
+    if (g_m3) g_m3->CellToScreen(column, row, &cx, &cy);
+    flyInPath = std::make_unique<CSplinePathMover>();
+    flyInPath->StartWideArc(startX, startY, cx, cy);
+}
+
+void CM3StandartItem::Update(double dt) {
+    if (highlight) highlightPhase += 16.0 * dt;
+    if (onDyingList) {
+        deathTime += dt;
+        spinAngle = std::fmod(spinAngle + spinSpeed * dt, kTwoPi);
+        x += velocityX * dt;
+        y += velocityY * dt;
+        velocityY = std::min(velocityY + gravity * dt, maxFallSpeed);
+        if (deathTime >= fadeStart + fadeLength) deathFinished = true;
+    }
+    if (flyIn && flyInPath) {
+        flyInPath->UpdateBraking(dt);
+        x = flyInPath->x;
+        y = flyInPath->y;
+        flyInProgress = flyInPath->length > 0 ? flyInPath->distance / flyInPath->length : 1.0;
+        if (g_m3) g_m3->busy = true;
+        if (flyInPath->finished) {
+            flyInProgress = 1.0;
+            flyInPath.reset();
+            flyIn = false;
+            if (g_m3) g_m3->CellToScreen(column, row, &x, &y);
+            landed = true;
+        }
+    } else if (flyIn) {
+        flyInProgress += dt / 2.0;
+        if (flyInProgress > 1.0) flyIn = false;
+    }
+    if (flyOff && flyOffPath) {
+        flyOffPath->UpdateBraking(dt);
+        x = flyOffPath->x;
+        y = flyOffPath->y;
+        flyOffProgress = flyOffPath->length > 0 ? flyOffPath->distance / flyOffPath->length : 1.0;
+        if (flyOffPath->finished) {
+            flyOffProgress = 1.0;
+            flyOffPath.reset();
+        }
+    }
+    CM3Item::Update(dt);
+    if (shake) {
+        shakeTimer -= dt;
+        if (shakeTimer <= 0) shake = false;
+    }
+    if (g_m3 && !g_m3->reshuffleRunning && hasOld) {
+        oldFigure.reset();
+        hasOld = false;
+    }
+}
+
+void CM3StandartItem::ComputeDrawnState() {
+    CM3* board = g_m3;
+    drawAlpha = 1;
+    drawAngle = 0;
+    drawScale = 1;
+    drawGlow = 0;
+    if (flyIn) {
+        drawAlpha = flyInProgress;
+        const double a = (1 - flyInProgress) * flyInSpin;
+        drawAngle = a * a;
+    }
+    if (board && board->dimState != 0) drawAlpha *= board->dimValue;
+    if (flyOff) {
+        drawAlpha = 1 - flyOffProgress;
+        const double a = flyOffSpin * flyOffProgress;
+        drawAngle = a * a;
+    }
+    if (board && !dying && !falling) {
+        const CM3Cell* cell = board->GetCell(column, row);
+        if (cell && cell->IsDarkBlackFog()) drawAlpha -= cell->fogAlpha * 0.5;
+    }
+    const CM3PaletteEntry* entry = PaletteEntry(colour);
+    double w = 0, h = 0;
+    if (entry && entry->picture) entry->picture->GetSize(&w, &h);
+    const double cellW = board ? board->cellWidth : 64, cellH = board ? board->cellHeight : 64;
+    halfSize = w > 1.5 * cellW;
+    double offX = (w - cellW) / 2, offY = (h - cellH) / 2;
+    if (appearing) {
+        drawAlpha = std::min(appearTime, 1.0);
+        drawScale = std::max(1.3 - appearTime / 3, 1.0);
+    }
+    if (shake && !falling && !dying && !onDyingList) {
+        offX += std::sin(shakeFrequency1 * shakeTimer) * 2 * shakeTimer;
+        offY += std::sin(shakeFrequency2 * shakeTimer) * 2 * shakeTimer;
+    }
+    if ((newItem && falling) || shake) drawAlpha = fallProgress;
+    if (onDyingList) {
+        const double t = deathTime;
+        if (t < 0.1) {
+            const double u = 5 * t + 0.5;
+            drawGlow = (4 * u - 4 * u * u) / 2;
+        }
+        drawScale = 1.1;
+        if (t > fadeStart && fadeLength > 0) drawAlpha *= 1 - (t - fadeStart) / fadeLength;
+        drawAngle = spinAngle;
+    } else if (dying) {
+        const double p = dyingProgress;
+        drawGlow = (2 * p - p * p) / 2;
+        drawScale += 0.1 * p;
+    }
+    if (board && board->reshuffleRunning) drawAlpha *= isOld ? 1 - board->reshuffleClock : board->reshuffleClock;
+    drawAlpha = std::clamp(drawAlpha, 0.0, 1.0);
+
+    // Scale and turn about the picture's centre, then place it.
+    const float px = float(x - offX), py = float(y - offY);
+    matrix3f scale, turn, place;
+    scale.SetScale(float(drawScale), float(drawScale));
+    matrix3f toCentre, back;
+    toCentre.SetTranslation(float(-w / 2), float(-h / 2));
+    back.SetTranslation(float(w / 2), float(h / 2));
+    turn.SetRotation(float(drawAngle), 0, 0);
+    place.SetTranslation(px, py);
+    transform.SetIdentity();
+    transform.Multiply(transform, toCentre);
+    scale.Multiply(transform, transform);
+    turn.Multiply(transform, transform);
+    back.Multiply(transform, transform);
+    place.Multiply(transform, transform);
+}
+
+void CM3StandartItem::Render(int layer) {
+    if (layer != kLayerFigures && layer != kLayerDying) return;
+    if (deathFinished) return;
+    ComputeDrawnState();
+    DrawFigure();
+}
+
+void CM3StandartItem::DrawFigure() {
+    if (sparkle) sparkle->Render(1.0);
+    const CM3PaletteEntry* entry = PaletteEntry(colour);
+    if (!entry || !entry->picture) return;
+    matrix3f m = transform;
+    if (halfSize) {
+        double w, h;
+        entry->picture->GetSize(&w, &h);
+        // A half scale about the picture's centre, applied before the placement.
+        matrix3f toCentre, half, back;
+        toCentre.SetTranslation(float(-w / 2), float(-h / 2));
+        half.SetScale(0.5f, 0.5f);
+        back.SetTranslation(float(w / 2), float(h / 2));
+        matrix3f pre;
+        pre.Multiply(pre, toCentre);
+        half.Multiply(pre, pre);
+        back.Multiply(pre, pre);
+        m.Multiply(m, pre);
+    }
+    entry->picture->RenderTransformed(m, drawAlpha, false);
+    const bool ended = false;  // the level end comes with the frame update
+    const double highlightValue = highlight && !ended ? std::sin(highlightPhase) * 0.5 + 0.5 : 0.0;
+    const double g = std::max(drawGlow, highlightValue);
+    if (g > 0) entry->picture->RenderTransformed(m, drawAlpha * g, true);
+}
+
+void CM3StandartItem::RenderOverlay(int layer) {
+    if (g_m3 && g_m3->reshuffleRunning && hasOld && oldFigure && !deathFinished) oldFigure->Render(layer);
+}
+
+void CM3StandartItem::Destroy() {
+    // A stump that waits for this colour takes the figure instead; stumps come with
+    // their own code, so every figure takes the death flight for now.
+    QueueOnDyingList();
+    spinAngle = 0;
+    spinSpeed = RandomFloat(1, 5);
+    gravity = RandomFloat(600, 1800);
+    maxFallSpeed = RandomFloat(400, 1200);
+    fadeLength = RandomFloat(0.3, 0.4);
+    fadeStart = RandomFloat(0.1, 0.2);
+    const double a = RandomFloat(62, 75) * std::numbers::pi / 180.0;
+    const double s = RandomFloat(150, 350);
+    velocityX = std::cos(a) * s;
+    velocityY = -std::sin(a) * s;
+    if (g_engine && g_engine->Random_Int(0, 1) == 1) velocityX = -velocityX;
+}

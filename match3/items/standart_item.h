@@ -1,0 +1,75 @@
+// CM3StandartItem: the ordinary coloured figure (kind 1). Its colour indexes the
+// level's palette; its picture is the palette entry's.
+//
+// Ownership: the figure owns the old figure it keeps for the reshuffle cross-fade.
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "framework/effects/spline_path_mover.h"
+#include "framework/matrix3f.h"
+#include "match3/items/m3_item.h"
+
+class CM3StandartItem : public CM3Item {
+public:
+    CM3StandartItem();
+    ~CM3StandartItem() override;
+
+    // A new figure of that colour. With a source it takes the source's screen
+    // position, cell, chain and fly-in; keepSource keeps the source as the old figure
+    // to cross-fade from (an old figure the source kept passes on instead, and the
+    // source is deleted); without keepSource the source is deleted.
+    static CM3StandartItem* Create(int colour, CM3Item* source, bool keepSource);
+
+    void Update(double dt) override;
+    void Render(int layer) override;
+    void Destroy() override;
+    void RenderOverlay(int layer) override;
+    // Draws with the drawn state of the last Render.
+    virtual void DrawFigure();
+
+    int GetColour() const { return colour; }
+    bool IsArrowFigure() const;
+    static bool IsArrowFigureName(const char* name);
+    void StartTimedState();
+    // Starts the fly-in on a wide arc from a start point to the cell corner.
+    void StartFlyIn(double startX, double startY, double spin);
+
+    int colour = 0;
+    // death flight
+    double spinAngle = 0, spinSpeed = 0, gravity = 0, maxFallSpeed = 0, fadeLength = 0, fadeStart = 0;
+    double velocityX = 0, velocityY = 0, deathTime = 0;
+    // fly-in
+    bool flyIn = false;
+    double flyInProgress = 0;
+    std::unique_ptr<CSplinePathMover> flyInPath;
+    double flyInSpin = 0;
+    // fly-off
+    bool flyOff = false;
+    double flyOffProgress = 0;
+    std::unique_ptr<CSplinePathMover> flyOffPath;
+    double flyOffSpin = 0;
+    // shake
+    bool shake = false;
+    double shakeTimer = 0, shakeFrequency1 = 0, shakeFrequency2 = 0;
+    bool keyRefused = false;
+    // drawn state
+    double drawAngle = 0, drawAlpha = 1, drawScale = 1, drawGlow = 0;
+    matrix3f transform;
+    bool halfSize = false;
+    // old figure
+    bool hasOld = false;
+    std::unique_ptr<CM3StandartItem> oldFigure;
+    bool isOld = false;
+    // highlight
+    bool highlight = false;
+    double highlightPhase = 0;
+    int skipInitialAnalysis = 0;
+
+protected:
+    bool CarriedByOwnEffect() const override { return flyIn || flyOff; }
+
+private:
+    void ComputeDrawnState();
+};

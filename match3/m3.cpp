@@ -1,0 +1,326 @@
+#include "match3/m3.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/kiln.h"
+#include "framework/effects/particle_system.h"
+#include "framework/pictures/pictures_set.h"
+#include "framework/resource_manager.h"
+#include "game/globals.h"
+#include "match3/items/m3_item.h"
+#include "match3/items/standart_item.h"
+#include "services/sound_sample.h"
+
+CM3* g_m3 = nullptr;
+
+namespace {
+
+constexpr double kBlackFogOpacity[11] = {1.0, 0.75, 0.65, 0.6, 0.55, 0.45, 0.4, 0.3, 0.2, 0.15, 0.0};
+constexpr int kBlackFogMoves = 10;
+constexpr double kBlackFogReturnsUntil = 180.0;
+
+bool InBoard(int c, int r) { return c >= 0 && c < kBoardColumns && r >= 0 && r < kBoardRows; }
+
+}  // namespace
+
+CM3::CM3() = default;
+
+CM3::~CM3() {
+    hud.reset();  // before the level's pictures it shows are given back
+    ClearLevel();
+    if (g_resourceManager) {
+        CM3BoardPictures& p = boardPictures;
+        for (CM3TileSet& set : p.sets)
+            for (CTextureRegion* region : {set.tile, set.glow, set.selected, set.mouseHighlight})
+                g_resourceManager->ReleaseTexture(region);
+        for (CTextureRegion* region :
+             {p.tilesBack, p.straightBorder, p.straightShortL, p.straightShortLR, p.straightShortR, p.borderCorner,
+              p.wall, p.wallShadow, p.boards, p.boardsShadow, p.stones, p.stonesShadow, p.disableItemGeneration})
+            g_resourceManager->ReleaseTexture(region);
+    }
+    if (g_m3 == this) g_m3 = nullptr;
+}
+
+CM3Cell* CM3::GetCell(int column, int row) const {
+    if (!InBoard(column, row)) return nullptr;
+    return cells[CellIndex(column, row)];
+}
+
+void CM3::CellToScreen(int column, int row, double* x, double* y) const {
+    *x = originX + double(cellWidth) * column;
+    *y = originY + double(cellHeight) * row;
+}
+
+void CM3::QueueDying(CM3Item* item) { dyingItems.emplace_back(item); }
+
+void CM3::OnMessage(int code, CPicturesSet* sender) {
+    // The level dialogs and their codes come with the frame update.
+}
+
+void CM3::Update(double dt) {
+    if (levelRefused_ == 1) {
+        levelRefused_ = 2;
+        if (parent) parent->OnMessage(kM3LevelOver, nullptr);
+        return;
+    }
+    if (!levelLoaded) return;
+    // Until the cell frame update exists, the items of every cell are stepped here so
+    // that fly-ins and motions run.
+    busy = false;
+    const double t = dt / timeScale;
+    for (CM3Cell* cell : cells) {
+        if (!cell) continue;
+        cell->age += t;
+        CM3Cell::UpdateParticleAlpha(cell, t);
+        if (cell->item) cell->item->Update(t);
+        if (cell->incomingItem) cell->incomingItem->Update(t);
+    }
+    for (auto& item : dyingItems) item->Update(t);
+    dyingItems.remove_if([](const std::unique_ptr<CM3Item>& item) { return item->deathFinished; });
+}
+
+bool CM3::IsCellUsable(const CM3Cell* cell) const {
+    return cell && !cell->cover && !cell->IsDarkBlackFog() && !cell->creature.Present() && !cell->blocked;
+}
+
+bool CM3::IsCellSelectable(int column, int row) const {
+    if (column < 0 || row < 0 || column >= kBoardColumns || row >= kBoardRows) return false;
+    const CM3Cell* cell = GetCell(column, row);
+    if (!cell || cell->blocked || cell->IsDarkBlackFog() || cell->creature.Present()) return false;
+    if (CM3Cell::BlocksMovement(cell)) return false;
+    if (cell->incomingItem || !cell->item) return false;
+    const CM3Item* item = cell->item;
+    if (item->swapping || item->dying || item->falling || cell->iced) return false;
+    switch (item->kind) {
+        case M3Kind_Coin:
+            // Only coin halves (types 7 and 8) whose join is not running can be
+            // selected; coin types come with the coins.
+            return false;
+        case M3Kind_ToggleButton:
+        case M3Kind_Cannon:
+        case M3Kind_Stump:
+        case M3Kind_Trunk:
+        case M3Kind_Bottle:
+        case M3Kind_FireSource:
+        case M3Kind_Box:
+        case M3Kind_BombButton:
+        case M3Kind_Stone:
+        case M3Kind_Snow:
+        case M3Kind_Leaf:
+        case M3Kind_MovingObject:
+        case M3Kind_BombBombButton: return false;
+        case M3Kind_Key: break;  // refused only while it moves; keys move with their own code
+        default: break;
+    }
+    if (cell->cover || item->chained) return false;
+    return true;
+}
+
+bool CM3::IsFreeStandardItem(const CM3Item* item) const {
+    if (!item || item->kind != M3Kind_Standart || !item->AtRest()) return false;
+    return IsCellUsable(GetCell(item->column, item->row));
+}
+
+bool CM3::CanPlaceBonusAt(int column, int row, int bonusType) const {
+    if (!IsCellSelectable(column, row)) return false;
+    const CM3Cell* cell = GetCell(column, row);
+    return CM3Cell::GetItemKind(cell) == M3Kind_Standart && cell->desc.DisableBonus == 0;
+}
+
+void CM3::BreakCellWalls(int column, int row) {
+    if (column < 0 || row < 0) return;
+    CM3Cell* cell = GetCell(column, row);
+    if (!cell) return;
+    cell->hitMark = true;
+    auto breakEdge = [](CM3WallRecord& edge) {
+        if (edge.present && (edge.type == M3Wall_Stones || edge.type == M3Wall_Boards) && edge.hit == 0.0) {
+            edge.hit = 1.0;
+            // The shard effect of the broken edge comes with the shard effects.
+        }
+    };
+    breakEdge(cell->rightEdge);
+    breakEdge(cell->bottomEdge);
+    if (CM3Cell* left = GetCell(column - 1, row)) breakEdge(left->rightEdge);
+    if (CM3Cell* up = GetCell(column, row - 1)) breakEdge(up->bottomEdge);
+}
+
+void CM3::HitWallsNextToMatches(const CM3MatchMask& mask) {
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < kBoardRows; ++r) {
+            if (!mask[CellIndex(c, r)]) continue;
+            CM3Cell* cell = GetCell(c, r);
+            if (!cell || cell->cover || cell->iced || cell->creature.Present() || cell->blocked) continue;
+            const int kind = CM3Cell::GetItemKind(cell);
+            if (kind != M3Kind_Standart && kind != M3Kind_Bonus) continue;
+            auto hitBoards = [this](CM3WallRecord& edge) {
+                if (edge.present && edge.type == M3Wall_Boards && edge.hit == 0.0) {
+                    edge.hit = 1.0;
+                    assets.Play("box_explosion");
+                }
+            };
+            hitBoards(cell->rightEdge);
+            hitBoards(cell->bottomEdge);
+            if (CM3Cell* left = GetCell(c - 1, r)) hitBoards(left->rightEdge);
+            if (CM3Cell* up = GetCell(c, r - 1)) hitBoards(up->bottomEdge);
+        }
+}
+
+void CM3::UpdateBlackFog(const CM3MatchMask& mask, int moves) {
+    const bool moved = moves != blackFogMovesSeen_;
+    blackFogMovesSeen_ = moves;
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < kBoardRows; ++r) {
+            CM3Cell* cell = GetCell(c, r);
+            if (!cell || !cell->desc.BlackFog) continue;
+            cell->blackFogCounter = std::clamp(cell->blackFogCounter, 0, kBlackFogMoves);
+            cell->fogTarget = float(kBlackFogOpacity[cell->blackFogCounter]);
+            if (cell->blackFogCounter > 0 && moved && elapsedTime < kBlackFogReturnsUntil) --cell->blackFogCounter;
+            if (cell->blocked) continue;
+            struct Side {
+                int dc, dr;
+                bool walled;
+            };
+            const Side sides[4] = {{0, 1, CM3Cell::HasBottomWall(cell)},
+                                   {0, -1, CM3Cell::HasTopWall(cell)},
+                                   {1, 0, CM3Cell::HasRightWall(cell)},
+                                   {-1, 0, CM3Cell::HasLeftWall(cell)}};
+            for (const Side& s : sides) {
+                const int nc = c + s.dc, nr = r + s.dr;
+                if (!InBoard(nc, nr) || s.walled || !mask[CellIndex(nc, nr)]) continue;
+                const bool wasDark = cell->blackFogCounter == 0;
+                cell->blackFogCounter = kBlackFogMoves;
+                cell->fogTarget = 0.0f;
+                if (wasDark) {
+                    // "remove_aurora" is not started again while it plays.
+                    CSoundSample* aurora = assets.Sound("remove_aurora");
+                    if (!CSoundSample::IsPlaying(aurora)) CSoundSample::Play(aurora, 0, -1.0);
+                }
+            }
+        }
+}
+
+void CM3::CreateCellParticles(int column, int row) {
+    CM3Cell* cell = GetCell(column, row);
+    if (!cell) return;
+    cell->blackFogCounter = 0;
+    delete cell->blackFogParticles;
+    cell->blackFogParticles = nullptr;
+    const CParticleSystemInfo* info = assets.Particles("particles\\black_fog.psi");
+    if (!info) return;
+    cell->blackFogParticles = new CParticleSystem;
+    cell->blackFogParticles->Init(info);
+    cell->blackFogParticles->FireAt(float(cell->x + cellWidth / 2), float(cell->y + cellHeight / 2));
+}
+
+int CM3::UsableColourCount() const {
+    int n = 0;
+    for (int i = 0; i < level.paletteCount; ++i)
+        if (level.palette[i].chance > 0) ++n;
+    return n;
+}
+
+int CM3::PickFigureColour(int column) {
+    const int count = level.paletteCount;
+    if (count <= 0) return 0;
+    double total = 0;
+    for (int i = 0; i < count; ++i) total += level.palette[i].chance;
+    // With fewer than two usable colours the rule against a third pick in a row
+    // cannot hold; the pick is then returned as drawn, so the picker always ends.
+    const bool runRule = UsableColourCount() >= 2;
+    auto& [last, run] = columnColours[std::clamp(column, 0, kBoardColumns - 1)];
+    for (;;) {
+        const double r = g_engine ? g_engine->Random_Float(0.0f, float(total)) : 0.0;
+        int pick = 0;
+        double sum = 0;
+        for (int i = 0; i < count; ++i) {
+            sum += level.palette[i].chance;
+            if (sum >= r) {
+                pick = i;
+                break;
+            }
+        }
+        if (pick != last || run == 0) {
+            last = pick;
+            run = 1;
+            return pick;
+        }
+        if (run < 2 || !runRule) {
+            ++run;
+            return pick;
+        }
+    }
+}
+
+void CM3::TakeSnapshot(CM3Snapshot* snapshot) const {
+    for (int i = 0; i < kBoardCells; ++i) (*snapshot)[i] = cells[i] ? cells[i]->item : nullptr;
+}
+
+int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
+    if (goalsMet) return 0;
+    CM3MatchMask local{};
+    if (mask) mask->fill(0);
+    auto matchable = [&](int c, int r) -> const CM3StandartItem* {
+        const CM3Item* item = snapshot[CellIndex(c, r)];
+        if (!item || item->kind != M3Kind_Standart || !item->AtRest()) return nullptr;
+        if (!IsCellUsable(GetCell(item->column, item->row))) return nullptr;
+        auto* figure = static_cast<const CM3StandartItem*>(item);
+        if (figure->skipInitialAnalysis) return nullptr;
+        return figure;
+    };
+    // The waiting rule on stuck incoming items comes with the falling rules.
+    int count = 0;
+    for (int r = 0; r < kBoardRows; ++r)
+        for (int c = 0; c + 2 < kBoardColumns; ++c) {
+            const auto *a = matchable(c, r), *b = matchable(c + 1, r), *d = matchable(c + 2, r);
+            if (!a || !b || !d || a->colour != b->colour || a->colour != d->colour) continue;
+            if (CM3Cell::HasRightWall(GetCell(c, r)) || CM3Cell::HasRightWall(GetCell(c + 1, r))) continue;
+            local[CellIndex(c, r)] = local[CellIndex(c + 1, r)] = local[CellIndex(c + 2, r)] = 1;
+            ++count;
+        }
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r + 2 < kBoardRows; ++r) {
+            const auto *a = matchable(c, r), *b = matchable(c, r + 1), *d = matchable(c, r + 2);
+            if (!a || !b || !d || a->colour != b->colour || a->colour != d->colour) continue;
+            if (CM3Cell::GetItemKind(GetCell(c, r)) == M3Kind_Standart && a->IsArrowFigure()) continue;
+            if (CM3Cell::HasBottomWall(GetCell(c, r)) || CM3Cell::HasBottomWall(GetCell(c, r + 1))) continue;
+            local[CellIndex(c, r)] = local[CellIndex(c, r + 1)] = local[CellIndex(c, r + 2)] = 1;
+            ++count;
+        }
+    if (count > 0 && mask) *mask = local;
+    return count;
+}
+
+bool CM3::CanSwap(int c1, int r1, int c2, int r2) const {
+    if (std::abs(c1 - c2) + std::abs(r1 - r2) != 1) return false;
+    if (!IsCellSelectable(c1, r1) || !IsCellSelectable(c2, r2)) return false;
+    // The item-specific swap rules (keys, coins, drops, tiles) come with those items.
+    const int lc = std::min(c1, c2), tr = std::min(r1, r2);
+    if (r1 == r2) return !CM3Cell::HasRightWall(GetCell(lc, r1));
+    return !CM3Cell::HasBottomWall(GetCell(c1, tr));
+}
+
+int CM3::CountPossibleMoves() const {
+    CM3Snapshot snap;
+    TakeSnapshot(&snap);
+    int moves = 0;
+    auto trySwap = [&](int c1, int r1, int c2, int r2) {
+        if (!CanSwap(c1, r1, c2, r2)) return;
+        std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
+        // The snapshot holds the items, whose own cells decide usability; both are
+        // selectable here, so only the colours matter.
+        if (FindMatches(snap, nullptr) > 0) ++moves;
+        std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
+    };
+    for (int r = 0; r < kBoardRows; ++r)
+        for (int c = 0; c + 1 < kBoardColumns; ++c) {
+            if (CM3Cell* cell = GetCell(c, r)) {
+                if (CM3Cell::GetItemKind(cell) == M3Kind_Bonus) ++moves;
+                if (cell->pendingBonus == 5) ++moves;
+            }
+            trySwap(c, r, c + 1, r);
+        }
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r + 1 < kBoardRows; ++r) trySwap(c, r, c, r + 1);
+    return moves;
+}

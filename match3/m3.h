@@ -1,0 +1,246 @@
+// CM3: the match-3 screen and its board of 21 columns by 11 rows.
+//
+// Rules:
+// - One board at a time; g_m3 points at it from Init until it is destroyed. Items,
+//   effects and hint code reach the board through it.
+// - Cells are stored column-major at index column * kBoardRows + row; a null cell is
+//   a hole. The board owns its cells, the dying list owns the items queued on it.
+//   Removal during an update only marks (dying, death finished); the board deletes.
+// - Rules run without graphics: nothing here needs a window or a device, and a
+//   missing picture, sound or dialog only draws or plays nothing.
+// - A level that cannot be played (a file that is missing, empty or cut short, or
+//   whose figures have fewer than two usable colours) is reported with an error box
+//   and never counted as won: the first Update reports 1115 to the parent, with no
+//   transfer started.
+// Main thread only.
+#pragma once
+
+#include <array>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/pictures/message.h"
+#include "match3/m3_assets.h"
+#include "match3/m3_cell.h"
+
+class CM3Item;
+class CM3StandartItem;
+class CM3FlyingObject;
+class CShardEffect;
+class CPicturesSet;
+class CTextureRegion;
+
+constexpr int kBoardColumns = 21;
+constexpr int kBoardRows = 11;
+constexpr int kBoardCells = kBoardColumns * kBoardRows;
+constexpr int kPaletteSize = 10;
+constexpr int kRemoveTiles = 10;
+constexpr int kMaxGoals = 2;
+constexpr int kTileSets = 5;
+// The canvas point every level is centred on.
+constexpr int kBoardCentreX = 683;
+constexpr int kBoardCentreY = 404;
+// The code the board reports to its parent when a level is over.
+constexpr int kM3LevelOver = 1115;
+constexpr int kInitialAnalysisAttempts = 10000;
+
+inline int CellIndex(int column, int row) { return column * kBoardRows + row; }
+
+using CM3MatchMask = std::array<unsigned char, kBoardCells>;
+using CM3Snapshot = std::array<CM3Item*, kBoardCells>;
+
+// One figure colour of a level.
+struct CM3PaletteEntry {
+    std::string name;  // the Item's fname
+    double chance = 1.0;
+    bool arrow = false;
+    std::array<int, kRemoveTiles> removeTiles{};  // 0 = empty
+    CTextureRegion* picture = nullptr;           // "graph\m3\<name>.png"
+};
+
+// What a level file says, cleared at each level load.
+struct CM3LevelData {
+    int coinsToCollect = 0;
+    int fileNumber = 0;
+    int version = 0;
+    int offsetX = 0, offsetY = 0;
+    int paletteCount = 0;
+    std::array<CM3PaletteEntry, kPaletteSize> palette{};
+    int timeLimit = 0, movesLimit = 0;
+};
+
+// One tile set of the board definition.
+struct CM3TileSet {
+    bool present = false;
+    CTextureRegion* tile = nullptr;
+    CTextureRegion* glow = nullptr;
+    CTextureRegion* selected = nullptr;
+    CTextureRegion* mouseHighlight = nullptr;
+};
+
+// The board geometry's pictures ("graph\m3\border\board_def.xml").
+struct CM3BoardPictures {
+    std::array<CM3TileSet, kTileSets> sets{};
+    CTextureRegion* tilesBack = nullptr;
+    CTextureRegion* straightBorder = nullptr;
+    CTextureRegion* straightShortL = nullptr;
+    CTextureRegion* straightShortLR = nullptr;
+    CTextureRegion* straightShortR = nullptr;
+    CTextureRegion* borderCorner = nullptr;
+    CTextureRegion* wall = nullptr;
+    CTextureRegion* wallShadow = nullptr;
+    CTextureRegion* boards = nullptr;
+    CTextureRegion* boardsShadow = nullptr;
+    CTextureRegion* stones = nullptr;
+    CTextureRegion* stonesShadow = nullptr;
+    CTextureRegion* disableItemGeneration = nullptr;
+};
+
+class CM3 : public CMessage {
+public:
+    CM3();
+    ~CM3() override;
+    CM3(const CM3&) = delete;
+    CM3& operator=(const CM3&) = delete;
+
+    void OnMessage(int code, CPicturesSet* sender) override;
+
+    // --- level start ---
+    // Sets g_m3 and the parent, loads the assets and the board definition, makes the
+    // HUD.
+    void Init(CMessage* parent);
+    // Starts (or restarts) the match-3 level with that ordinal.
+    void InitLevel(int ordinal);
+    // Reads "level\%03d.xml" into cells and palette. False (with an error box) when
+    // the file cannot be read or parsed or has no cells.
+    bool LoadLevel(int fileNumber);
+    void ClearLevel();
+    void CreateItems();
+    void LayoutGoals();
+    // Reads "graph\m3\border\board_def.xml". False when it cannot be read.
+    bool LoadBoardDef();
+    // The frame step. Until the full frame update exists it reports a refused level
+    // and steps every cell's items.
+    void Update(double dt);
+
+    // --- accessors ---
+    CM3Cell* GetCell(int column, int row) const;
+    bool CellExists(int column, int row) const { return GetCell(column, row) != nullptr; }
+    // Origin + cell size x index (no range check).
+    void CellToScreen(int column, int row, double* x, double* y) const;
+    bool IsCellSelectable(int column, int row) const;
+    bool IsFreeStandardItem(const CM3Item* item) const;
+    bool CanPlaceBonusAt(int column, int row, int bonusType) const;
+    // A cell the match search may use: not covered, not dark BlackFog, no creature,
+    // not blocked.
+    bool IsCellUsable(const CM3Cell* cell) const;
+
+    // --- cell operations ---
+    void BreakCellWalls(int column, int row);
+    void HitWallsNextToMatches(const CM3MatchMask& mask);
+    void UpdateBlackFog(const CM3MatchMask& mask, int movesMade);
+    void CreateCellParticles(int column, int row);
+
+    // --- figures and moves ---
+    int PickFigureColour(int column);
+    // Palette entries with a chance above 0.
+    int UsableColourCount() const;
+    void TakeSnapshot(CM3Snapshot* snapshot) const;
+    int FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const;
+    // May the player swap these neighbouring cells (both selectable, no wall between).
+    bool CanSwap(int c1, int r1, int c2, int r2) const;
+    int CountPossibleMoves() const;
+    // Re-colours the random figures until there is no match and at least one move.
+    // False when it gave up.
+    bool RunInitialAnalysis();
+
+    // The item list owned by the board: Destroy appends here.
+    void QueueDying(CM3Item* item);
+    int LevelRefused() const { return levelRefused_; }
+
+    // --- board ---
+    std::array<CM3Cell*, kBoardCells> cells{};  // owned; null = hole
+    std::list<std::unique_ptr<CM3Item>> dyingItems;
+    std::list<CM3FlyingObject*> flyingObjects;  // stays empty until flights exist
+    std::list<CShardEffect*> shardEffects;      // stays empty until shard effects exist
+    bool levelLoaded = false;
+    double timeScale = 1.0;
+    int hoverColumn = -1, hoverRow = -1;
+
+    // --- level data and goals ---
+    CM3LevelData level;
+    std::array<int, kMaxGoals> goalTiles{-1, -1};
+    std::array<int, kMaxGoals> goalPaletteEntries{-1, -1};
+    std::array<int, kMaxGoals> goalFlightTargets{};
+    int goalCount = 0;
+    std::array<int, kMaxGoals> goalRemaining{};
+    int coinsOrTrunksRemain = 10;
+    double coinGoalFade = 0.0;
+    std::array<double, kMaxGoals> goalFade{};
+
+    // --- geometry ---
+    double originX = 0.0, originY = 0.0;
+    int cellWidth = 64, cellHeight = 64;
+
+    // --- turn state ---
+    bool swapASet = false;
+    int swapAColumn = 0, swapARow = 0;
+    bool swapBSet = false;
+    int swapBColumn = 0, swapBRow = 0;
+    int movesMade = 0;
+    double elapsedTime = 0.0;
+    bool goalsMet = false;
+    double quietTime = 0.0;
+    bool timedMode = false, movesMode = false;
+
+    // --- assets ---
+    CM3Assets assets;
+    CM3BoardPictures boardPictures;
+
+    // --- level start ---
+    int levelStartState = 1;
+    double levelStartClock = 0.0;
+    bool busy = false;
+    std::array<std::pair<int, int>, kBoardColumns> columnColours{};  // last colour, run length
+    bool reshuffleRunning = false;
+    double reshuffleClock = 0.0;
+    int levelOrdinal = 0;
+    int dimState = 0;
+    double dimValue = 1.0;
+    int firstFrameState = 0;
+    bool selected = false;
+
+    // --- dialogs and results ---
+    CMessage* parent = nullptr;
+    std::unique_ptr<CPicturesSet> hud;
+    int gameJustCompleted = 0, cityChange = 0;
+    bool gameCompleted = false, transferStarted = false;
+    double highlightClearTimer = 0.0;
+    int pendingHelpPage = 0;
+    bool initialAnalysisHold = false;
+    double fallPause = 0.0;
+
+private:
+    // Refuses the level being started: an error box now, 1115 from the next Update.
+    void RefuseLevel(const std::string& why);
+    void ShowLevelError(const std::string& text) const;
+    // Reads the level file's cells and palette; false with the reason when the
+    // level cannot be played.
+    bool ReadLevelText(const char* text, const std::string& fileName, std::string* refusal);
+    void MakeHud(const char* fileName);
+
+    int blackFogMovesSeen_ = 255;
+    int levelRefused_ = 0;  // 1: refused, report due; 2: reported
+};
+
+extern CM3* g_m3;
+
+// "a-b" gives a and b (true); a text without '-' gives a = b = its value (false).
+// Each part is read as a decimal integer of at most 19 characters (the rest of a
+// longer part is ignored) and clamped to the int range; null text gives 0, 0.
+bool ParseNumberPair(int* a, int* b, const char* text);
+
+// Caption of the error box of a level that cannot be played as written.
+inline constexpr const char* kBadLevelCaption = "Bad level data";

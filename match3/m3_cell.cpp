@@ -1,0 +1,238 @@
+#include "match3/m3_cell.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/effects/particle_system.h"
+#include "match3/items/m3_item.h"
+#include "match3/m3.h"
+
+namespace {
+constexpr double kRehitGuard = 0.05;
+constexpr int kBonusTypeRecoverable = 8;
+
+// The bonus type of a bonus item. Bonus items come with their own code; until then
+// no item on the board is a bonus, so there is no type to read.
+int BonusType(const CM3Item*) { return 0; }
+}  // namespace
+
+CM3Cell::~CM3Cell() {
+    delete item;
+    delete incomingItem;
+    delete tileParticles;
+    for (CParticleSystem* ps : bombButtonEffects) delete ps;
+    delete iceParticles;
+    delete blackFogParticles;
+    for (CParticleSystem* ps : explosionEffects) delete ps;
+    for (CParticleSystem* ps : disableFireEffects) delete ps;
+}
+
+bool CM3Cell::AnyLock() const {
+    return std::any_of(locks.begin(), locks.end(), [](bool b) { return b; });
+}
+
+int CM3Cell::GetItemKind(const CM3Cell* cell) { return cell ? CM3Item::GetKind(cell->item) : -1; }
+
+int CM3Cell::GetItemIdentity(const CM3Cell* cell) { return cell && cell->item ? cell->item->identity : -1; }
+
+bool CM3Cell::HasRightWall(const CM3Cell* cell) { return cell && (cell->rightEdge.present || cell->secondRightEdge); }
+
+bool CM3Cell::HasBottomWall(const CM3Cell* cell) { return cell && cell->bottomEdge.present; }
+
+bool CM3Cell::HasLeftWall(const CM3Cell* cell) {
+    if (!cell || !g_m3 || cell->column <= 0) return false;
+    return HasRightWall(g_m3->GetCell(cell->column - 1, cell->row));
+}
+
+bool CM3Cell::HasTopWall(const CM3Cell* cell) {
+    if (!cell || !g_m3 || cell->row <= 0) return false;
+    return HasBottomWall(g_m3->GetCell(cell->column, cell->row - 1));
+}
+
+int CM3Cell::GetRightWallType(const CM3Cell* cell) {
+    return cell && cell->rightEdge.present ? cell->rightEdge.type : M3Wall_None;
+}
+
+int CM3Cell::GetBottomWallType(const CM3Cell* cell) {
+    return cell && cell->bottomEdge.present ? cell->bottomEdge.type : M3Wall_None;
+}
+
+static double WallAnim(const CM3WallRecord& edge) {
+    if (!edge.present) return 0.0;
+    return edge.hit == 0.0 ? 1.0 : edge.hit;
+}
+
+double CM3Cell::GetRightWallAnim(const CM3Cell* cell) { return cell ? WallAnim(cell->rightEdge) : 0.0; }
+
+double CM3Cell::GetBottomWallAnim(const CM3Cell* cell) { return cell ? WallAnim(cell->bottomEdge) : 0.0; }
+
+bool CM3Cell::BlocksMovement(const CM3Cell* cell) {
+    if (!cell) return true;
+    if (cell->AnyLock()) return true;
+    return GetItemKind(cell) == M3Kind_Bonus && BonusType(cell->item) == kBonusTypeRecoverable;
+}
+
+bool CM3Cell::HasFixedItem(const CM3Cell* cell) {
+    if (!cell) return false;
+    switch (GetItemKind(cell)) {
+        case M3Kind_Kaplja:
+        case M3Kind_Snow:
+        case M3Kind_FireSource:
+        case M3Kind_Cannon:
+        case M3Kind_Kolba: return true;
+        case M3Kind_Bottle: return true;  // bottles burst with their own code
+        case M3Kind_Bonus: {
+            const int t = BonusType(cell->item);
+            if (t == 3 || t == 4 || t == 5 || t == 7 || t == 8) return true;
+            break;
+        }
+        default: break;
+    }
+    return cell->locks[M3Lock_Flask];
+}
+
+void CM3Cell::DeleteItem(CM3Cell* cell, bool incoming) {
+    if (!cell) return;
+    CM3Item*& slot = incoming ? cell->incomingItem : cell->item;
+    delete slot;
+    slot = nullptr;
+}
+
+bool CM3Cell::HitCreature(CM3Cell*) { return false; }
+
+void CM3Cell::PressBombButton(CM3Cell*) {}
+
+void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
+    CM3* board = g_m3;
+    if (!cell || cell->blocked || !board) return;
+    const int kind = GetItemKind(cell);
+    if (kind != M3Kind_BombBombButton && cell->age < kRehitGuard) return;
+    cell->age = 0.0;
+    const bool sourceValid = sourceColumn >= 0 && sourceRow >= 0 && sourceColumn < kBoardColumns &&
+                             sourceRow < kBoardRows;
+    const bool fromItself = sourceColumn == cell->column && sourceRow == cell->row;
+    const CM3Cell* source = sourceValid ? board->GetCell(sourceColumn, sourceRow) : nullptr;
+    const bool sourceIsBomb = GetItemKind(source) == M3Kind_BombBombButton;
+
+    auto effects = [&]() {
+        cell->explosion = true;
+        const char* names[2] = {"particles\\bonus_explosion2-1.psi", "particles\\bonus_explosion2-2.psi"};
+        if (sourceIsBomb) {
+            names[0] = "particles\\bomb_mech_explosion.psi";
+            names[1] = "particles\\bomb_mech_explosion2.psi";
+        } else if (fromItself) {
+            names[0] = "particles\\bonus_explosion1-1.psi";
+            names[1] = "particles\\bonus_explosion1-2.psi";
+        }
+        for (int i = 0; i < 2; ++i) {
+            CParticleSystem*& slot = cell->explosionEffects[size_t(i)];
+            // A hit on the source starts afresh; any other hit keeps a running effect.
+            if (fromItself) {
+                delete slot;
+                slot = nullptr;
+            } else if (slot) {
+                continue;
+            }
+            const CParticleSystemInfo* info = quiet ? nullptr : board->assets.Particles(names[i]);
+            if (!info) continue;
+            slot = new CParticleSystem;
+            slot->Init(info);
+            slot->FireAt(float(cell->x + board->cellWidth / 2), float(cell->y + board->cellHeight / 2));
+        }
+        cell->explosionTime = 0.5;
+        if (!sourceValid) {
+            cell->hitDelay = 0.0;
+        } else {
+            double d = std::hypot(double(sourceColumn - cell->column), double(sourceRow - cell->row));
+            if (d == 0.0) d = 0.0001;
+            if (cell->hitDelay == 0.0 || d < 0.01) cell->hitDelay = d * 0.1;
+        }
+        if (sourceColumn >= 0 && sourceRow >= 0) board->BreakCellWalls(sourceColumn, sourceRow);
+    };
+
+    if (fromItself && kind != M3Kind_BombBombButton) {
+        if (kind == M3Kind_Bonus && BonusType(cell->item) != kBonusTypeRecoverable) cell->item->dying = true;
+        PressBombButton(cell);
+        board->BreakCellWalls(cell->column, cell->row);
+        effects();
+        return;
+    }
+    if (HitCreature(cell)) return effects();
+    if (cell->cover) {
+        cell->coverHit = true;
+        return effects();
+    }
+    if (cell->iced) {
+        cell->iceHit = true;
+        return effects();
+    }
+    if ((kind == M3Kind_Standart || kind == M3Kind_Bonus) && cell->item->chained) {
+        CM3Item* it = cell->item;
+        it->chained = false;
+        if (!it->keepIdentityOnRelease) it->identity += 10000;
+        board->assets.Play("ChainClear");
+        // The chain pieces' shard effect comes with the shard effects.
+        return effects();
+    }
+    switch (kind) {
+        case M3Kind_Bonus:
+            // Bonus activation and the source's bomb button come with the bonuses.
+            board->BreakCellWalls(cell->column, cell->row);
+            return effects();
+        case M3Kind_Coin:
+            // Coins come with their own code; their types decide the rest.
+            return;
+        case M3Kind_BombButton: return effects();
+        case M3Kind_Bottle:
+        case M3Kind_Trunk:
+        case M3Kind_Stump:
+        case M3Kind_Cannon:
+        case M3Kind_Key:
+        case M3Kind_Kaplja:
+        case M3Kind_Snow:
+        case M3Kind_MovingObject:
+        case M3Kind_FireSource:
+        case M3Kind_ToggleButton:
+        case M3Kind_Kolba: return;
+        case M3Kind_BombBombButton:
+            if (!sourceValid || !sourceIsBomb) return;
+            if (!fromItself) return;
+            break;
+        default: break;
+    }
+    if (cell->blocked) return;
+    PressBombButton(cell);
+    if (cell->item && !cell->locks[M3Lock_Flask]) {
+        cell->item->dying = true;
+        if (kind == M3Kind_Standart || kind == M3Kind_Bonus) board->BreakCellWalls(cell->column, cell->row);
+    }
+    if (cell->incomingItem) {
+        const int incomingKind = cell->incomingItem->kind;
+        if (incomingKind != M3Kind_Bonus && incomingKind != M3Kind_Kaplja) {
+            CM3Item* incoming = cell->incomingItem;
+            cell->incomingItem = nullptr;
+            incoming->Destroy();
+        }
+    }
+    if (board->swapASet && board->swapAColumn == cell->column && board->swapARow == cell->row) board->swapASet = false;
+    if (board->swapBSet && board->swapBColumn == cell->column && board->swapBRow == cell->row) board->swapBSet = false;
+    effects();
+}
+
+void CM3Cell::UpdateParticleAlpha(CM3Cell* cell, double dt) {
+    if (!cell || !cell->blackFogParticles) return;
+    cell->fogTarget = std::clamp(cell->fogTarget, 0.0f, 1.0f);
+    const float diff = cell->fogTarget - cell->fogAlpha;
+    if (std::fabs(diff) < 0.05f)
+        cell->fogAlpha = cell->fogTarget;
+    else if (diff < 0)
+        cell->fogAlpha -= float(4.0 * dt);
+    else
+        cell->fogAlpha += float(1.0 * dt);
+    cell->fogAlpha = std::clamp(cell->fogAlpha, 0.0f, 1.0f);
+    cell->blackFogParticles->Update(float(dt));
+    if (cell->blackFogParticles->IsStopped()) {
+        delete cell->blackFogParticles;
+        cell->blackFogParticles = nullptr;
+    }
+}

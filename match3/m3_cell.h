@@ -1,0 +1,153 @@
+// CM3Cell: one position of the match-3 board, with the records it is made of.
+//
+// Rules:
+// - A cell is owned by the board (CM3::cells); a missing cell is a hole.
+// - A cell owns its item and its incoming item until the item queues itself on the
+//   board's dying list (CM3Item::Destroy); the slot is cleared by whoever called
+//   Destroy. ~CM3Cell deletes what the cell still holds.
+// - A cell stores only its right and bottom edges: the left edge is the left
+//   neighbour's right edge, the top edge the upper neighbour's bottom edge.
+// - Every accessor is safe on a null cell and answers "nothing there".
+// Main thread only.
+#pragma once
+
+#include <array>
+#include <string>
+
+class CM3Item;
+class CParticleSystem;
+
+// Wall types of an edge.
+enum EM3WallType : int { M3Wall_None = 0, M3Wall_Wall = 1, M3Wall_Stones = 2, M3Wall_Boards = 3 };
+
+// One cell edge: present flag, type and hit value (0 intact; a broken breakable wall
+// starts at 1.0 and is removed when the cell's frame update takes it below 0).
+struct CM3WallRecord {
+    bool present = false;
+    int type = M3Wall_None;
+    double hit = 0.0;
+};
+
+// The attributes of a level file's Cell element, kept for the whole level. Every
+// number defaults to 0 except the complete-stump cell (-1, -1).
+struct CM3CellDesc {
+    int Stone = 0, AnyItem = 0, Bricks = 0, Frozen = 0, Fog = 0, Box = 0, Bonus = 0, Item = 0;
+    int Tiles = 0, Key = 0, Lock = 0, IsEmpty = 0, DisableFire = 0, FireSource = 0, Zhuk = 0;
+    int DisableBonus = 0, Moving = 0, Coin = 0, Kaplja = 0, BombButton = 0, BombBombButton = 0;
+    int Chain = 0, MovingObject = 0, ForceTileGeneration = 0, Cannon = 0, BlackFog = 0;
+    int HiddenCannonTarget = 0, ToggleButton = 0, Trunk = 0, Bottle = 0, BombButtonItem = 0;
+    int Unused32 = 0;  // no attribute writes it
+    int Stump = 0, Snow = 0, Count = 0, NeededItem = 0;
+    int NeededCompleteStumpX = -1, NeededCompleteStumpY = -1;
+    int DisableItemGeneration = 0, IgnoreInitialAnalysis = 0, Kolba = 0, DeleteCell = 0;
+    int BottomWall = 0, BottomStones = 0, BottomBoards = 0;
+    int RightWall = 0, RightStones = 0, RightBoards = 0;
+    std::string Param, ToggleParam, KolbaParams, Uorder;
+};
+
+// The creature record of a cell. Creatures arrive with their own code; until then a
+// cell never holds one.
+struct CM3Creature {
+    int kind = 0;
+    bool Present() const { return false; }
+};
+
+// The lock flags of a cell, in this order.
+enum EM3Lock : int { M3Lock_Key, M3Lock_Bonus, M3Lock_Coin, M3Lock_Flight, M3Lock_MovingObject, M3Lock_Flask, kM3LockCount };
+
+constexpr int kMaxCellToggleButtons = 10;
+
+class CM3Cell {
+public:
+    CM3Cell() = default;
+    ~CM3Cell();
+    CM3Cell(const CM3Cell&) = delete;
+    CM3Cell& operator=(const CM3Cell&) = delete;
+
+    // Kind of the cell's item, -1 for no cell or no item.
+    static int GetItemKind(const CM3Cell* cell);
+    // Identity number of the cell's item, -1 for no cell or no item.
+    static int GetItemIdentity(const CM3Cell* cell);
+    static bool HasRightWall(const CM3Cell* cell);   // right edge, or a flask side
+    static bool HasBottomWall(const CM3Cell* cell);
+    static bool HasLeftWall(const CM3Cell* cell);    // the left neighbour's right wall
+    static bool HasTopWall(const CM3Cell* cell);     // the upper neighbour's bottom wall
+    static int GetRightWallType(const CM3Cell* cell);
+    static int GetBottomWallType(const CM3Cell* cell);
+    // 0.0 without that edge, 1.0 intact, else the hit value (the wall's opacity).
+    static double GetRightWallAnim(const CM3Cell* cell);
+    static double GetBottomWallAnim(const CM3Cell* cell);
+    // A hole, any lock flag, or a bonus of type 8.
+    static bool BlocksMovement(const CM3Cell* cell);
+    // Items the key treats as fixed (kinds 4, 10, 12, 13, 19, a flask-covered cell, a
+    // bottle not bursting, a bonus of type 3, 4, 5, 7 or 8).
+    static bool HasFixedItem(const CM3Cell* cell);
+    // Deletes the item (or the incoming item) and clears the slot.
+    static void DeleteItem(CM3Cell* cell, bool incoming);
+    // The explosion hit; source (-1, -1) for none; quiet makes no effects.
+    static void Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet);
+    // A creature in or entering the cell took the hit (creatures arrive later: false).
+    static bool HitCreature(CM3Cell* cell);
+    // Presses the cell-level bomb button (the bomb buttons arrive later: nothing).
+    static void PressBombButton(CM3Cell* cell);
+    // BlackFog opacity step (only while the cell has its fog effect).
+    static void UpdateParticleAlpha(CM3Cell* cell, double dt);
+
+    bool IsDarkBlackFog() const { return desc.BlackFog != 0 && blackFogCounter == 0; }
+    bool AnyLock() const;
+
+    bool hitMark = false;
+    CM3Item* item = nullptr;          // owned
+    CM3Item* incomingItem = nullptr;  // owned
+    double age = 0.0;  // seconds since the last hit (a hit within 0.05 s is ignored)
+    int column = 0, row = 0;
+    double x = 0.0, y = 0.0;
+    double blockTime = 0.0;
+    int pendingBonus = 0;
+    bool pendingFigure = false;
+    bool tile = false;
+    int tileNumber = 0;
+    double tileFade = 0.0;
+    CParticleSystem* tileParticles = nullptr;
+    double tileGlow = 0.0;
+    double lockClock = 0.0;
+    CM3CellDesc desc;
+    CM3Creature creature;
+    bool bombButton = false;
+    int bombButtonGroup = 0;
+    std::array<CParticleSystem*, 3> bombButtonEffects{};
+    bool bombButtonEffectFlag = false;
+    double bombButtonTimer = 0.0;
+    bool blocked = false;
+    int blockingGroup = 0;
+    double blockerFade = 0.0;
+    double blockerHighlight = 0.0;
+    std::array<CM3Item*, kMaxCellToggleButtons> toggleButtons{};  // borrowed
+    int pulseState = 0;
+    double pulseValue = 0.0;
+    bool frozen = false;
+    double freezeClock = 0.0;
+    bool iced = false;
+    CParticleSystem* iceParticles = nullptr;
+    bool iceHit = false;
+    bool cover = false;
+    bool coverHit = false;
+    CParticleSystem* blackFogParticles = nullptr;
+    int blackFogCounter = 0;
+    float fogAlpha = 1.0f, fogTarget = 1.0f;
+    bool explosion = false;
+    std::array<CParticleSystem*, 2> explosionEffects{};
+    double hitDelay = 0.0;
+    double explosionTime = 0.0;
+    std::array<CParticleSystem*, 2> disableFireEffects{};
+    std::array<bool, kM3LockCount> locks{};
+    int random = 0;
+    CM3WallRecord rightEdge;
+    bool secondRightEdge = false;
+    CM3WallRecord bottomEdge;
+    double flashValue = 0.0;
+    int flashState = 0;
+    bool hoverHighlight = false;
+    double highlightClock = 0.0;
+    bool madeByFlask = false;
+};

@@ -1,0 +1,530 @@
+// Level start of the board: the board definition, the level files, the items of the
+// level start, the initial analysis, the goals and the HUD.
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/kiln.h"
+#include "framework/pictures/pictures_set.h"
+#include "framework/resource_manager.h"
+#include "game/globals.h"
+#include "game/profile_manager.h"
+#include "match3/items/m3_item.h"
+#include "match3/items/standart_item.h"
+#include "match3/m3.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr const char* kBoardDefFile = "graph\\m3\\border\\board_def.xml";
+constexpr const char* kHudFile = "dialogs\\m3_game.xml";
+constexpr const char* kHudLimitsFile = "dialogs\\m3_game_limits.xml";
+constexpr const char* kHudNoGoalsFile = "dialogs\\m3_game_nolim_nocolor.xml";
+constexpr const char* kGoalFont = "FONT_match3";
+constexpr int kMinTile = 1, kMaxTile = 4;
+constexpr double kIgnoreAnalysisFallPause = 0.4;
+
+CTextureRegion* Texture(const std::string& name) {
+    return g_resourceManager ? g_resourceManager->GetTexture(name.c_str()) : nullptr;
+}
+
+const CProfile* ActiveProfile() { return g_profileManager ? g_profileManager->Active() : nullptr; }
+bool ProfileTimed() { return ActiveProfile() && ActiveProfile()->TimedMode != 0; }
+bool ProfileMoves() { return ActiveProfile() && ActiveProfile()->MovesLimitMode != 0; }
+
+void ReadInt(const TiXmlElement* e, const char* name, int* value) { e->QueryIntAttribute(name, value); }
+
+// Reads the Cell attributes in their file order (FireSource is read twice).
+void ReadCellDesc(const TiXmlElement* e, CM3CellDesc* d) {
+    const std::pair<const char*, int*> ints[] = {
+        {"AnyItem", &d->AnyItem}, {"Bonus", &d->Bonus}, {"Box", &d->Box}, {"Bricks", &d->Bricks},
+        {"Fog", &d->Fog}, {"BlackFog", &d->BlackFog}, {"HiddenCannonTarget", &d->HiddenCannonTarget},
+        {"Frozen", &d->Frozen}, {"Item", &d->Item}, {"Stone", &d->Stone}, {"Tiles", &d->Tiles}, {"Key", &d->Key},
+        {"Snow", &d->Snow}, {"Lock", &d->Lock}, {"MovingObject", &d->MovingObject},
+        {"BottomWall", &d->BottomWall}, {"BottomStones", &d->BottomStones}, {"BottomBoards", &d->BottomBoards},
+        {"RightWall", &d->RightWall}, {"RightStones", &d->RightStones}, {"RightBoards", &d->RightBoards},
+        {"FireSource", &d->FireSource}, {"Zhuk", &d->Zhuk}, {"DisableBonus", &d->DisableBonus},
+        {"Moving", &d->Moving}, {"Coin", &d->Coin}, {"ToggleButton", &d->ToggleButton}, {"Kaplja", &d->Kaplja},
+        {"FireSource", &d->FireSource}, {"BombButton", &d->BombButton}, {"BombBombButton", &d->BombBombButton},
+        {"Chain", &d->Chain}, {"IsEmpty", &d->IsEmpty}, {"DisableFire", &d->DisableFire}, {"Cannon", &d->Cannon},
+        {"Trunk", &d->Trunk}, {"Bottle", &d->Bottle}, {"BombButtonItem", &d->BombButtonItem},
+        {"ForceTileGeneration", &d->ForceTileGeneration}, {"DisableItemGeneration", &d->DisableItemGeneration},
+        {"IgnoreInitialAnalysis", &d->IgnoreInitialAnalysis}, {"Kolba", &d->Kolba}, {"Stump", &d->Stump},
+        {"NeededItem", &d->NeededItem}, {"Count", &d->Count}, {"DeleteCell", &d->DeleteCell},
+        {"NeededCompleteStumpX", &d->NeededCompleteStumpX}, {"NeededCompleteStumpY", &d->NeededCompleteStumpY},
+    };
+    for (const auto& [name, value] : ints) ReadInt(e, name, value);
+    auto text = [e](const char* name, std::string* out) {
+        if (const char* s = e->Attribute(name)) *out = s;
+    };
+    if (d->Trunk) text("Param", &d->Param);
+    if (d->ToggleButton) text("ToggleParam", &d->ToggleParam);
+    if (d->Kolba) text("KolbaParams", &d->KolbaParams);
+    if (d->BombBombButton) text("Uorder", &d->Uorder);
+}
+
+// Reads one part of a number pair: at most 19 characters, clamped to int.
+int ReadPart(const char* begin, size_t length) {
+    char part[20];
+    length = std::min(length, sizeof part - 1);
+    std::memcpy(part, begin, length);
+    part[length] = '\0';
+    errno = 0;
+    const long long v = std::strtoll(part, nullptr, 10);
+    return int(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+// "level\NNN.xml" of a file number.
+std::string LevelFileName(int fileNumber) {
+    char name[32];
+    std::snprintf(name, sizeof name, "level\\%03d.xml", fileNumber);
+    return name;
+}
+
+}  // namespace
+
+bool ParseNumberPair(int* a, int* b, const char* text) {
+    *a = *b = 0;
+    if (!text) return false;
+    const char* dash = std::strchr(text, '-');
+    if (!dash) {
+        *a = *b = ReadPart(text, std::strlen(text));
+        return false;
+    }
+    *a = ReadPart(text, size_t(dash - text));
+    *b = ReadPart(dash + 1, std::strlen(dash + 1));
+    return true;
+}
+
+void CM3::ShowLevelError(const std::string& text) const {
+    platform::ShowMessageBox(kBadLevelCaption, text.c_str(), platform::BoxIcon::Error);
+}
+
+void CM3::RefuseLevel(const std::string& why) {
+    ShowLevelError(why);
+    levelRefused_ = 1;
+    levelLoaded = false;
+}
+
+void CM3::MakeHud(const char* fileName) {
+    hud = std::make_unique<CPicturesSet>(this, 0);
+    hud->Load(fileName);
+    hud->SetPostRenderHook([] {});
+}
+
+void CM3::Init(CMessage* owner) {
+    g_m3 = this;
+    parent = owner;
+    assets.LoadGraphics();
+    assets.LoadSounds();
+    LoadBoardDef();
+    hud.reset();
+    MakeHud(!ProfileTimed() && !ProfileMoves() ? kHudFile : kHudLimitsFile);
+}
+
+bool CM3::LoadBoardDef() {
+    char* text = CResourceManager::LoadTextFile(kBoardDefFile);
+    if (!text) return false;
+    TiXmlDocument doc;
+    doc.Parse(text, nullptr, TIXML_ENCODING_UNKNOWN);
+    std::free(text);
+    if (doc.Error()) return false;
+    for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const std::string name = e->Value();
+        if (name == "Layout") {
+            ReadInt(e, "CellW", &cellWidth);
+            ReadInt(e, "CellH", &cellHeight);
+            e->QueryDoubleAttribute("CellOriginX", &originX);
+            e->QueryDoubleAttribute("CellOriginY", &originY);
+        } else if (name == "set") {
+            int n = 0;
+            if (e->QueryIntAttribute("n", &n) != TIXML_SUCCESS || n < 1 || n > kTileSets) continue;
+            const char* tile = e->Attribute("tile");
+            const char* glow = e->Attribute("glow");
+            const char* sel = e->Attribute("selected");
+            const char* mouse = e->Attribute("mouse_highlight");
+            if (!tile || !glow || !sel || !mouse) continue;
+            const std::string dir = "graph\\m3\\border\\";
+            CM3TileSet& set = boardPictures.sets[n - 1];
+            set.present = true;
+            set.tile = Texture(dir + tile);
+            set.glow = Texture(dir + glow);
+            set.selected = Texture(dir + sel);
+            set.mouseHighlight = Texture(dir + mouse);
+        }
+    }
+    const std::string dir = "graph\\m3\\border\\";
+    CM3BoardPictures& p = boardPictures;
+    const std::pair<const char*, CTextureRegion**> fixed[] = {
+        {"tiles_back", &p.tilesBack}, {"straight_border", &p.straightBorder},
+        {"straight_shortl", &p.straightShortL}, {"straight_shortlr", &p.straightShortLR},
+        {"straight_shortr", &p.straightShortR}, {"border_corner", &p.borderCorner},
+        {"board_intercell_wall", &p.wall}, {"board_intercell_wall_shadow", &p.wallShadow},
+        {"board_intercell_boards", &p.boards}, {"board_intercell_boards_shadow", &p.boardsShadow},
+        {"board_intercell_stones", &p.stones}, {"board_intercell_stones_shadow", &p.stonesShadow},
+    };
+    for (const auto& [name, slot] : fixed) *slot = Texture(dir + name + ".png");
+    p.disableItemGeneration = Texture("graph\\m3\\disableItemGeneration.png");
+    return true;
+}
+
+void CM3::ClearLevel() {
+    if (g_resourceManager)
+        for (CM3PaletteEntry& entry : level.palette) g_resourceManager->ReleaseTexture(entry.picture);
+    for (CM3Cell*& cell : cells) {
+        delete cell;
+        cell = nullptr;
+    }
+    dyingItems.clear();
+    flyingObjects.clear();
+    shardEffects.clear();
+    level = CM3LevelData{};
+    goalTiles = {-1, -1};
+    goalPaletteEntries = {-1, -1};
+    goalCount = 0;
+    goalRemaining = {};
+    goalFade = {};
+    swapASet = swapBSet = false;
+    movesMade = 0;
+    elapsedTime = 0.0;
+    goalsMet = false;
+    quietTime = 0.0;
+    levelStartState = 1;
+    levelStartClock = 0.0;
+    dimState = 0;
+    dimValue = 1.0;
+    firstFrameState = 0;
+    fallPause = 0.0;
+    initialAnalysisHold = false;
+    columnColours = {};
+}
+
+bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::string* refusal) {
+    TiXmlDocument doc;
+    doc.Parse(text, nullptr, TIXML_ENCODING_LEGACY);
+    if (doc.Error()) {
+        // A file cut short or broken: nothing of it is trusted.
+        *refusal = fileName + " cannot be read: " + doc.ErrorDesc();
+        return false;
+    }
+    int made = 0;
+    for (const TiXmlElement* lv = doc.FirstChildElement("Level"); lv; lv = lv->NextSiblingElement("Level")) {
+        int unusedNum = 0;
+        ReadInt(lv, "num", &unusedNum);
+        ReadInt(lv, "OffsetX", &level.offsetX);
+        ReadInt(lv, "OffsetY", &level.offsetY);
+        ReadInt(lv, "TimeLimit", &level.timeLimit);
+        ReadInt(lv, "MovesLimit", &level.movesLimit);
+        ReadInt(lv, "Version", &level.version);
+        for (const TiXmlElement* e = lv->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            const std::string name = e->Value();
+            if (name == "Item") {
+                const char* fname = e->Attribute("fname");
+                if (!fname) {
+                    ShowLevelError(fileName + ": an Item without fname is left out");
+                    continue;
+                }
+                if (level.paletteCount >= kPaletteSize) {
+                    ShowLevelError(fileName + ": more than 10 Item elements; " + fname + " is left out");
+                    continue;
+                }
+                CM3PaletteEntry& entry = level.palette[level.paletteCount];
+                entry.arrow = CM3StandartItem::IsArrowFigureName(fname);
+                entry.name = fname;
+                entry.picture = Texture(std::string("graph\\m3\\") + fname + ".png");
+                if (!entry.picture) platform::ShowMessageBox("Cannot find item", fname, platform::BoxIcon::Error);
+                e->QueryDoubleAttribute("chance", &entry.chance);
+                for (int i = 0; i < kRemoveTiles; ++i) {
+                    char attr[16];
+                    std::snprintf(attr, sizeof attr, "remove_tile%d", i + 1);
+                    int v = -1;
+                    ReadInt(e, attr, &v);
+                    entry.removeTiles[i] = v > 0 ? v : 0;
+                }
+                ++level.paletteCount;
+            } else if (name == "Line") {
+                int row = -1;
+                ReadInt(e, "num", &row);
+                for (const TiXmlElement* ce = e->FirstChildElement("Cell"); ce; ce = ce->NextSiblingElement("Cell")) {
+                    int column = -1;
+                    ReadInt(ce, "num", &column);
+                    if (row < 0 || row >= kBoardRows || column < 0 || column >= kBoardColumns) {
+                        ShowLevelError(fileName + ": Cell " + std::to_string(column) + " of Line " +
+                                       std::to_string(row) + " is outside the board");
+                        continue;
+                    }
+                    CM3Cell*& slot = cells[CellIndex(column, row)];
+                    if (slot) {
+                        ShowLevelError(fileName + ": Cell " + std::to_string(column) + " of Line " +
+                                       std::to_string(row) + " is given twice; the first one counts");
+                        continue;
+                    }
+                    auto cell = std::make_unique<CM3Cell>();
+                    cell->column = column;
+                    cell->row = row;
+                    CellToScreen(column, row, &cell->x, &cell->y);
+                    cell->random = g_engine ? g_engine->Random_Int(0, 255) : 0;
+                    ReadCellDesc(ce, &cell->desc);
+                    if (cell->desc.Tiles != 0 && (cell->desc.Tiles < kMinTile || cell->desc.Tiles > kMaxTile)) {
+                        ShowLevelError(fileName + ": tile number " + std::to_string(cell->desc.Tiles) +
+                                       " is not 1..4; the cell has no tile");
+                        cell->desc.Tiles = 0;
+                    }
+                    slot = cell.release();
+                    ++made;
+                }
+            }
+        }
+    }
+    if (made == 0) *refusal = fileName + " holds no cell of the board";
+    return made > 0;
+}
+
+bool CM3::LoadLevel(int fileNumber) {
+    ClearLevel();
+    level.fileNumber = fileNumber;
+    const std::string name = LevelFileName(fileNumber);
+    char* text = CResourceManager::LoadTextFile(name.c_str());
+    if (!text) {
+        RefuseLevel(name + " cannot be read");
+        return false;
+    }
+    std::string refusal;
+    const bool read = ReadLevelText(text, name, &refusal);
+    std::free(text);
+    if (!read) {
+        ClearLevel();
+        RefuseLevel(refusal);
+        return false;
+    }
+    // The hint checkpoints come with the hint manager.
+    return true;
+}
+
+void CM3::InitLevel(int ordinal) {
+    gameJustCompleted = 0;
+    cityChange = 0;
+    gameCompleted = false;
+    transferStarted = false;
+    levelRefused_ = 0;
+    if (g_engine) g_engine->System_Log("InitLevel %d", ordinal);
+    if (g_profileManager && (ProfileMoves() || ProfileTimed())) g_profileManager->WasChallengeMode(true);
+    levelOrdinal = ordinal;
+    levelLoaded = false;
+
+    const int fileNumber = g_profileManager ? g_profileManager->FileNumberOfM3Level(ordinal) : 0;
+    level = CM3LevelData{};
+    goalCount = 0;
+    coinsOrTrunksRemain = 10;
+    coinGoalFade = 0;
+    goalTiles = {-1, -1};
+    goalPaletteEntries = {-1, -1};
+
+    bool loaded = false;
+    if (fileNumber > 0) {
+        loaded = LoadLevel(fileNumber);
+    } else {
+        ClearLevel();
+        RefuseLevel("match-3 level " + std::to_string(ordinal) + " is not in the level list");
+    }
+    int minC = kBoardColumns, maxC = -1, minR = kBoardRows, maxR = -1;
+    if (loaded) {
+        for (int c = 0; c < kBoardColumns; ++c)
+            for (int r = 0; r < kBoardRows; ++r) {
+                CM3Cell* cell = GetCell(c, r);
+                if (!cell) continue;
+                minC = std::min(minC, c);
+                maxC = std::max(maxC, c);
+                minR = std::min(minR, r);
+                maxR = std::max(maxR, r);
+                const int t = cell->desc.Tiles;
+                if (t == 0 || t == goalTiles[0] || t == goalTiles[1]) continue;
+                if (goalCount >= kMaxGoals) {
+                    ShowLevelError(LevelFileName(level.fileNumber) + ": a third tile number (" +
+                                   std::to_string(t) + ") is left out");
+                    cell->desc.Tiles = 0;
+                    continue;
+                }
+                goalTiles[goalCount] = t;
+                goalFade[goalCount] = 0;
+                int entry = -1;
+                for (int p = 0; p < level.paletteCount; ++p)
+                    for (int k : level.palette[p].removeTiles)
+                        if (k == t) entry = p;
+                goalPaletteEntries[goalCount] = entry;
+                ++goalCount;
+            }
+    }
+    if (loaded) {
+        // Random figures need two usable colours, or no arrangement can be drawn.
+        bool anyRandom = false;
+        for (CM3Cell* cell : cells)
+            if (cell && cell->desc.AnyItem && !cell->desc.Item) anyRandom = true;
+        if (anyRandom && UsableColourCount() < 2) {
+            ClearLevel();
+            RefuseLevel(LevelFileName(fileNumber) + ": fewer than two figure colours can be drawn");
+            loaded = false;
+        }
+    }
+    if (loaded) {
+        originX = kBoardCentreX - cellWidth * minC - (cellWidth * (maxC - minC + 1)) / 2;
+        originY = kBoardCentreY - cellHeight * minR - (cellHeight * (maxR - minR + 1)) / 2;
+        for (CM3Cell* cell : cells)
+            if (cell) CellToScreen(cell->column, cell->row, &cell->x, &cell->y);
+        CreateItems();
+        levelLoaded = true;
+    }
+    selected = false;
+    dyingItems.clear();
+    levelStartClock = 0;
+    reshuffleClock = 0;
+
+    if (!ProfileTimed() && !ProfileMoves()) {
+        hud.reset();
+        MakeHud(goalCount > 0 ? kHudFile : kHudNoGoalsFile);
+    }
+    movesMode = ProfileMoves();
+    timedMode = ProfileTimed();
+    if (hud) {
+        hud->SetShiftDone(true);
+        hud->FadeIn(-1.0);
+        hud->StartShiftIn(-1.0);
+        const double limits = (timedMode || movesMode) ? 1.0 : 0.0;
+        hud->SetElementAlpha(10, limits);
+        hud->SetElementAlpha(11, limits);
+        hud->SetElementAlpha(14, limits);
+        hud->SetElementAlpha(12, timedMode ? 1.0 : 0.0);
+        hud->SetElementAlpha(13, movesMode ? 1.0 : 0.0);
+        hud->SetElementText(8, std::to_string(ordinal).c_str());
+    }
+    LayoutGoals();
+    highlightClearTimer = 0;
+}
+
+void CM3::CreateItems() {
+    busy = true;
+    for (int r = 0; r < kBoardRows; ++r)
+        for (int c = 0; c < kBoardColumns; ++c) {
+            CM3Cell* cell = GetCell(c, r);
+            if (!cell) continue;
+            const CM3CellDesc& d = cell->desc;
+            auto edge = [](CM3WallRecord& e, int boards, int stones, int wall) {
+                if (boards) e = {true, M3Wall_Boards, 0.0};
+                if (stones) e = {true, M3Wall_Stones, 0.0};
+                if (wall) e = {true, M3Wall_Wall, 0.0};
+            };
+            edge(cell->rightEdge, d.RightBoards, d.RightStones, d.RightWall);
+            edge(cell->bottomEdge, d.BottomBoards, d.BottomStones, d.BottomWall);
+            if (d.Tiles != 0) {
+                cell->tile = true;
+                cell->tileNumber = d.Tiles;
+                cell->tileFade = 1.0;
+            }
+            if ((d.Item || d.AnyItem) && !cell->locks[M3Lock_Flask]) {
+                const int colour = d.Item ? d.Item - 1 : -1;
+                CM3StandartItem* figure = CM3StandartItem::Create(colour, nullptr, false);
+                figure->column = figure->targetColumn = c;
+                figure->row = figure->targetRow = r;
+                figure->chained = d.Chain != 0;
+                if (d.IgnoreInitialAnalysis) {
+                    figure->skipInitialAnalysis = 1;
+                    initialAnalysisHold = true;
+                    fallPause = kIgnoreAnalysisFallPause;
+                }
+                const double x = cell->x, y = cell->y;
+                auto rnd = [](double lo, double hi) {
+                    return g_engine ? double(g_engine->Random_Float(float(lo), float(hi))) : lo;
+                };
+                const double sx = x >= kBoardCentreX ? rnd(x + 50, 1030) : rnd(-50, x - 50);
+                const double sy = y <= 380 ? rnd(-50, y - 50) : rnd(y + 50, 780);
+                figure->StartFlyIn(sx, sy, rnd(3.0, 3.5));
+                cell->item = figure;
+            }
+            // The other item attributes make items that come with their own code;
+            // until then such a cell stays empty.
+            if (d.Frozen) cell->frozen = true;
+            if (d.BlackFog) CreateCellParticles(c, r);
+            // Fog, creatures and cell bomb buttons come with their own code.
+            if (d.ForceTileGeneration && r > 0) {
+                CM3Cell* above = GetCell(c, r - 1);
+                if (above && above->item) above->item->generatorMark = true;
+            }
+        }
+    RunInitialAnalysis();
+    // The hint manager resolves its targets here once it exists.
+}
+
+bool CM3::RunInitialAnalysis() {
+    bool anyRandom = false;
+    for (CM3Cell* cell : cells)
+        if (cell && CM3Cell::GetItemKind(cell) == M3Kind_Standart && !cell->locks[M3Lock_Flask] &&
+            (static_cast<CM3StandartItem*>(cell->item)->colour < 0 || cell->desc.AnyItem))
+            anyRandom = true;
+    for (int attempt = 0; attempt < kInitialAnalysisAttempts; ++attempt) {
+        for (int r = kBoardRows - 1; r >= 0; --r)
+            for (int c = 0; c < kBoardColumns; ++c) {
+                CM3Cell* cell = GetCell(c, r);
+                if (!cell || CM3Cell::GetItemKind(cell) != M3Kind_Standart || cell->locks[M3Lock_Flask]) continue;
+                auto* figure = static_cast<CM3StandartItem*>(cell->item);
+                if (figure->colour >= 0 && !cell->desc.AnyItem) continue;
+                cell->item = CM3StandartItem::Create(PickFigureColour(c), figure, false);
+            }
+        CM3Snapshot snap;
+        TakeSnapshot(&snap);
+        if (FindMatches(snap, nullptr) == 0) {
+            int moves = CountPossibleMoves();
+            if (moves == 0)
+                for (int c = 0; c < kBoardColumns; ++c)
+                    for (int r = 0; r < kBoardRows; ++r)
+                        if (IsCellSelectable(c, r) && CM3Cell::GetItemKind(GetCell(c, r)) == M3Kind_Bonus) moves += 5;
+            if (moves > 0) return true;
+        }
+        // Fixed figures alone never change: one look decides.
+        if (!anyRandom) return false;
+    }
+    return false;
+}
+
+void CM3::LayoutGoals() {
+    if (!hud) return;
+    for (int id = 200; id <= 203; ++id) hud->RemoveElement(id);
+    for (int id = 300; id <= 303; ++id) hud->RemoveElement(id);
+    const bool limits = timedMode || movesMode;
+    struct GoalPlace {
+        double tileX, paletteX, fieldX, textX1, textX2, target;
+    };
+    const GoalPlace one[1] = {{658, 641, 685, 702, 742, 676}};
+    const GoalPlace two[2] = {{602, 585, 630, 648, 687, 620}, {715, 698, 743, 759, 800, 733}};
+    const GoalPlace* places = goalCount == 1 ? one : two;
+    const double shift = limits ? (goalCount == 1 ? 171 : 175) : 0;
+    CBitmapFont* font = g_resourceManager ? g_resourceManager->FindFont(kGoalFont) : nullptr;
+    for (int g = 0; g < goalCount && g < kMaxGoals; ++g) {
+        const GoalPlace& p = places[g];
+        const int base = g == 0 ? 200 : 300;
+        const int t = goalTiles[g];
+        CTextureRegion* tilePicture = t >= kMinTile && t <= kMaxTile ? assets.tilePictures[t - 1] : nullptr;
+        const int e = goalPaletteEntries[g];
+        CTextureRegion* palettePicture = e >= 0 && e < level.paletteCount ? level.palette[e].picture : nullptr;
+        if (tilePicture) {
+            hud->AddTexture(tilePicture, base, p.tileX - shift, 10, 0);
+            hud->SetElementScale(base, 0.3);
+        }
+        if (palettePicture) {
+            hud->AddTexture(palettePicture, base + 1, p.paletteX - shift, 9, 0);
+            hud->SetElementScale(base + 1, 0.3);
+        }
+        if (assets.goalField) hud->AddTexture(assets.goalField, base + 2, p.fieldX - shift, 5, 0);
+        hud->AddTextCopy(font, "0", base + 3, p.textX1 - shift, 19, p.textX2 - shift, 41, 0);
+        hud->SetElementScale(base + 3, 0.8);
+        for (int id = base; id <= base + 3; ++id) hud->SetElementShift(id, 0, -60, 0.5, 1.0);
+        goalFlightTargets[g] = int(p.target - shift);
+    }
+    // The flying objects are drawn over the HUD once they exist.
+    hud->SetPostRenderHook([] {});
+    for (int id = 15; id <= 17; ++id) hud->SetElementAlpha(id, 1.0);
+}

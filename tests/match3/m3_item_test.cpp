@@ -1,0 +1,146 @@
+// Item motion: swaps, falls, the landing wobble, identities, the death flight and
+// the standard figure's factory.
+#include <gtest/gtest.h>
+
+#include "tests/match3/m3_test_env.h"
+
+using m3test::BoardEnv;
+using m3test::BuildBoard;
+
+namespace {
+
+class ItemTest : public ::testing::Test {
+protected:
+    BoardEnv env;
+    CM3& board = env.NewBoard();
+    void Step(CM3Item* item, double seconds, double dt = 1.0 / 120) {
+        for (double t = 0; t < seconds - 1e-9; t += dt) item->Update(dt);
+    }
+};
+
+TEST_F(ItemTest, RefusedSwapGoesOutAndBackInASixthOfASecondEach) {
+    BuildBoard(board, {"a b"});
+    CM3Item* a = board.GetCell(0, 0)->item;
+    a->targetColumn = 1;
+    a->swapping = true;
+    a->swapCompletes = false;
+    Step(a, 1.0 / 12);
+    EXPECT_NEAR(a->x, board.originX + 32, 1.0) << "half way out";
+    Step(a, 1.0 / 12 + 0.01);
+    EXPECT_TRUE(a->swapReturning);
+    Step(a, 1.0 / 6);
+    EXPECT_FALSE(a->swapping);
+    EXPECT_EQ(a->x, board.originX);
+    EXPECT_EQ(board.GetCell(0, 0)->item, a) << "both cells keep their items";
+}
+
+TEST_F(ItemTest, AcceptedSwapExchangesTheCells) {
+    BuildBoard(board, {"a b"});
+    CM3Item* a = board.GetCell(0, 0)->item;
+    CM3Item* b = board.GetCell(1, 0)->item;
+    for (CM3Item* item : {a, b}) {
+        item->swapping = true;
+        item->swapCompletes = true;
+    }
+    a->targetColumn = 1;
+    b->targetColumn = 0;
+    Step(a, 0.2);
+    EXPECT_EQ(board.GetCell(1, 0)->item, a);
+    EXPECT_EQ(board.GetCell(0, 0)->item, b);
+    EXPECT_EQ(a->column, 1);
+    EXPECT_EQ(b->column, 0);
+    EXPECT_FALSE(b->swapping);
+}
+
+TEST_F(ItemTest, StraightFallArrivesOnceAndThenWobbles) {
+    BuildBoard(board, {"a", "."});
+    CM3Item* a = board.GetCell(0, 0)->item;
+    a->targetRow = 1;
+    a->falling = true;
+    a->fallSpeed = 6.0;
+    int arrivals = 0;
+    bool wasArrived = false;
+    for (int i = 0; i < 60; ++i) {
+        a->Update(1.0 / 60);
+        if (a->arrived && !wasArrived) ++arrivals;
+        wasArrived = a->arrived;
+    }
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_EQ(a->fallProgress, 1.0);
+    EXPECT_NEAR(a->y, board.originY + 64, 1e-9);
+    EXPECT_LE(a->fallSpeed, 60.0);
+    // The board moves it to its new cell and starts the wobble.
+    a->falling = false;
+    a->row = 1;
+    a->landed = true;
+    Step(a, 0.5);
+    EXPECT_FALSE(a->landed);
+    EXPECT_EQ(a->fallSpeed, 6.0);
+    EXPECT_EQ(a->y, board.originY + 64);
+}
+
+TEST_F(ItemTest, DiagonalStepSlowsOnlyOncePerRun) {
+    BuildBoard(board, {"a .", ". ."});
+    CM3Item* a = board.GetCell(0, 0)->item;
+    a->diagonal = false;  // coming from a straight step
+    a->fallSpeed = 20.0;
+    a->targetColumn = 1;
+    a->targetRow = 1;
+    a->falling = true;
+    a->Update(0.001);
+    EXPECT_NEAR(a->fallSpeed, 20.0 * 0.7 + 0.001 * 5, 1e-9);
+    const double speed = a->fallSpeed;
+    a->Update(0.001);
+    EXPECT_NEAR(a->fallSpeed, speed + 0.001 * 5, 1e-9) << "the flag keeps it from slowing again";
+}
+
+TEST_F(ItemTest, IdentitiesAreNeverReused) {
+    const int first = CM3Item::NextIdentity();
+    std::unique_ptr<CM3Item> a(CM3StandartItem::Create(0, nullptr, false));
+    std::unique_ptr<CM3Item> b(new m3test::KindItem(M3Kind_Stone));
+    EXPECT_EQ(a->identity, first);
+    EXPECT_EQ(b->identity, first + 1);
+    a.reset();
+    std::unique_ptr<CM3Item> c(CM3StandartItem::Create(0, nullptr, false));
+    EXPECT_EQ(c->identity, first + 2);
+}
+
+TEST_F(ItemTest, CreateTakesOverTheSourcesPlace) {
+    BuildBoard(board, {"A"});
+    CM3Cell* cell = board.GetCell(0, 0);
+    cell->item->x = 17;
+    cell->item = CM3StandartItem::Create(3, cell->item, false);
+    auto* figure = static_cast<CM3StandartItem*>(cell->item);
+    EXPECT_EQ(figure->GetColour(), 3);
+    EXPECT_TRUE(figure->chained);
+    EXPECT_EQ(figure->x, 17);
+    // Kept for the cross-fade: the old figure is owned by the new one, and an old
+    // figure the source kept passes on.
+    auto* second = CM3StandartItem::Create(4, figure, true);
+    EXPECT_TRUE(second->hasOld);
+    EXPECT_EQ(second->oldFigure.get(), figure);
+    EXPECT_TRUE(figure->isOld);
+    auto* third = CM3StandartItem::Create(5, second, true);
+    EXPECT_EQ(third->oldFigure.get(), figure);
+    cell->item = third;
+    // Once no reshuffle runs, the old figure goes.
+    third->Update(0.01);
+    EXPECT_FALSE(third->hasOld);
+}
+
+TEST_F(ItemTest, DeathFlightKeepsItsOwnPositionAndFinishes) {
+    BuildBoard(board, {"a"});
+    CM3Cell* cell = board.GetCell(0, 0);
+    CM3Item* a = cell->item;
+    cell->item = nullptr;
+    a->Destroy();
+    ASSERT_EQ(board.dyingItems.size(), 1u);
+    EXPECT_TRUE(a->onDyingList);
+    const double x0 = a->x;
+    Step(a, 0.05);
+    EXPECT_NE(a->x, x0) << "not snapped back to its cell";
+    Step(a, 0.6);
+    EXPECT_TRUE(a->deathFinished);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Test environment of the board: an engine without a window whose random numbers
+// follow a seeded generator, a resource manager and a profile manager answering from
+// memory, recorded error boxes, and boards written as text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/crt_random.h"
+#include "framework/resource_manager.h"
+#include "game/profile_manager.h"
+#include "match3/items/m3_item.h"
+#include "match3/items/standart_item.h"
+#include "match3/m3.h"
+#include "platform/system.h"
+#include "tests/support/fake_kiln.h"
+
+namespace m3test {
+
+// FakeKiln with a seeded linear congruential generator behind Random_*.
+class RandomKiln : public FakeKiln {
+public:
+    void Random_Seed(int seed) override { state_ = uint32_t(seed); }
+    int Random_Int(int min, int max) override {
+        if (min > max) std::swap(min, max);
+        const uint32_t x = Next();
+        return min + int(((x >> 15) ^ x) % uint32_t(max - min + 1));
+    }
+    float Random_Float(float min, float max) override {
+        if (min > max) std::swap(min, max);
+        return float(Next() >> 16) / 65536.0f * (max - min) + min;
+    }
+
+private:
+    uint32_t Next() { return state_ = state_ * 214013u + 2531011u; }
+    uint32_t state_ = 1;
+};
+
+// An item of any kind, for boards that need kinds whose own code is not here.
+class KindItem : public CM3Item {
+public:
+    explicit KindItem(int itemKind) : CM3Item(itemKind) {}
+    void Render(int) override {}
+    void Destroy() override { QueueOnDyingList(); }
+};
+
+// Engine, resource manager, profile manager (with one profile) and error boxes for
+// the life of a test. Files and pictures are added to kiln before a board loads.
+class BoardEnv {
+public:
+    BoardEnv() : scope_(kiln) {
+        platform::testing::SetMessageBoxesRecordedOnly(true);
+        platform::testing::MessageBoxes().clear();
+        kiln.Random_Seed(12345);
+        CrtSrand(1);
+        g_resourceManager = new CResourceManager;
+        g_profileManager = new CProfileManager;
+    }
+    ~BoardEnv() {
+        board.reset();
+        delete g_profileManager;
+        g_profileManager = nullptr;
+        delete g_resourceManager;
+        g_resourceManager = nullptr;
+        g_m3 = nullptr;
+    }
+    // The level list with these file numbers (ordinals 1, 2, ...) and one player.
+    void SetLevelList(const std::vector<int>& fileNumbers) {
+        std::string xml = "<Levels>";
+        for (int n : fileNumbers) xml += "<Level number=\"" + std::to_string(n) + "\"/>";
+        xml += "</Levels>";
+        kiln.AddFile("level\\levels.xml", xml);
+        g_profileManager->LoadLevelList();
+        if (g_profileManager->GetProfileCount() == 0) {
+            g_profileManager->AddProfile("Tester", 0);
+            g_profileManager->SetActiveProfile(0);
+        }
+    }
+    CM3& NewBoard() {
+        board = std::make_unique<CM3>();
+        g_m3 = board.get();
+        return *board;
+    }
+    // Boxes recorded since the start, as "caption: text".
+    static std::vector<std::string> Boxes() {
+        std::vector<std::string> out;
+        for (const auto& b : platform::testing::MessageBoxes()) out.push_back(b.caption + ": " + b.text);
+        return out;
+    }
+
+    RandomKiln kiln;
+    std::unique_ptr<CM3> board;
+
+private:
+    FakeKiln::Scope scope_;
+};
+
+// Builds a board from text. Cell rows alternate with edge rows:
+//   cell row: cells at even positions, right edges at odd positions;
+//   edge row (optional, after a cell row): bottom edges under the cells.
+// Cells: '#' hole, '.' empty, 'a'..'j' figure of colour 0..9, 'A'..'J' chained
+// figure, digits '2'..'9' an item of that kind, 'k' kind 11, 'm' kind 13, 'q' kind 18.
+// Edges: ' ' none, '|' or '_' wall, 's' stones, 'b' boards.
+// Lines starting with '-' are edge rows. The board's top-left cell is (0, 0).
+inline void BuildBoard(CM3& board, const std::vector<std::string>& lines) {
+    board.ClearLevel();
+    int row = -1;
+    auto edgeOf = [](char ch) -> CM3WallRecord {
+        switch (ch) {
+            case '|':
+            case '_': return {true, M3Wall_Wall, 0.0};
+            case 's': return {true, M3Wall_Stones, 0.0};
+            case 'b': return {true, M3Wall_Boards, 0.0};
+            default: return {};
+        }
+    };
+    for (const std::string& line : lines) {
+        if (!line.empty() && line[0] == '-') {
+            for (size_t i = 1; i < line.size(); i += 2)
+                if (CM3Cell* cell = board.GetCell(int(i / 2), row)) cell->bottomEdge = edgeOf(line[i]);
+            continue;
+        }
+        ++row;
+        for (size_t i = 0; i < line.size(); i += 2) {
+            const int c = int(i / 2);
+            const char ch = line[i];
+            if (ch == '#') continue;
+            auto* cell = new CM3Cell;
+            cell->column = c;
+            cell->row = row;
+            cell->age = 1.0;
+            board.CellToScreen(c, row, &cell->x, &cell->y);
+            board.cells[CellIndex(c, row)] = cell;
+            CM3Item* item = nullptr;
+            if (ch >= 'a' && ch <= 'j') {
+                item = CM3StandartItem::Create(ch - 'a', nullptr, false);
+            } else if (ch >= 'A' && ch <= 'J') {
+                item = CM3StandartItem::Create(ch - 'A', nullptr, false);
+                item->chained = true;
+            } else if (ch >= '2' && ch <= '9') {
+                item = new KindItem(ch - '0');
+            } else if (ch == 'k') {
+                item = new KindItem(M3Kind_Key);
+            } else if (ch == 'm') {
+                item = new KindItem(M3Kind_Cannon);
+            } else if (ch == 'q') {
+                item = new KindItem(M3Kind_MovingObject);
+            }
+            if (item) {
+                item->column = item->targetColumn = c;
+                item->row = item->targetRow = row;
+                cell->item = item;
+            }
+            if (i + 1 < line.size()) cell->rightEdge = edgeOf(line[i + 1]);
+        }
+    }
+    if (board.level.paletteCount == 0) board.level.paletteCount = kPaletteSize;
+}
+
+}  // namespace m3test

@@ -1,0 +1,103 @@
+// The sample levels of the built content: each one in the level list starts with no
+// error box, a board with goals that its colours can remove, no ready match and at
+// least one move, on the sample board definition; and the figures draw.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/resource_manager.h"
+#include "framework/texture_region.h"
+#include "game/globals.h"
+#include "game/profile_manager.h"
+#include "match3/items/m3_item.h"
+#include "match3/m3.h"
+#include "platform/system.h"
+#include "tests/engine/graphics_fixture.h"
+#include "tests/support/content_check.h"
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000;
+
+class SampleLevels : public gfxtest::GraphicsTest {
+protected:
+    void SetUp() override {
+        source_ = std::make_unique<testsupport::BuiltContentSource>();
+        Start({true, kCanvasWidth, kCanvasHeight});
+        saved_ = g_engine;
+        g_engine = engine;
+        platform::testing::SetMessageBoxesRecordedOnly(true);
+        platform::testing::MessageBoxes().clear();
+        g_resourceManager = new CResourceManager;
+        g_profileManager = new CProfileManager;
+        g_profileManager->LoadLevelList();
+    }
+    void TearDown() override {
+        delete g_profileManager;
+        g_profileManager = nullptr;
+        delete g_resourceManager;
+        g_resourceManager = nullptr;
+        g_engine = saved_;
+        source_.reset();
+        gfxtest::GraphicsTest::TearDown();
+    }
+    std::unique_ptr<testsupport::BuiltContentSource> source_;
+    Kiln* saved_ = nullptr;
+};
+
+TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
+    int ordinals = 0;
+    for (int row = 1; row <= g_profileManager->GetLevelCount(); ++row)
+        if (g_profileManager->GetLevelRow(row)->kind == LevelKind_M3) ++ordinals;
+    ASSERT_GE(ordinals, 1);
+    for (int ordinal = 1; ordinal <= ordinals; ++ordinal) {
+        SCOPED_TRACE(testing::Message() << "match-3 level " << ordinal);
+        platform::testing::MessageBoxes().clear();
+        CM3 board;
+        board.Init(nullptr);
+        board.InitLevel(ordinal);
+        for (const auto& box : platform::testing::MessageBoxes()) ADD_FAILURE() << box.caption << ": " << box.text;
+        ASSERT_TRUE(board.levelLoaded);
+        EXPECT_EQ(board.cellWidth, 64);
+        EXPECT_TRUE(board.boardPictures.sets[0].present && board.boardPictures.sets[1].present);
+        EXPECT_NE(board.boardPictures.tilesBack, nullptr);
+        EXPECT_NE(board.boardPictures.straightBorder, nullptr);
+        EXPECT_NE(board.boardPictures.borderCorner, nullptr);
+        EXPECT_GE(board.level.paletteCount, 3);
+        for (int p = 0; p < board.level.paletteCount; ++p) {
+            const CTextureRegion* picture = board.level.palette[p].picture;
+            ASSERT_NE(picture, nullptr);
+            double w, h;
+            picture->GetSize(&w, &h);
+            EXPECT_GT(w, 1.5 * board.cellWidth) << "figures are made at twice the cell and drawn at half size";
+        }
+        ASSERT_GE(board.goalCount, 1) << "a level without goals would be won at once";
+        for (int g = 0; g < board.goalCount; ++g) {
+            EXPECT_GE(board.goalPaletteEntries[g], 0) << "some colour removes goal tile " << board.goalTiles[g];
+            EXPECT_NE(board.assets.tilePictures[board.goalTiles[g] - 1], nullptr);
+        }
+        CM3Snapshot snap;
+        board.TakeSnapshot(&snap);
+        EXPECT_EQ(board.FindMatches(snap, nullptr), 0);
+        EXPECT_GE(board.CountPossibleMoves(), 1);
+        if (ordinal > 1) continue;
+
+        // The first level's figures draw on their cells once they have flown in.
+        for (int i = 0; i < 300; ++i) board.Update(0.01);
+        ASSERT_TRUE(engine->Gfx_BeginScene(nullptr));
+        engine->Gfx_Clear(kBlack);
+        for (CM3Cell* cell : board.cells)
+            if (cell && cell->item) cell->item->Render(14);
+        engine->Gfx_EndScene();
+        const gfxtest::Frame f = Grab();
+        for (CM3Cell* cell : board.cells)
+            if (cell && cell->item) {
+                const uint32_t centre = f.At(int(cell->x) + 32, int(cell->y) + 32);
+                EXPECT_FALSE(gfxtest::Near(centre, kBlack))
+                    << "cell " << cell->column << "," << cell->row << " is " << gfxtest::Hex(centre);
+            }
+        EXPECT_TRUE(gfxtest::Near(f.At(int(board.originX) - 30, int(board.originY) + 100), kBlack));
+    }
+}
+
+}  // namespace

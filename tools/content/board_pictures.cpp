@@ -1,0 +1,140 @@
+#include "tools/content/board_pictures.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace content {
+namespace {
+
+using namespace palette;
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::vector<Point> Regular(int corners, double cx, double cy, double r, double turn) {
+    std::vector<Point> points;
+    for (int i = 0; i < corners; ++i) {
+        const double a = turn + i * 2 * kPi / corners;
+        points.push_back({cx + std::cos(a) * r, cy + std::sin(a) * r});
+    }
+    return points;
+}
+
+std::vector<Point> Star(double cx, double cy, double outer, double inner) {
+    std::vector<Point> points;
+    for (int i = 0; i < 10; ++i) {
+        const double a = -kPi / 2 + i * kPi / 5;
+        const double r = i % 2 ? inner : outer;
+        points.push_back({cx + std::cos(a) * r, cy + std::sin(a) * r});
+    }
+    return points;
+}
+
+std::vector<Point> ShapeOf(const char* shape) {
+    const double c = kFigureSize / 2.0, r = kFigureSize * 0.40;
+    if (!std::strcmp(shape, "triangle")) return Regular(3, c, c + 8, r + 6, -kPi / 2);
+    if (!std::strcmp(shape, "star")) return Star(c, c + 4, r + 6, r * 0.45);
+    if (!std::strcmp(shape, "square")) return Regular(4, c, c, r * 1.25, kPi / 4);
+    if (!std::strcmp(shape, "diamond")) return Regular(4, c, c, r + 4, 0);
+    if (!std::strcmp(shape, "hexagon")) return Regular(6, c, c, r + 2, 0);
+    return Regular(48, c, c, r, 0);  // circle
+}
+
+// A cell-sized picture filled with a colour and a darker edge line.
+Image Panel(int w, int h, uint32_t fill, uint32_t edge, double radius) {
+    Image img(w, h, 0);
+    img.FillRoundRect(0, 0, w, h, radius, edge);
+    img.FillRoundRect(2, 2, w - 4, h - 4, radius > 2 ? radius - 2 : 0, fill);
+    return img;
+}
+
+// A tile: a gleaming plate of its colour with a cream rim.
+Image Tile(uint32_t color) {
+    Image img = Panel(66, 66, ShadeColor(color, 0.8), kCream, 10);
+    img.FillShape(4, 4, 62, 62, [](double x, double y) { return x > 4 && y > 4 && x < 62 && y < 62; },
+                  [&](double x, double y) { return WithAlpha(MixColor(color, kCream, (66 - x - y) / 200.0), 0.9); });
+    return img;
+}
+
+// A frame piece: a stone-grey band with a lighter top line, 14 pixels thick.
+Image Band(int length, int shortLeft, int shortRight) {
+    Image img(length, 14, 0);
+    const int x0 = shortLeft, x1 = length - shortRight;
+    img.FillRect(x0, 0, x1 - x0, 14, ShadeColor(kStoneGrey, 0.75));
+    img.FillRect(x0, 2, x1 - x0, 3, kCream);
+    img.FillRect(x0, 11, x1 - x0, 3, ShadeColor(kStoneGrey, 0.45));
+    return img;
+}
+
+// An upright wall piece across a cell edge: a bar centred in a 48 x 112 picture.
+Image Wall(uint32_t color, double alpha) {
+    Image img(48, 112, 0);
+    img.FillRoundRect(18, 20, 12, 72, 5, WithAlpha(color, alpha));
+    return img;
+}
+
+PictureRecipe::Draw Of(std::function<Image()> draw) {
+    return [draw](const PictureContext&, Image* image, std::string*) {
+        *image = draw();
+        return true;
+    };
+}
+
+}  // namespace
+
+Image DrawFigure(const char* shape, uint32_t color) {
+    const std::vector<Point> outline = ShapeOf(shape);
+    Image body(kFigureSize, kFigureSize, 0);
+    const double size = kFigureSize;
+    body.FillShape(0, 0, kFigureSize, kFigureSize, [&](double x, double y) { return InsidePolygon(outline, x, y); },
+                   [&](double x, double y) {
+                       // Light from the top left, a darker rim toward the bottom right.
+                       const double t = (x + y) / (2 * size);
+                       return t < 0.5 ? MixColor(MixColor(color, 0xFFFFFFFF, 0.45), color, t * 2)
+                                      : MixColor(color, ShadeColor(color, 0.6), (t - 0.5) * 2);
+                   });
+    body.StrokePolygon(outline, 5, ShadeColor(color, 0.5));
+    Image img(kFigureSize, kFigureSize, 0);
+    img.DrawShadowOf(body, 4, 5, 4, 0x70000000);
+    img.Draw(body, 0, 0);
+    return img;
+}
+
+const std::vector<PictureRecipe>& BoardPictureRecipes() {
+    static const std::vector<PictureRecipe> recipes = {
+        {"graph\\m3\\fig_red.png", Of([] { return DrawFigure("circle", 0xFFE04848); })},
+        {"graph\\m3\\fig_orange.png", Of([] { return DrawFigure("triangle", 0xFFF08C2E); })},
+        {"graph\\m3\\fig_yellow.png", Of([] { return DrawFigure("star", 0xFFF5D033); })},
+        {"graph\\m3\\fig_green.png", Of([] { return DrawFigure("square", 0xFF4CB85A); })},
+        {"graph\\m3\\fig_blue.png", Of([] { return DrawFigure("diamond", 0xFF3E7DE0); })},
+        {"graph\\m3\\fig_violet.png", Of([] { return DrawFigure("hexagon", 0xFF9A5BD6); })},
+        {"graph\\m3\\border\\tile_yellow.png", Of([] { return Tile(0xFFE8C547); })},
+        {"graph\\m3\\border\\tile_green.png", Of([] { return Tile(0xFF6FBF73); })},
+        {"graph\\m3\\border\\tile_red.png", Of([] { return Tile(0xFFD0604F); })},
+        {"graph\\m3\\border\\tile_blue.png", Of([] { return Tile(0xFF5B8FD9); })},
+        {"graph\\m3\\border\\tiles_back.png", Of([] { return Panel(66, 66, WithAlpha(kNightBlue, 0.75), WithAlpha(kNightBlue, 0.9), 4); })},
+        {"graph\\m3\\border\\cell_dark.png", Of([] { return Panel(62, 62, WithAlpha(kDuskViolet, 0.55), WithAlpha(kDuskViolet, 0.7), 6); })},
+        {"graph\\m3\\border\\cell_light.png", Of([] { return Panel(62, 62, WithAlpha(ShadeColor(kDuskViolet, 1.35), 0.55), WithAlpha(kDuskViolet, 0.7), 6); })},
+        {"graph\\m3\\border\\cell_glow.png", Of([] { return Panel(64, 64, WithAlpha(kLampAmber, 0.35), WithAlpha(kLampAmber, 0.6), 8); })},
+        {"graph\\m3\\border\\cell_selected.png", Of([] { return Panel(68, 68, 0, kLampAmber, 10); })},
+        {"graph\\m3\\border\\cell_mouse.png", Of([] { return Panel(64, 64, WithAlpha(kCream, 0.15), WithAlpha(kCream, 0.5), 8); })},
+        {"graph\\m3\\border\\straight_border.png", Of([] { return Band(66, 0, 0); })},
+        {"graph\\m3\\border\\straight_shortl.png", Of([] { return Band(66, 12, 0); })},
+        {"graph\\m3\\border\\straight_shortr.png", Of([] { return Band(66, 0, 12); })},
+        {"graph\\m3\\border\\straight_shortlr.png", Of([] { return Band(66, 12, 12); })},
+        {"graph\\m3\\border\\border_corner.png", Of([] {
+             Image img(20, 20, 0);
+             img.FillCircle(10, 10, 9, ShadeColor(kStoneGrey, 0.75));
+             img.FillCircle(8, 8, 4, kCream);
+             return img;
+         })},
+        {"graph\\m3\\border\\board_intercell_wall.png", Of([] { return Wall(kStoneGrey, 1.0); })},
+        {"graph\\m3\\border\\board_intercell_wall_shadow.png", Of([] { return Wall(0xFF000000, 0.35); })},
+        {"graph\\m3\\border\\board_intercell_stones.png", Of([] { return Wall(ShadeColor(kStoneGrey, 0.7), 1.0); })},
+        {"graph\\m3\\border\\board_intercell_stones_shadow.png", Of([] { return Wall(0xFF000000, 0.35); })},
+        {"graph\\m3\\border\\board_intercell_boards.png", Of([] { return Wall(0xFF9C6B3C, 1.0); })},
+        {"graph\\m3\\border\\board_intercell_boards_shadow.png", Of([] { return Wall(0xFF000000, 0.35); })},
+    };
+    return recipes;
+}
+
+}  // namespace content
