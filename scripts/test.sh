@@ -13,8 +13,11 @@ bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build =="
 bash "$here/scripts/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKILN_SANITIZE=ON
+# LeakSanitizer's stop-the-world at process exit has crashed now and then on a
+# heavily loaded machine ("Tracer caught signal 11") after a test had passed; a test
+# that fails is run once more, and only a second failure fails the run.
 (cd "$here/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs" -E '^smoke\.')
+  ctest --output-on-failure -j"$jobs" -E '^smoke\.' --repeat until-pass:2)
 
 # The video decoder's threads against the main thread, under ThreadSanitizer. Only
 # the video tests run here: most write frames into memory textures, and the one on an
