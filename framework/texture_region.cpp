@@ -45,7 +45,7 @@ bool CTextureRegion::BuildQuad(double x, double y, double alpha, double scale, d
     }
     const uint32_t color = AlphaColor(alpha);
     q->tex = texture_;
-    q->blend = additive ? 0 : Blend_AlphaBlend;
+    q->blend = additive ? 0u : uint32_t(Blend_AlphaBlend);
     const double W = w_ * scale, H = h_ * scale;
     float l = left_, r = right_;
     if (angle == 0) {
@@ -90,7 +90,7 @@ bool CTextureRegion::BuildTransformedQuad(const matrix3f& matrix, double alpha, 
     if (alpha == 0) return false;
     const uint32_t color = AlphaColor(alpha);
     q->tex = texture_;
-    q->blend = additive ? 0 : Blend_AlphaBlend;
+    q->blend = additive ? 0u : uint32_t(Blend_AlphaBlend);
     const float cx[4] = {0, float(w_), float(w_), 0}, cy[4] = {0, 0, float(h_), float(h_)};
     const float tu[4] = {left_, right_, right_, left_}, tv[4] = {top_, top_, bottom_, bottom_};
     for (int i = 0; i < 4; ++i) {
