@@ -34,9 +34,9 @@ std::string CPictureSequence::FrameName(const char* pattern, int i) {
         for (; std::isdigit(static_cast<unsigned char>(*q)); ++q) width = std::min(width * 10 + (*q - '0'), kMaxWidth);
         if (!filled && (*q == 'd' || *q == 'i' || *q == 'u')) {
             // Rebuilt from what was read: flags, a bounded width and 'd', nothing else.
-            std::string spec = "%" + flags + (width ? std::to_string(width) : std::string()) + "d";
+            std::string conversion = "%" + flags + (width ? std::to_string(width) : std::string()) + "d";
             char buffer[kMaxWidth + 16];
-            std::snprintf(buffer, sizeof buffer, spec.c_str(), i);
+            std::snprintf(buffer, sizeof buffer, conversion.c_str(), i);
             name += buffer;
             filled = true;
             p = q;
