@@ -12,11 +12,11 @@
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "platform/system.h"
-#include "services/sound_system.h"
-#include "services/texture_renderer.h"
 #include "services/cursor.h"
 #include "services/game_settings.h"
+#include "services/sound_system.h"
 #include "services/string_table.h"
+#include "services/texture_renderer.h"
 
 Kiln* g_engine = nullptr;
 CGloamApp* g_app = nullptr;
