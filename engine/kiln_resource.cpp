@@ -14,6 +14,7 @@
 
 #include "engine/ansi_wide.h"
 #include "engine/game_hooks.h"
+#include "engine/resource_observer.h"
 #include "engine/scramble_keys.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -30,6 +31,15 @@ std::string DiskPath(const std::string& enginePath) {
     const std::string native = platform::NativePath(enginePath);
     const std::string found = platform::FindPathNoCase(native);
     return found.empty() ? native : found;
+}
+
+KilnResourceObserver g_resourceObserver = nullptr;
+void* g_resourceObserverContext = nullptr;
+
+// Reports a load to the observer, if any, and passes the result on.
+void* Observed(const char* name, void* data) {
+    if (g_resourceObserver) g_resourceObserver(name, data != nullptr, g_resourceObserverContext);
+    return data;
 }
 
 void UpperCase(char* text) {
@@ -98,18 +108,23 @@ std::wstring Kiln_Impl::Resource_MakePathW(const std::wstring& filename) {
     return path;
 }
 
+void Kiln_SetResourceObserver(KilnResourceObserver observer, void* context) {
+    g_resourceObserver = observer;
+    g_resourceObserverContext = context;
+}
+
 void* Kiln_Impl::Resource_Load(const char* name, uint32_t* size) {
     if (!name) {
         _PostError("Can't load resource: %s", "");
         return nullptr;
     }
     if (!IsAbsoluteName(name)) {
-        if (void* data = kiln_hooks::ArchiveRead(name, size)) return data;
+        if (void* data = kiln_hooks::ArchiveRead(name, size)) return Observed(name, data);
     }
     const std::string path = DiskPath(WideToAnsi(Resource_MakePathW(AnsiToWide(name))));
     void* data = platform::ReadWholeFile(path, size);
     if (!data) _PostError("Can't load resource: %s", name);
-    return data;
+    return Observed(name, data);
 }
 
 void Kiln_Impl::Resource_Free(void* data) { std::free(data); }

@@ -1,0 +1,27 @@
+# The same sources make the same data.bin: the content is made and packed twice into
+# fresh folders and the archives are compared byte for byte, and with the build's
+# own data.bin when the build packed one.
+#   cmake -DMAKER=exe -DPACKER=exe -DDATA=dir -DFONTS=dir -DWORK=dir [-DBUILT=file] -P content_deterministic.cmake
+file(REMOVE_RECURSE ${WORK})
+foreach(run a b)
+  execute_process(COMMAND ${MAKER} --data ${DATA} --out ${WORK}/${run}/stage --fonts ${FONTS} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "content run ${run} failed")
+  endif()
+  execute_process(COMMAND ${PACKER} pack ${WORK}/${run}/stage ${WORK}/${run}/data.bin RESULT_VARIABLE result OUTPUT_QUIET)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "packing run ${run} failed")
+  endif()
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/a/data.bin ${WORK}/b/data.bin RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+  message(FATAL_ERROR "two content runs from the same sources made different data.bin files")
+endif()
+if(BUILT AND EXISTS ${BUILT})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/a/data.bin ${BUILT} RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "the build's data.bin differs from a fresh run on the same sources")
+  endif()
+endif()
+file(REMOVE_RECURSE ${WORK})
+message(STATUS "the same sources made the same data.bin twice")

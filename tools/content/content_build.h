@@ -1,0 +1,34 @@
+// The whole sample-content build: copies the hand-written files of the data folder
+// and writes every made file (pictures, bitmap fonts and their fonts\fonts.xml,
+// sound effects, music) into one output folder, laid out under the names the game
+// asks for, ready for the packer or to be copied beside the program.
+//
+// Recipes are read from <data>/recipes: fonts.xml (the faces and the font names
+// that use them) and sounds.xml (the effects and the music tracks). The recipe
+// folder and README files are not content and are not copied.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace content {
+
+struct BuildOptions {
+    std::string dataFolder;   // the hand-written sources
+    std::string outFolder;    // emptied first, then filled
+    std::string fontFolder;   // where the recipes' TrueType files are found
+};
+
+// False with a message on the first failure. The files written are the same bytes
+// for the same sources.
+bool BuildContent(const BuildOptions& options, std::string* error);
+
+// The resource name (backslashes) of a path relative to a folder (slashes).
+std::string ResourceName(const std::string& relativePath);
+// The relative path (slashes) of a resource name.
+std::string RelativePath(const std::string& resourceName);
+
+// FNV-1a of a name: the stream serial of its Ogg file.
+uint32_t NameHash(const std::string& name);
+
+}  // namespace content

@@ -1,0 +1,56 @@
+// The sample pictures: each is drawn by a function of ours under the resource name
+// the game asks for. Colours follow the art direction's palette.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/content/image.h"
+
+namespace content {
+
+namespace palette {
+constexpr uint32_t kNightBlue = 0xFF1B2A49;
+constexpr uint32_t kDuskViolet = 0xFF4B3F72;
+constexpr uint32_t kLampAmber = 0xFFF2A541;
+constexpr uint32_t kStoneGrey = 0xFF8D99AE;
+constexpr uint32_t kCream = 0xFFF4EBD0;
+}  // namespace palette
+
+// The canvas the game lays its screens out on.
+constexpr int kCanvasWidth = 1366;
+constexpr int kCanvasHeight = 768;
+
+// What a drawing may need besides its own code.
+struct PictureContext {
+    std::string fontFolder;  // the TrueType files of lettering
+};
+
+struct PictureRecipe {
+    std::string name;  // resource name, backslashes; ".png" or ".jpg" picks the writer
+    // Draws the picture; false with a message when something it needs is missing.
+    using Draw = std::function<bool(const PictureContext&, Image*, std::string* error)>;
+    Draw draw;
+};
+
+// Every picture the maker writes, in a fixed order.
+const std::vector<PictureRecipe>& PictureRecipes();
+
+// The individual pictures, for tests.
+Image DrawCursor();
+Image DrawSidePatternInner();
+Image DrawSidePatternOuter();
+Image DrawHarbourAtDusk();
+// The maker's logo, lettered with DejaVu Sans Bold from the font folder.
+bool DrawMakerLogo(const PictureContext& context, Image* image, std::string* error);
+
+// Design size and hot spot of the cursor, and the factor its picture is drawn at.
+constexpr int kCursorWidth = 42;
+constexpr int kCursorHeight = 55;
+constexpr int kCursorHotX = 8;
+constexpr int kCursorHotY = 0;
+constexpr int kCursorDetail = 2;
+
+}  // namespace content
