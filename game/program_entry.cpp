@@ -11,6 +11,7 @@
 #include "framework/widgets/widget_style.h"
 #include "game/gloam_app.h"
 #include "game/globals.h"
+#include "game/profile_manager.h"
 #include "platform/system.h"
 #include "services/cursor.h"
 #include "services/game_settings.h"
@@ -44,6 +45,7 @@ void InstallGameHooks() {
     hooks.translate = [](const char* key) { return g_stringTable ? g_stringTable->Translate(key) : key; };
     hooks.canWorkInWindowedMode = [] { return CanWorkInWindowedMode; };
     hooks.shuttingDown = [] { return g_shuttingDown.load(); };
+    hooks.profilesFileLoads = &CProfileManager::ProfilesFileLoads;
     hooks.archiveRead = [](const char* name, uint32_t* size) -> void* {
         return g_dataArchive ? g_dataArchive->Read(name, size) : nullptr;
     };
@@ -113,6 +115,8 @@ int ProgramMain() {
     g_updatingObjects = new CUpdatingObjectList;
     g_widgetStyle = CWidgetStyle{};
     g_resourceManager = new CResourceManager;
+    g_profileManager = new CProfileManager;
+    g_profileManager->Load();
     g_cursor = new CCursor;
     g_cursor->Init();
     g_soundSystem = new CSoundSystem;
@@ -142,6 +146,9 @@ int ProgramMain() {
     g_widgetManager = nullptr;
     delete g_cursor;
     g_cursor = nullptr;
+    if (g_profileManager->GetProfileCount() > 0) g_profileManager->Save();
+    delete g_profileManager;
+    g_profileManager = nullptr;
     g_soundSystem->Shutdown();
     delete g_soundSystem;
     g_soundSystem = nullptr;
@@ -183,6 +190,7 @@ bool FrameFunc() {
     g_widgetManager->PurgeOldMainWindows();
     g_widgetManager->UpdateModalVisibility();
     g_settings->ApplyVideoMode();
+    g_profileManager->AddTotalTime(dt);
     return false;
 }
 

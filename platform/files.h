@@ -76,7 +76,24 @@ public:
     virtual bool Next(FoundEntry* entry) = 0;
 };
 
+// Replaces the file at the path with the bytes in one step, so that the path always
+// names either the old file or the new one, whole, whatever moment a crash or power
+// loss strikes: the bytes go into a new file beside it (the path plus ".new"), which
+// is flushed to the disk and then renamed over the old one. On failure the old file
+// stays as it was, the new one is removed, and false is returned.
+bool ReplaceFile(const std::string& path, const void* data, size_t size);
+
+// Renames a file (replacing any file of the new name); false when it fails.
+bool RenameFile(const std::string& from, const std::string& to);
+
 namespace testing {
+
+// The steps of ReplaceFile, in order.
+enum class ReplaceStep { Create, WriteFirstHalf, WriteRest, Flush, Close, Rename, SyncFolder, None };
+// Makes every following ReplaceFile stop dead at the step, as if the program had
+// died there: it returns false and leaves behind whatever it has written so far (no
+// clean-up). ReplaceStep::None restores normal operation.
+void StopFileReplaceAt(ReplaceStep step);
 
 // Memory whose end touches an inaccessible page, so that any read past the bytes
 // placed in it faults at once.
