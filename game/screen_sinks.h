@@ -6,6 +6,8 @@
 // application passes straight on to the game state.
 #pragma once
 
+#include "framework/widgets/gui_command_sink.h"
+
 class CSoundSample;
 
 class CLogoGUI {
@@ -27,8 +29,11 @@ private:
     CSoundSample* clickSound_ = nullptr;
 };
 
-// The game window's sink ignores every command.
-class CGameGUI {
+// The game window's sink ignores every command. Start opens "dialogs\game.txt" and
+// adds the game screen's widget (game/game.cpp).
+class CGameGUI : public CGUICommandSink {
 public:
-    void Start() {}
+    static constexpr const char* kWindowFile = "dialogs\\game.txt";
+    bool Start();
+    void OnCommand(int, int, int, CWidgetWnd*) override {}
 };

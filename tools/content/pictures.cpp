@@ -195,13 +195,18 @@ PictureRecipe::Draw Plain(Image (*draw)()) {
 }  // namespace
 
 const std::vector<PictureRecipe>& PictureRecipes() {
-    static const std::vector<PictureRecipe> recipes = {
+    static const std::vector<PictureRecipe> recipes = [] {
+        std::vector<PictureRecipe> all = {
         {"graph\\cursor.png", Plain(DrawCursor)},
         {"graph\\iface\\IFACE_side_pattern_01.png", Plain(DrawSidePatternInner)},
         {"graph\\iface\\IFACE_side_pattern_02.png", Plain(DrawSidePatternOuter)},
         {"graph\\loading\\back.jpg", Plain(DrawHarbourAtDusk)},
         {"graph\\logo\\Larkspire_Logo.jpg", DrawMakerLogo},
-    };
+        };
+        const auto& dialogs = DialogPictureRecipes();
+        all.insert(all.end(), dialogs.begin(), dialogs.end());
+        return all;
+    }();
     return recipes;
 }
 

@@ -62,7 +62,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         file = dir + "/clip.nut";
-        ASSERT_TRUE(pv::WriteVideo(file, pv::VideoSpec{4, 2, 2, 40, pv::VideoCodec::RawBgr24, "nut"}, Pattern));
+        ASSERT_TRUE(pv::WriteVideo(file, pv::VideoParams{4, 2, 2, 40, pv::VideoCodec::RawBgr24, "nut"}, Pattern));
     }
     void TearDown() override {
         ReleaseGraphBuilderAtExit();
