@@ -6,6 +6,7 @@
 // application passes straight on to the game state.
 #pragma once
 
+#include "framework/resource_manager.h"
 #include "framework/widgets/gui_command_sink.h"
 
 class CSoundSample;
@@ -21,7 +22,10 @@ private:
 
 class CLoadingGUI {
 public:
-    void Start() {}
+    // The loading screen's first step, which every later screen's texts need.
+    void Start() {
+        if (g_resourceManager) g_resourceManager->LoadFonts();
+    }
     bool IsRunning() const { return running_; }
 
 private:
