@@ -3,6 +3,7 @@
 // slide-out, the exit confirmation and the rebuild after a change of player.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "framework/pictures/pictures_set.h"
 #include "game/change_name.h"
 #include "game/game.h"
+#include "game/globals.h"
 #include "game/help.h"
 #include "game/main_menu.h"
 #include "game/options.h"
@@ -210,6 +212,50 @@ TEST_F(MenuRun, PickingAnotherPlayerRebuildsTheScreensForThatPlayer) {
     EXPECT_NE(second, nullptr);
     EXPECT_EQ(active, "Bob");
     EXPECT_EQ(name, "Bob") << "the new menu shows the new player";
+}
+
+// The whole road as far as it is built: the first start asks for a name, Enter takes
+// the offered one, the menu comes, the options open and close, and the menu is back.
+// Every name loaded on the way must be in our content, and no error box may appear.
+// The snapshot of the menu is the picture in the README (docs/main_menu.png).
+TEST_F(MenuRun, FromTheFirstStartToTheMenuIntoTheOptionsAndBackOnOurContent) {
+    testsupport::ScratchFolder scratch;
+    const std::string shot = (scratch / "main_menu.bmp").string();
+    testsupport::ContentRecorder recorder;
+    bool firstName = false, menu = false, options = false, back = false;
+    Wait(0.7);
+    Do([&] { firstName = g_mainMenu == nullptr && platform::testing::MessageBoxes().empty(); });
+    Key(SDLK_RETURN);
+    Wait(0.7);
+    Do([&] { menu = g_mainMenu != nullptr; });
+    Wait(1.5);
+    Do([&] { g_engine->System_Snapshot(shot.c_str()); });
+    Click(at::kMenuX, at::kOptionsY);
+    Wait(0.6);
+    Do([&] { options = g_mainMenu->Options() != nullptr; });
+    Click(at::kConfirmX, at::kButtonsY);
+    Wait(0.6);
+    Move(at::kMenuX, 100);
+    Wait(1.2);
+    Do([&] { back = !g_mainMenu->Options() && !g_mainMenu->IsMenuHidden() && g_mainMenu->Menu()->FadeValue() == 1.0; });
+    Quit();
+    EXPECT_EQ(ProgramMain(), 0);
+
+    EXPECT_TRUE(firstName);
+    EXPECT_TRUE(menu) << "Enter confirms the first name and the menu follows";
+    EXPECT_TRUE(options);
+    EXPECT_TRUE(back);
+    testsupport::ExpectNoContentMisses(recorder);
+    EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
+    EXPECT_NE(ReadUserFile("Profiles.dat").find("<profile"), std::string::npos);
+    // The snapshot holds the menu: a 1366x768 picture that is not all one colour.
+    std::ifstream in(shot, std::ios::binary);
+    const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bmp.size(), size_t(54 + 1366 * 768 * 3));
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    size_t distinct = 0;
+    for (size_t i = 54 + 3; i < bmp.size() && distinct == 0; i += 3) distinct += bmp[i] != bmp[54] ? 1 : 0;
+    EXPECT_GT(distinct, 0u);
 }
 
 }  // namespace

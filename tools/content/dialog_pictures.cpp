@@ -41,8 +41,11 @@ bool Button(const PictureContext& context, Image* image, std::string* error, int
         return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
     }, [&](double, double y) { return ShadeColor(MixColor(ShadeColor(color, 1.25), color, y / h), brightness); });
     if (label.empty()) return true;
+    // Dark letters on a light face, cream ones on a dark face.
+    const double light = (((color >> 16) & 0xFF) * 0.3 + ((color >> 8) & 0xFF) * 0.59 + (color & 0xFF) * 0.11) / 255;
+    const uint32_t ink = light > 0.55 ? kNightBlue : kCream;
     return DrawTextLine(&img, context.fontFolder + kBoldFace, int(h * 0.45), label, w / 2.0, h * 0.66,
-                        brightness < 1 ? ShadeColor(kCream, 0.7) : kCream, 1, error);
+                        brightness < 1 ? ShadeColor(ink, 0.7) : ink, 1, error);
 }
 
 PictureRecipe::Draw ButtonRecipe(int w, int h, uint32_t color, std::string label, double brightness = 1.0) {
