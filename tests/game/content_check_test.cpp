@@ -35,6 +35,9 @@ TEST(ContentCheck, TheGameRunsOnOurContentWithoutMissesOrErrorBoxes) {
     LoopDriver driver;
     bool archiveOpen = false;
     driver.AtDo(100, [&] { archiveOpen = g_dataArchive && g_dataArchive->IsOpen(); });
+    // The screens' times pass in few frames: each full-screen frame is drawn in software.
+    for (uint32_t at = 110; at < 1000; at += 152) driver.AtDo(at, [&] { driver.clock.Advance(150); });
+    for (uint32_t at = 1060; at < 1400; at += 152) driver.AtDo(at, [&] { driver.clock.Advance(150); });
     driver.At(1000, testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, 683, 384));
     driver.At(1050, testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, 683, 384));
     driver.At(1500, testsupport::QuitEvent());
