@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/game_hooks.h"
 #include "engine/kiln_impl.h"
@@ -1054,4 +1055,77 @@ void Kiln_Impl::Gfx_EndDeviceAccess() {
     }
     device->SetTexture(0, nullptr);
     curTexture = 0;
+}
+
+// ================================================================ splash
+
+namespace {
+
+constexpr int kSplashSize = 128;
+
+// The splash picture: a ring on a transparent ground, as a 32-bit TGA file in
+// memory, so that it is loaded like any picture.
+std::vector<uint8_t> SplashPicture() {
+    std::vector<uint8_t> file(18, 0);
+    file[2] = 2;  // uncompressed true colour
+    file[12] = kSplashSize;
+    file[14] = kSplashSize;
+    file[16] = 32;
+    file[17] = 0x28;  // 8 alpha bits, rows from the top
+    const float c = (kSplashSize - 1) * 0.5f;
+    for (int y = 0; y < kSplashSize; ++y)
+        for (int x = 0; x < kSplashSize; ++x) {
+            const float d = std::hypot(x - c, y - c);
+            const bool ring = d > 40.0f && d < 58.0f;
+            const bool core = d < 24.0f;
+            const uint8_t a = ring || core ? 255 : 0;
+            file.push_back(ring ? 0x30 : 0xF0);  // blue
+            file.push_back(ring ? 0x90 : 0xC0);  // green
+            file.push_back(ring ? 0xF0 : 0x40);  // red
+            file.push_back(a);
+        }
+    return file;
+}
+
+}  // namespace
+
+bool Kiln_Impl::_SplashFrameFunc() {
+    Kiln_Impl* k = Instance();
+    return !k || k->_SplashFrame();
+}
+
+void Kiln_Impl::_SplashInit() {
+    const std::vector<uint8_t> picture = SplashPicture();
+    splashTexture = Texture_Load(reinterpret_cast<const char*>(picture.data()), uint32_t(picture.size()), false);
+    const float x = float(screenWidth / 2), y = float(screenHeight / 2), h = kSplashSize / 2.0f;
+    const GfxVertex corners[4] = {{x - h, y - h, 0.5f, 0xFFFFFFFF, 0.0f, 0.0f},
+                                  {x + h, y - h, 0.5f, 0xFFFFFFFF, 1.0f, 0.0f},
+                                  {x + h, y + h, 0.5f, 0xFFFFFFFF, 1.0f, 1.0f},
+                                  {x - h, y + h, 0.5f, 0xFFFFFFFF, 0.0f, 1.0f}};
+    std::memcpy(splashQuad.v, corners, sizeof corners);
+    splashQuad.tex = splashTexture;
+    splashQuad.blend = Blend_AlphaBlend;
+    splashClock = 0.0f;
+}
+
+bool Kiln_Impl::_SplashFrame() {
+    splashClock += Timer_GetDelta();
+    int alpha;
+    if (splashClock < 0.25f) alpha = int(splashClock * 4.0f * 255.0f);
+    else if (splashClock < 1.0f) alpha = 255;
+    else if (splashClock < 1.25f) alpha = int((1.0f - (splashClock - 1.0f) * 4.0f) * 255.0f);
+    else return true;
+    alpha = std::clamp(alpha, 0, 255);
+    for (GfxVertex& v : splashQuad.v) v.color = uint32_t(alpha) << 24 | 0xFFFFFF;
+    if (Gfx_BeginScene(nullptr)) {
+        Gfx_Clear(0);
+        Gfx_RenderQuad(&splashQuad);
+        Gfx_EndScene();
+    }
+    return false;
+}
+
+void Kiln_Impl::_SplashDone() {
+    if (splashTexture) Texture_Free(splashTexture);
+    splashTexture = 0;
 }

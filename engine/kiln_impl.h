@@ -192,6 +192,11 @@ public:
     // and the frame-rate state (before the new value is stored).
     void _ApplyTextureFilter();
     void _FrameRateChanging(int newValue);
+    // The engine splash: a 128 x 128 picture fading in and out in a nested main loop.
+    void _SplashInit();
+    bool _SplashFrame();  // true when the splash is over
+    void _SplashDone();
+    static bool _SplashFrameFunc();
     // The clamp limits of event points: the display mode while letterboxing, else
     // the screen size states.
     void _PointLimits(int* width, int* height) const;
@@ -287,6 +292,9 @@ public:
     uint32_t curBlend = Blend_AlphaBlend;
     TextureHandle curTexture = 0;
     bool deviceAccess = false;  // the batch was unlocked by Gfx_BeginDeviceAccess
+    TextureHandle splashTexture = 0;
+    GfxQuad splashQuad{};
+    float splashClock = 0.0f;
 
     // --- Input (kiln_input.cpp) ---
     int lastKey = 0;

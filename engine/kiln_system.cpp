@@ -311,9 +311,18 @@ bool Kiln_Impl::System_Initiate() {
     ResetTimer();
 
     if (showSplash) {
-        // The engine splash is not drawn (the game switches it off); the wait keeps
-        // the start-up timing.
         platform::SleepMs(200);
+        const KilnCallback frame = procFrameFunc, render = procRenderFunc;
+        KilnWindow parent = hwndParent;
+        hwndParent = nullptr;
+        procFrameFunc = &Kiln_Impl::_SplashFrameFunc;
+        procRenderFunc = nullptr;
+        _SplashInit();
+        System_Start();
+        _SplashDone();
+        hwndParent = parent;
+        procFrameFunc = frame;
+        procRenderFunc = render;
     }
     return true;
 }

@@ -46,6 +46,9 @@ CResourceManager::~CResourceManager() {
     textures_.Entries().clear();
     for (auto& e : fonts_.Entries()) e->font->FreeTexture();
     fonts_.Entries().clear();
+    // The texture list is empty by now, so releasing a scene's textures finds nothing.
+    for (auto& e : scenes_.Entries()) ReleaseSceneTextures(e->scene.get());
+    scenes_.Entries().clear();
 }
 
 CTextureRegion* CResourceManager::GetTexture(const char* name, bool mipmap) {

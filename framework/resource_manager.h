@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "framework/bitmap_font.h"
+#include "framework/scene2d.h"
 #include "framework/texture_region.h"
 
 // How a list compares names: the texture, bytes, scene and effect lists ignore ASCII
@@ -114,8 +115,13 @@ public:
     // Sets every font's scales to the screen scale (a "scalew" is not applied again).
     // Always true.
     bool RescaleFonts();
-    // Scenes (GetScene, ReleaseScene) come with the mesh scenes; each GetScene
-    // counts a holder as GetTexture does.
+    // The shared mesh scene of a file, loading it (version 2) on a miss; counts one
+    // more holder. Null when the file does not load or has no frame (then nothing is
+    // kept and the next call tries again).
+    CScene2D* GetScene(const char* name);
+    // Drops one holder; the last one releases the scene's textures and destroys it.
+    // A scene not listed here is ignored.
+    void ReleaseScene(CScene2D* scene);
     // Effect descriptions (GetPSParam, GetCPSParam, GetBPSParam) come with the
     // particle and beam systems.
 
@@ -145,11 +151,19 @@ private:
         std::string glyphPath;
     };
 
+    struct SceneEntry {
+        std::string name;
+        std::unique_ptr<CScene2D> scene;
+        int holders = 0;
+    };
+
     TextureEntry* FindTextureEntry(const CTextureRegion* region) const;
+    void ReleaseSceneTextures(CScene2D* scene);
 
     CResourceList<BytesEntry> bytes_{NameCompare::IgnoreAsciiCase};
     CResourceList<TextureEntry> textures_{NameCompare::IgnoreAsciiCase};
     CResourceList<FontEntry> fonts_{NameCompare::Exact};
+    CResourceList<SceneEntry> scenes_{NameCompare::IgnoreAsciiCase};
 };
 
 extern CResourceManager* g_resourceManager;

@@ -1,5 +1,7 @@
 #include "framework/scene2d.h"
 
+#include "framework/resource_manager.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -118,10 +120,15 @@ struct SavedStates {
 
 // ------------------------------------------------------------------ texture manager
 
-bool CScene2D::CViewerTextureManager::LoadTexture(const char*, int, SceneTexture*) {
-    // "graph\scene_tex\" + name from the resource manager, once it exists; until then
-    // no scene texture is found.
-    return false;
+bool CScene2D::CViewerTextureManager::LoadTexture(const char* name, int, SceneTexture* texture) {
+    if (!g_resourceManager || !name || !texture) return false;
+    const std::string path = std::string("graph\\scene_tex\\") + name;
+    CTextureRegion* region = g_resourceManager->GetTexture(path.c_str(), true);
+    if (!region) return false;
+    texture->region = region;
+    texture->texture = region->Texture();
+    region->GetTexCoords(&texture->left, &texture->top, &texture->right, &texture->bottom);
+    return true;
 }
 
 void CScene2D::CViewerTextureManager::ReleaseTexture(SceneTexture*) {}

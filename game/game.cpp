@@ -1,10 +1,7 @@
 #include "game/game.h"
 
 #include "framework/widgets/widget_wnd.h"
-#include "framework/widgets/widget_manager.h"
 #include "game/enter_name.h"
-#include "game/screen_sinks.h"
-#include "services/game_settings.h"
 #include "game/globals.h"
 #include "game/main_menu.h"
 #include "game/profile_manager.h"
@@ -96,11 +93,3 @@ void CGame::OnMessage(int code, CPicturesSet*) {
     }
 }
 
-bool CGameGUI::Start() {
-    bool morph = false;
-    if (!g_widgetManager) return true;
-    g_widgetManager->LoadMainWindow(kWindowFile, this, &morph);
-    CGame::AddTo(g_widgetManager->GetMainWindow());
-    DiscardManagedResources();
-    return true;
-}

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "framework/render_list.h"
-#include "game/screen_sinks.h"
+#include "game/game_gui.h"
+#include "game/loading_gui.h"
+#include "game/logo_gui.h"
 
 class CGloamApp {
 public:

@@ -13,6 +13,7 @@
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
 #include "game/globals.h"
+#include "game/user_files.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "services/string_table.h"
@@ -22,7 +23,6 @@ CProfileManager* g_profileManager = nullptr;
 namespace {
 
 constexpr const char* kLevelListFile = "level\\levels.xml";
-constexpr const char* kGameFolder = "Quillmere7";
 constexpr const char* kProfilesFile = "Profiles.dat";
 constexpr const char* kBoxCaption = "Player profiles";
 constexpr const char* kDefaultNameKey = "Player";
@@ -162,11 +162,7 @@ void CProfileManager::SetProfilesPathForTesting(const std::string& path) { g_pat
 
 std::string CProfileManager::ProfilesFilePath() {
     if (!g_pathOverride.empty()) return g_pathOverride;
-    const std::string userFolder = platform::UserDataFolder();
-    if (userFolder.empty()) return platform::ProgramFolder() + kProfilesFile;
-    const std::string folder = userFolder + kGameFolder;
-    platform::CreateFolder(folder);
-    return folder + "/" + kProfilesFile;
+    return GameUserFilePath(kProfilesFile);
 }
 
 std::wstring CProfileManager::GetProfilesPath() { return AnsiToWide(ProfilesFilePath().c_str()); }

@@ -7,6 +7,7 @@
 #include "engine/kiln.h"
 #include "framework/render_list.h"
 #include "framework/resource_manager.h"
+#include "framework/widgets/widget_classes.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/widgets/widget_style.h"
 #include "game/gloam_app.h"
@@ -112,6 +113,7 @@ int ProgramMain() {
 
     g_renderList = new CRenderList;
     g_widgetManager = new CWidgetManager;
+    RegisterWindowFileWidgetClasses();
     g_updatingObjects = new CUpdatingObjectList;
     g_widgetStyle = CWidgetStyle{};
     g_resourceManager = new CResourceManager;

@@ -8,6 +8,7 @@
 #include "framework/resource_manager.h"
 #include "framework/widgets/widget_manager.h"
 #include "game/globals.h"
+#include "game/user_files.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/system.h"
@@ -18,7 +19,6 @@ CGameSettings* g_settings = nullptr;
 
 namespace {
 
-constexpr const char* kGameFolder = "Quillmere7";
 constexpr const char* kSettingsFile = "Settings.dat";
 constexpr const char* kLinksFile = "links.txt";
 constexpr const char* kAudio = "Audio";
@@ -64,18 +64,7 @@ bool CGameSettings::Init() {
     return true;
 }
 
-void CGameSettings::MakePath() {
-    const std::string dataFolder = platform::UserDataFolder();
-    if (dataFolder.empty()) {
-        path_ = platform::ProgramFolder() + kSettingsFile;
-        return;
-    }
-    // The data folder itself may be missing on a fresh account.
-    platform::CreateFolder(dataFolder);
-    const std::string folder = dataFolder + kGameFolder;
-    platform::CreateFolder(folder);
-    path_ = folder + "/" + kSettingsFile;
-}
+void CGameSettings::MakePath() { path_ = GameUserFilePath(kSettingsFile); }
 
 int CGameSettings::ReadInt(const char* section, const char* key, int def) const {
     return platform::GetPrivateProfileInt(section, key, def, path_);

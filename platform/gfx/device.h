@@ -142,7 +142,8 @@ struct Stats {
 class GfxDeviceImpl;
 
 // A texture of one or more levels. Level 0 can be locked; the pixels live in a
-// copy in memory with a pitch of width × 4 bytes and are sent to the GPU on
+// copy in memory (kept from creation, as a managed texture keeps its system copy)
+// with a pitch of width × 4 bytes and are sent to the GPU on
 // Unlock (on the main thread) or before the texture is next drawn (when unlocked on
 // another thread). Lock and Unlock may be called from any thread; a lock holds the
 // texture's mutex until Unlock, so a frame copy never overlaps an upload.
@@ -182,7 +183,7 @@ private:
     float appliedAniso_ = 0.0f;
 
     std::mutex mutex_;
-    std::vector<uint32_t> shadow_;  // level 0 in memory, allocated on first lock
+    std::vector<uint32_t> shadow_;  // level 0 in memory (not for render targets)
     bool locked_ = false;
     bool lockReadOnly_ = false;
     int lockLeft_ = 0, lockTop_ = 0, lockW_ = 0, lockH_ = 0;
@@ -247,7 +248,6 @@ private:
     std::vector<unsigned char> data_;
     unsigned glName_ = 0;
     bool locked_ = false;
-    size_t uploaded_ = 0;  // bytes sent since the last unlock
 };
 
 // The device. Made by Create, owned by the engine.
@@ -316,6 +316,9 @@ struct GfxDevice {
 
     // The back buffer as ARGB rows from the top.
     virtual bool ReadBackBuffer(std::vector<uint32_t>* argb, int* width, int* height) = 0;
+    // True when the back buffer is the window's own framebuffer (its size is the
+    // drawable's); false when it is copied into the window on Present.
+    virtual bool DrawsIntoWindow() const = 0;
 
     virtual const platform::gfx::Stats& GetStats() const = 0;
     virtual void ResetStats() = 0;
@@ -337,6 +340,12 @@ void SetModeList(const std::vector<DisplayMode>& modes);
 void UseRealModeList();
 // True: drawing, clearing and presenting make no GL call (counts still run).
 void SetSubmitDisabled(bool disabled);
+// True: the back buffer is always a framebuffer object copied into the window,
+// even where the window's own framebuffer has its size (takes effect at the next
+// present or reset).
+void SetBackBufferCopied(bool copied);
+// The next n device creations fail, as a driver refusing the parameters would.
+void FailDeviceCreations(int n);
 }  // namespace testing
 
 }  // namespace platform::gfx

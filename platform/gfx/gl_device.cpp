@@ -31,6 +31,8 @@ namespace {
 
 std::atomic<testing::ForcedState> g_forced{testing::ForcedState::None};
 std::atomic<bool> g_submitDisabled{false};
+bool g_forceCopy = false;
+int g_failCreations = 0;
 
 constexpr int kStages = 2;
 
@@ -170,6 +172,7 @@ public:
     void DrawIndexedPrimitive(Prim prim, int minIndex, int numVertices, int startIndex, int primCount) override;
     bool Present() override;
     bool ReadBackBuffer(std::vector<uint32_t>* argb, int* width, int* height) override;
+    bool DrawsIntoWindow() const override { return direct_; }
 
     const Stats& GetStats() const override { return stats_; }
     void ResetStats() override { stats_ = Stats{}; }
@@ -185,6 +188,7 @@ public:
 
 private:
     bool MakeBackBuffer(std::string* error);
+    void UpdateDirect(int drawableW, int drawableH);
     void DropBackBuffer();
     void DefaultStates();
     void BindTarget();
@@ -203,6 +207,13 @@ private:
     Stats stats_;
     bool needsReset_ = false;
     bool inScene_ = false;
+    // The back buffer is the window's own framebuffer (its size is the drawable's);
+    // else a framebuffer object copied into the window on Present.
+    bool direct_ = false;
+    bool flipped_ = true;        // the current target has row 0 on top
+    bool presented_ = false;     // the window's frame was presented since it was drawn
+    bool doubleBuffered_ = true;
+    int windowDepthBits_ = 0;
 
     GLuint backFbo_ = 0, backColorRb_ = 0, backDepthRb_ = 0;
     std::unique_ptr<Surface> backColor_, backDepth_;
@@ -229,6 +240,12 @@ private:
     // What GL has now, so that a draw sends only what changed.
     bool statesDirty_ = true;
     bool stageDirty_[kStages] = {true, true};
+    bool arraysValid_ = false;
+    const unsigned char* arraysBase_ = nullptr;
+    int arraysStride_ = 0;
+    VertexFormat arraysFvf_ = Fvf_XyzDiffuseTex1;
+    uint32_t envKey_[kStages][7] = {};
+    bool envValid_[kStages] = {};
     bool matricesDirty_ = true;
     GLuint boundUnit_[kStages] = {};
     bool unitEnabled_[kStages] = {};
@@ -320,7 +337,6 @@ GfxVertexBuffer::~GfxVertexBuffer() {
 bool GfxVertexBuffer::Lock(void** data) {
     if (locked_) return false;
     locked_ = true;
-    uploaded_ = 0;
     *data = data_.data();
     return true;
 }
@@ -328,6 +344,11 @@ bool GfxVertexBuffer::Lock(void** data) {
 void GfxVertexBuffer::Unlock() { locked_ = false; }
 
 std::unique_ptr<GfxDevice> GfxDevice::Create(const platform::gfx::PresentParams& params, std::string* error) {
+    if (platform::gfx::g_failCreations > 0) {
+        --platform::gfx::g_failCreations;
+        if (error) *error = "refused for a test";
+        return nullptr;
+    }
     auto device = std::make_unique<platform::gfx::GfxDeviceImpl>();
     if (!device->Init(params, error)) return nullptr;
     return device;
@@ -394,6 +415,11 @@ bool GfxDeviceImpl::Init(const PresentParams& params, std::string* error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
 
+    GLboolean db = GL_TRUE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &db);
+    doubleBuffered_ = db == GL_TRUE;
+    if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &windowDepthBits_) != 0) windowDepthBits_ = 0;
+
     params_ = params;
     if (!MakeBackBuffer(error)) return false;
     SDL_GL_SetSwapInterval(params_.vsync ? 1 : 0);
@@ -401,16 +427,35 @@ bool GfxDeviceImpl::Init(const PresentParams& params, std::string* error) {
     return true;
 }
 
+void GfxDeviceImpl::UpdateDirect(int drawableW, int drawableH) {
+    const Format f = params_.backBufferFormat;
+    const bool direct = drawableW == params_.backBufferWidth && drawableH == params_.backBufferHeight &&
+                        (f == Format::X8R8G8B8 || f == Format::A8R8G8B8) &&
+                        (!params_.autoDepth || windowDepthBits_ >= 16) && !g_forceCopy;
+    if (direct != direct_) {
+        direct_ = direct;
+        targetDirty_ = true;
+    }
+}
+
 bool GfxDeviceImpl::MakeBackBuffer(std::string* error) {
     const int w = std::max(1, params_.backBufferWidth), h = std::max(1, params_.backBufferHeight);
     GLenum fmt = InternalFormat(params_.backBufferFormat);
     if (!fmt || params_.backBufferFormat == Format::A4R4G4B4) fmt = GL_RGB8;
     glGenFramebuffers(1, &backFbo_);
-    glGenRenderbuffers(1, &backColorRb_);
-    glBindRenderbuffer(GL_RENDERBUFFER, backColorRb_);
-    glRenderbufferStorage(GL_RENDERBUFFER, fmt, w, h);
+    // A texture, so that Present can draw it into the window.
+    glGenTextures(1, &backColorRb_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, backColorRb_);
+    boundUnit_[0] = 0xFFFFFFFFu;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(fmt), w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColorRb_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backColorRb_, 0);
     backColor_.reset(new Surface);
     backColor_->kind_ = Surface::Kind::BackColor;
     backColor_->width_ = w;
@@ -437,12 +482,15 @@ bool GfxDeviceImpl::MakeBackBuffer(std::string* error) {
     curColor_ = backColor_.get();
     curDepth_ = backDepth_.get();
     targetDirty_ = true;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    UpdateDirect(dw, dh);
     return true;
 }
 
 void GfxDeviceImpl::DropBackBuffer() {
     if (backFbo_) glDeleteFramebuffers(1, &backFbo_);
-    if (backColorRb_) glDeleteRenderbuffers(1, &backColorRb_);
+    if (backColorRb_) glDeleteTextures(1, &backColorRb_);
     if (backDepthRb_) glDeleteRenderbuffers(1, &backDepthRb_);
     backFbo_ = backColorRb_ = backDepthRb_ = 0;
     backColor_.reset();
@@ -476,6 +524,7 @@ void GfxDeviceImpl::DefaultStates() {
         t[int(StageState::AddressV)] = Address_Wrap;
         stageTexture_[s] = nullptr;
         stageDirty_[s] = true;
+        envValid_[s] = false;
         boundUnit_[s] = 0xFFFFFFFFu;
         unitEnabled_[s] = false;
     }
@@ -484,6 +533,7 @@ void GfxDeviceImpl::DefaultStates() {
     statesDirty_ = matricesDirty_ = targetDirty_ = true;
     stream_ = nullptr;
     indices_ = nullptr;
+    arraysValid_ = false;
     // GL state that never changes.
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
@@ -559,6 +609,9 @@ Texture* GfxDeviceImpl::CreateTexture(int width, int height, int levels, bool re
     boundUnit_[0] = 0xFFFFFFFFu;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, t->levels_ - 1);
     // Every level starts transparent black, as the padding of a rounded-up image.
+    // A texture that can be locked keeps level 0 in memory from the start (as a
+    // managed texture has its system copy), so that a lock on another thread sees
+    // the real pixels.
     std::vector<uint32_t> zeros(size_t(w) * size_t(h), 0u);
     int lw = w, lh = h;
     for (int level = 0; level < t->levels_; ++level) {
@@ -572,6 +625,7 @@ Texture* GfxDeviceImpl::CreateTexture(int width, int height, int levels, bool re
         glDeleteTextures(1, &t->glName_);
         return nullptr;
     }
+    if (!renderTarget) t->shadow_ = std::move(zeros);
     Texture* raw = t.get();
     std::lock_guard<std::mutex> lock(tableMutex_);
     uint32_t handle = reuseHandle;
@@ -643,6 +697,7 @@ void GfxDeviceImpl::ForgetSurface(Surface* s) {
 
 void GfxDeviceImpl::ForgetVertexBuffer(GfxVertexBuffer* b) {
     if (stream_ == b) stream_ = nullptr;
+    arraysValid_ = false;
     if (b->glName_) {
         MakeCurrent();
         glDeleteBuffers(1, &b->glName_);
@@ -726,8 +781,9 @@ std::unique_ptr<GfxVertexBuffer> GfxDeviceImpl::CreateVertexBuffer(int bytes) {
     MakeCurrent();
     std::unique_ptr<GfxVertexBuffer> b(new GfxVertexBuffer);
     b->owner_ = this;
+    // Vertices are drawn from memory: the driver streams them, which costs less
+    // than replacing a buffer object's storage at every draw.
     b->data_.assign(size_t(bytes), 0);
-    glGenBuffers(1, &b->glName_);
     return b;
 }
 
@@ -762,7 +818,12 @@ void GfxDeviceImpl::BindTarget() {
     targetDirty_ = false;
     MakeCurrent();
     if (!curColor_) curColor_ = backColor_.get();
-    if (curColor_->kind_ == Surface::Kind::BackColor) {
+    flipped_ = !(curColor_->kind_ == Surface::Kind::BackColor && direct_);
+    if (curColor_->kind_ == Surface::Kind::BackColor && direct_) {
+        // The window's own framebuffer, with its own depth buffer.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        presented_ = false;
+    } else if (curColor_->kind_ == Surface::Kind::BackColor) {
         glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
         // The back buffer keeps its own depth attached; without it no depth.
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
@@ -875,6 +936,7 @@ void GfxDeviceImpl::ApplyStage(int stage) {
         if (unitEnabled_[stage]) glDisable(GL_TEXTURE_2D);
         unitEnabled_[stage] = false;
         if (stage == 0) {
+            envValid_[0] = false;
             // Nothing textures the picture: the diffuse colour passes alone.
             glEnable(GL_TEXTURE_2D);
             unitEnabled_[0] = true;
@@ -892,6 +954,18 @@ void GfxDeviceImpl::ApplyStage(int stage) {
     const GLuint name = t ? t->glName_ : whiteTexture_;
     if (boundUnit_[stage] != name) glBindTexture(GL_TEXTURE_2D, boundUnit_[stage] = name);
     if (t) ApplySampler(t, stage);
+    // The combiner is sent only when it differs from what GL has: a texture change
+    // alone must not cost a combiner change.
+    const uint32_t key[7] = {colorOp,
+                             s[int(StageState::ColorArg1)],
+                             s[int(StageState::ColorArg2)],
+                             s[int(StageState::AlphaOp)],
+                             s[int(StageState::AlphaArg1)],
+                             s[int(StageState::AlphaArg2)],
+                             rs_[int(RenderState::TextureFactor)]};
+    if (envValid_[stage] && std::memcmp(key, envKey_[stage], sizeof key) == 0) return;
+    std::memcpy(envKey_[stage], key, sizeof key);
+    envValid_[stage] = true;
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     float factor[4];
     ArgbToFloats(rs_[int(RenderState::TextureFactor)], factor);
@@ -953,15 +1027,17 @@ void GfxDeviceImpl::ApplyStates() {
     if (matricesDirty_) {
         matricesDirty_ = false;
         const Viewport& v = viewport_;
-        glViewport(v.x, v.y, std::max(0, v.width), std::max(0, v.height));
+        const int glY = flipped_ ? v.y : curColor_->height_ - v.y - v.height;
+        glViewport(v.x, glY, std::max(0, v.width), std::max(0, v.height));
         glDepthRange(v.minZ, v.maxZ);
-        // Device conventions to GL: half-pixel shift, y flip (row 0 on top), depth 0..1.
+        // Device conventions to GL: half-pixel shift, depth 0..1, and the y flip of
+        // surfaces whose row 0 is on top (all but the window's own framebuffer).
         Matrix fix = MatrixIdentity();
         const float w = float(std::max(1, v.width)), h = float(std::max(1, v.height));
-        fix.m[1][1] = -1.0f;
+        fix.m[1][1] = flipped_ ? -1.0f : 1.0f;
         fix.m[2][2] = 2.0f;
         fix.m[3][0] = 1.0f / w;
-        fix.m[3][1] = 1.0f / h;
+        fix.m[3][1] = flipped_ ? 1.0f / h : -1.0f / h;
         fix.m[3][2] = -1.0f;
         const Matrix proj = transforms_[int(TransformKind::Projection)] * fix;
         const Matrix modelView = transforms_[int(TransformKind::World)] * transforms_[int(TransformKind::View)];
@@ -973,8 +1049,15 @@ void GfxDeviceImpl::ApplyStates() {
 }
 
 void GfxDeviceImpl::SetupVertexArrays(size_t baseOffset) {
-    glBindBuffer(GL_ARRAY_BUFFER, stream_->glName_);
-    const auto at = [&](size_t off) { return reinterpret_cast<const void*>(baseOffset + off); };
+    const unsigned char* base = stream_->data_.data() + baseOffset;
+    // The same arrays as last time need no new pointers.
+    if (arraysValid_ && base == arraysBase_ && stride_ == arraysStride_ && fvf_ == arraysFvf_) return;
+    arraysValid_ = true;
+    arraysBase_ = base;
+    arraysStride_ = stride_;
+    arraysFvf_ = fvf_;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    const auto at = [&](size_t off) { return static_cast<const void*>(base + off); };
     glVertexPointer(3, GL_FLOAT, stride_, at(0));
     glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride_, at(12));
     glClientActiveTexture(GL_TEXTURE0);
@@ -997,8 +1080,13 @@ void GfxDeviceImpl::Clear(bool color, bool depth, uint32_t argb, float z) {
     MakeCurrent();
     BindTarget();
     const Viewport& v = viewport_;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(v.x, v.y, std::max(0, v.width), std::max(0, v.height));
+    // Only the viewport is cleared; a clear of the whole target needs no scissor.
+    const bool whole = v.x == 0 && v.y == 0 && v.width == curColor_->width_ && v.height == curColor_->height_;
+    if (!whole) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(v.x, flipped_ ? v.y : curColor_->height_ - v.y - v.height, std::max(0, v.width),
+                  std::max(0, v.height));
+    }
     GLbitfield bits = 0;
     if (color) {
         float c[4];
@@ -1013,7 +1101,7 @@ void GfxDeviceImpl::Clear(bool color, bool depth, uint32_t argb, float z) {
         statesDirty_ = true;
     }
     if (bits) glClear(bits);
-    glDisable(GL_SCISSOR_TEST);
+    if (!whole) glDisable(GL_SCISSOR_TEST);
 }
 
 bool GfxDeviceImpl::BeginScene() {
@@ -1035,11 +1123,6 @@ void GfxDeviceImpl::DrawPrimitive(Prim prim, int startVertex, int primCount) {
     if (needed > stream_->data_.size()) return;
     MakeCurrent();
     ApplyStates();
-    glBindBuffer(GL_ARRAY_BUFFER, stream_->glName_);
-    if (stream_->uploaded_ < needed) {
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(needed), stream_->data_.data(), GL_STREAM_DRAW);
-        stream_->uploaded_ = needed;
-    }
     SetupVertexArrays(0);
     glDrawArrays(prim == Prim::LineList ? GL_LINES : GL_TRIANGLES, startVertex, primCount * perPrim);
 }
@@ -1055,11 +1138,6 @@ void GfxDeviceImpl::DrawIndexedPrimitive(Prim prim, int minIndex, int numVertice
     if (needed > stream_->data_.size()) return;
     MakeCurrent();
     ApplyStates();
-    glBindBuffer(GL_ARRAY_BUFFER, stream_->glName_);
-    if (stream_->uploaded_ < needed) {
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(needed), stream_->data_.data(), GL_STREAM_DRAW);
-        stream_->uploaded_ = needed;
-    }
     SetupVertexArrays(size_t(baseVertex_) * size_t(stride_));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->glName_);
     glDrawRangeElements(prim == Prim::LineList ? GL_LINES : GL_TRIANGLES, GLuint(minIndex),
@@ -1073,11 +1151,57 @@ bool GfxDeviceImpl::Present() {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
     const int bw = backColor_->width_, bh = backColor_->height_;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    if (direct_) {
+        SDL_GL_SwapWindow(window_);
+        presented_ = true;
+        UpdateDirect(dw, dh);
+        targetDirty_ = true;
+        return true;
+    }
+    // The back buffer is drawn into the window as one quad: a draw is rasterised by
+    // the driver's worker threads, where a blit may be copied on this one.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, dw, dh);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glActiveTexture(GL_TEXTURE1);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, backColorRb_);
+    const GLint filter = (dw == bw && dh == bh) ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor4f(1, 1, 1, 1);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     // Row 0 of the back buffer is the top of the window.
-    glBlitFramebuffer(0, 0, bw, bh, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, (dw == bw && dh == bh) ? GL_NEAREST : GL_LINEAR);
+    static const float quad[] = {-1, 1, 0, 0, 1, 1, 1, 0, 1, -1, 1, 1, -1, -1, 0, 1};
+    glVertexPointer(2, GL_FLOAT, 16, quad);
+    glClientActiveTexture(GL_TEXTURE1);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 16, quad + 2);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glEnableClientState(GL_COLOR_ARRAY);
+    // Everything drawing relies on is sent again.
+    statesDirty_ = matricesDirty_ = true;
+    arraysValid_ = false;
+    for (int s = 0; s < kStages; ++s) {
+        stageDirty_[s] = true;
+        envValid_[s] = false;
+        boundUnit_[s] = 0xFFFFFFFFu;
+        unitEnabled_[s] = s == 0;
+    }
     SDL_GL_SwapWindow(window_);
+    UpdateDirect(dw, dh);
     targetDirty_ = true;
     return true;
 }
@@ -1087,8 +1211,19 @@ bool GfxDeviceImpl::ReadBackBuffer(std::vector<uint32_t>* argb, int* width, int*
     MakeCurrent();
     const int w = backColor_->width_, h = backColor_->height_;
     argb->assign(size_t(w) * size_t(h), 0u);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb->data());
+    if (direct_) {
+        // After a present the shown frame is the front buffer.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(presented_ || !doubleBuffered_ ? GL_FRONT : GL_BACK);
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb->data());
+        glReadBuffer(doubleBuffered_ ? GL_BACK : GL_FRONT);
+        for (int y = 0; y < h / 2; ++y)
+            std::swap_ranges(argb->begin() + long(y) * w, argb->begin() + long(y + 1) * w,
+                             argb->begin() + long(h - 1 - y) * w);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb->data());
+    }
     targetDirty_ = true;
     if (params_.backBufferFormat != Format::A8R8G8B8)
         for (uint32_t& p : *argb) p |= 0xFF000000u;
@@ -1101,6 +1236,8 @@ namespace testing {
 void ForceDeviceState(ForcedState state) { g_forced = state; }
 ForcedState GetForcedDeviceState() { return g_forced.load(); }
 void SetSubmitDisabled(bool disabled) { g_submitDisabled = disabled; }
+void SetBackBufferCopied(bool copied) { g_forceCopy = copied; }
+void FailDeviceCreations(int n) { g_failCreations = n; }
 }  // namespace testing
 
 }  // namespace platform::gfx

@@ -234,6 +234,9 @@ bool DecodeTga(const uint8_t* d, size_t size, Image* out) {
     const int bytes = bpp / 8;
     size_t at = 18 + idLength;
     const size_t count = size_t(w) * size_t(h);
+    // The least data the pixels need, checked before they are allocated.
+    const size_t least = rle ? (count + 127) / 128 * (1 + size_t(bytes)) : count * size_t(bytes);
+    if (at > size || least > size - at) return false;
     std::vector<uint32_t> px(count);
     auto pixel = [&](const uint8_t* p) -> uint32_t {
         switch (bytes) {

@@ -22,8 +22,9 @@ struct Image {
     std::vector<uint32_t> argb;
 };
 
-// The largest image side accepted; larger files are refused as broken.
-constexpr int kMaxImageSide = 16384;
+// The largest image side accepted (no texture is larger); larger files are refused
+// before their pixels are allocated.
+constexpr int kMaxImageSide = 8192;
 
 bool DecodeImage(const void* data, size_t size, Image* image);
 

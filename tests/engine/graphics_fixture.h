@@ -88,6 +88,7 @@ protected:
         }
         platform::gfx::testing::ForceDeviceState(platform::gfx::testing::ForcedState::None);
         platform::gfx::testing::UseRealModeList();
+        platform::gfx::testing::SetBackBufferCopied(false);
         platform::testing::SetDesktopSize(1920, 1080);
         Kiln_SetGameHooks(KilnGameHooks{});
     }

@@ -344,3 +344,29 @@ TEST_F(ResetTest, MinimisedFullScreenWindowLosesTheDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refused first device creation is retried once, without the desktop-mode match;
+// when that fails too, the engine goes on in a window.
+TEST_F(GraphicsTest, DeviceCreationIsRetriedThenFallsBackToAWindow) {
+    platform::testing::SetDesktopSize(1920, 1080);
+    platform::gfx::testing::FailDeviceCreations(1);
+    Start(FullScreen());
+    EXPECT_FALSE(engine->System_IsWindowed());
+    EXPECT_EQ(impl->modeWidth, 1366) << "the mode search picked the canvas-sized mode";
+    EXPECT_EQ(impl->modeHeight, 768);
+    EXPECT_EQ(engine->Gfx_GetLetterboxMargin(), -5);
+    engine->System_Shutdown();
+    engine->Release();
+    engine = nullptr;
+
+    platform::gfx::testing::FailDeviceCreations(2);
+    Start(FullScreen());
+    EXPECT_TRUE(engine->System_IsWindowed());
+    EXPECT_FALSE(impl->letterboxActive);
+    EXPECT_EQ(Device()->Params().backBufferWidth, 1366);
+    platform::gfx::testing::FailDeviceCreations(0);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/engine/graphics_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -451,6 +452,72 @@ TEST_F(GraphicsTest, FilterAndFrameRateStatesReachTheDevice) {
     engine->Gfx_Clear(0xFF00FF00);
     engine->Gfx_EndScene();
     EXPECT_TRUE(Near(Grab().At(5, 5), 0xFF00FF00, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The back buffer drawn straight into the window and the one copied into it show
+// the same pixels.
+TEST_F(GraphicsTest, BothBackBufferPathsDrawAlike) {
+    for (bool copied : {false, true}) {
+        platform::gfx::testing::SetBackBufferCopied(copied);
+        Start();
+        EXPECT_EQ(Device()->DrawsIntoWindow(), !copied);
+        ASSERT_TRUE(engine->Gfx_BeginScene(nullptr));
+        engine->Gfx_Clear(kBackground);
+        engine->Gfx_SetClipping(10, 12, 20, 8);
+        engine->Gfx_Clear(0xFF0000FF);
+        engine->Gfx_SetClipping();
+        Draw(Quad(40, 40, 8, 6, 0xFFFFFF00, 0, Blend_AlphaBlend));
+        engine->Gfx_EndScene();
+        const Frame f = Grab();
+        struct Probe {
+            int x, y;
+            uint32_t color;
+        } probes[] = {{10, 12, 0xFF0000FF}, {29, 19, 0xFF0000FF}, {9, 12, kBackground}, {10, 20, kBackground},
+                      {40, 40, 0xFFFFFF00}, {47, 45, 0xFFFFFF00}, {48, 45, kBackground}, {47, 46, kBackground}};
+        for (const Probe& p : probes)
+            EXPECT_TRUE(Near(f.At(p.x, p.y), p.color, 0))
+                << (copied ? "copied" : "direct") << " at " << p.x << "," << p.y << ": " << Hex(f.At(p.x, p.y));
+        engine->System_Shutdown();
+        engine->Release();
+        engine = nullptr;
+    }
+    platform::gfx::testing::SetBackBufferCopied(false);
+}
+
+}  // namespace
+
+namespace {
+
+// The splash fades in and out over 1.25 s of a nested main loop, then the engine
+// is as before: no texture left, the game's callbacks back.
+TEST_F(GraphicsTest, SplashFadesAndLeavesNothingBehind) {
+    testsupport::LoopDriver driver;
+    engine = KilnCreate(KILN_VERSION);
+    engine->System_SetStateBool(State_Windowed, true);
+    engine->System_SetStateBool(State_ShowSplash, true);
+    engine->System_SetStateBool(State_UseSound, false);
+    engine->System_SetStateInt(State_ScreenWidth, 256);
+    engine->System_SetStateInt(State_ScreenHeight, 256);
+    static int frames = 0;
+    frames = 0;
+    engine->System_SetStateFunc(State_FrameFunc, [] {
+        ++frames;
+        return true;
+    });
+    const uint32_t start = driver.Elapsed();
+    ASSERT_TRUE(engine->System_Initiate()) << engine->System_GetErrorMessage();
+    impl = Kiln_Impl::Instance();
+    EXPECT_GE(driver.Elapsed() - start, 1250u) << "1.25 s of frames after the 200 ms wait, the wait counted as the first delta";
+    EXPECT_GT(Device()->GetStats().drawCalls, 10) << "the splash was drawn frame by frame";
+    EXPECT_EQ(frames, 0) << "the game's frame function waits for the splash";
+    EXPECT_EQ(impl->splashTexture, 0u);
+    EXPECT_TRUE(impl->textureList.empty());
+    EXPECT_TRUE(engine->System_Start());
+    EXPECT_EQ(frames, 1) << "its frame function is back";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Texture_Load from memory: every image format, the image size against the
 // surface size, the format order and the lock rules.
+#include <thread>
+
 #include "tests/engine/graphics_fixture.h"
 #include "tests/platform/image_fixtures.h"
 
@@ -117,6 +119,37 @@ TEST_F(GraphicsTest, UnloadableImagesGiveNoTexture) {
     }
     EXPECT_EQ(engine->Texture_Load(nullptr, 10, false), 0u);
     EXPECT_EQ(engine->Texture_Load("graph\\no such picture.png", 0, false), 0u) << "no such resource";
+}
+
+}  // namespace
+
+namespace {
+
+// The video renderer copies frames into a picture's texture from its own thread:
+// it sees the picture's pixels, and what it writes is drawn by the next frame.
+TEST_F(GraphicsTest, TextureLockedOnAnotherThreadKeepsThePictureAndIsDrawn) {
+    Start();
+    const TextureHandle t = Load(engine, imagefix::Png(4, 2, false));
+    ASSERT_NE(t, 0u);
+    uint32_t seen = 0;
+    std::thread video([&] {
+        uint32_t* p = engine->Texture_Lock(t, false, 0, 0, 0, 0);
+        ASSERT_NE(p, nullptr);
+        seen = p[1];
+        p[0] = 0xFF00FF00;  // the frame covers the first column only
+        p[4] = 0xFF00FF00;
+        engine->Texture_Unlock(t);
+    });
+    video.join();
+    EXPECT_EQ(seen, imagefix::Pattern(1, 0, false));
+    ASSERT_TRUE(engine->Gfx_BeginScene(nullptr));
+    engine->Gfx_Clear(0xFF000000);
+    Draw(Quad(0, 0, 4, 2, 0xFFFFFFFF, t, Blend_AlphaBlend));
+    engine->Gfx_EndScene();
+    const Frame f = Grab();
+    EXPECT_TRUE(Near(f.At(0, 0), 0xFF00FF00, 0)) << Hex(f.At(0, 0));
+    EXPECT_TRUE(Near(f.At(0, 1), 0xFF00FF00, 0)) << Hex(f.At(0, 1));
+    EXPECT_TRUE(Near(f.At(2, 1), imagefix::Pattern(2, 1, false), 0)) << "the rest of the picture stays";
 }
 
 }  // namespace

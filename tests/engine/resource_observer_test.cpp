@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/game_hooks.h"
 #include "engine/kiln.h"
 #include "platform/system.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -26,12 +25,9 @@ void Record(const char* name, bool found, void* context) {
 // Every Resource_Load reaches the observer once, with whether it found the name,
 // wherever it was found; with the observer removed nothing more is reported.
 TEST(ResourceObserver, ReportsEveryLoadWithItsOutcome) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "kiln_resource_observer";
-    fs::remove_all(folder);
-    fs::create_directories(folder / "sound");
-    std::ofstream(folder / "sound" / "on_disk.ogg") << "x";
-    platform::testing::SetProgramFolder(folder.string() + "/");
+    testsupport::ScratchFolder folder;
+    folder.Write("sound/on_disk.ogg", "x");
+    platform::testing::SetProgramFolder(folder.Path());
     KilnGameHooks hooks;
     hooks.archiveRead = [](const char* name, uint32_t* size) -> void* {
         if (std::strcmp(name, "in_archive.xml") != 0) return nullptr;
@@ -66,7 +62,6 @@ TEST(ResourceObserver, ReportsEveryLoadWithItsOutcome) {
     k->Release();
     Kiln_SetGameHooks(KilnGameHooks{});
     platform::testing::SetProgramFolder("");
-    fs::remove_all(folder);
 }
 
 }  // namespace

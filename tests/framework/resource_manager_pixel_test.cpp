@@ -122,3 +122,45 @@ TEST_F(ResourcePixelTest, PackRegionsSampleTheirRectangleOfTheAtlasSurface) {
 }
 
 }  // namespace
+
+#include "tests/framework/scene_file_writer.h"
+
+namespace {
+
+// Scenes are shared by name and counted per holder; their pictures come from
+// graph\scene_tex\ through the texture cache, and go with the last holder.
+TEST_F(ResourcePixelTest, ScenesAreSharedPerHolderAndReleaseTheirPictures) {
+    fs::create_directories(folder / "graph" / "scene_tex");
+    Picture("graph/scene_tex/quad.png", 8, 8, [](int, int) { return kRed; });
+    scenetest::SceneFile file;
+    const std::vector<uint8_t> bytes = file.Bytes();
+    File("door.scn", std::string(bytes.begin(), bytes.end()));
+    scenetest::SceneFile empty;
+    empty.frames = 0;
+    const std::vector<uint8_t> none = empty.Bytes();
+    File("empty.scn", std::string(none.begin(), none.end()));
+
+    g_resourceManager = manager.get();  // scene textures come through the global manager
+    CScene2D* first = manager->GetScene("door.scn");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(manager->GetScene("DOOR.SCN"), first) << "names ignore case";
+    ASSERT_EQ(first->Slots().size(), 1u);
+    CTextureRegion* picture = first->Slots()[0].texture.region;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(manager->HoldersOf(picture), 1);
+
+    EXPECT_EQ(manager->GetScene("missing.scn"), nullptr);
+    EXPECT_EQ(manager->GetScene("empty.scn"), nullptr) << "a scene without frames is not kept";
+    EXPECT_EQ(manager->GetScene("empty.scn"), nullptr);
+
+    manager->ReleaseScene(first);
+    EXPECT_EQ(manager->HoldersOf(picture), 1) << "one holder of the scene is left";
+    manager->ReleaseScene(first);
+    EXPECT_EQ(manager->TextureCount(), 0u) << "the last holder took the picture with it";
+    CScene2D* again = manager->GetScene("door.scn");
+    ASSERT_NE(again, nullptr) << "loaded afresh";
+    manager->ReleaseScene(again);
+    g_resourceManager = nullptr;
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "engine/data_archive.h"
@@ -12,6 +13,7 @@
 #include "game/program_entry.h"
 #include "platform/system.h"
 #include "tests/support/content_check.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -33,14 +35,18 @@ TEST(ContentCheck, TheGameRunsOnOurContentWithoutMissesOrErrorBoxes) {
     ProgramFolderOverride programFolder(folder);
     ContentRecorder recorder;
     LoopDriver driver;
+    // The logo screen draws the whole canvas every frame: let the driven clock run
+    // 20 ms ahead at every pass of the main loop, so the run takes few frames.
+    std::function<void()> hurry = [&] {
+        driver.clock.Advance(20);
+        driver.AtDo(driver.Elapsed(), hurry);
+    };
+    driver.AtDo(0, hurry);
     bool archiveOpen = false;
     driver.AtDo(100, [&] { archiveOpen = g_dataArchive && g_dataArchive->IsOpen(); });
-    // The screens' times pass in few frames: each full-screen frame is drawn in software.
-    for (uint32_t at = 110; at < 1000; at += 152) driver.AtDo(at, [&] { driver.clock.Advance(150); });
-    for (uint32_t at = 1060; at < 1400; at += 152) driver.AtDo(at, [&] { driver.clock.Advance(150); });
-    driver.At(1000, testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, 683, 384));
-    driver.At(1050, testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, 683, 384));
-    driver.At(1500, testsupport::QuitEvent());
+    driver.At(300, testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, 683, 384));
+    driver.At(330, testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, 683, 384));
+    driver.At(600, testsupport::QuitEvent());
     EXPECT_EQ(ProgramMain(), 0);
 
     if (packed) {
@@ -55,12 +61,9 @@ TEST(ContentCheck, TheGameRunsOnOurContentWithoutMissesOrErrorBoxes) {
 // The check itself: a name that is nowhere is a miss, reported once however often
 // it is asked for; a name that is found is not.
 TEST(ContentCheck, ReportsEachMissingNameOnce) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "content_check_misses";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    std::ofstream(folder / "present.xml") << "<a/>";
-    ProgramFolderOverride programFolder(folder.string() + "/");
+    testsupport::ScratchFolder folder;
+    folder.Write("present.xml", "<a/>");
+    ProgramFolderOverride programFolder(folder.Path());
     Kiln* k = KilnCreate(KILN_VERSION);
     ASSERT_NE(k, nullptr);
     std::vector<std::string> misses;
@@ -72,7 +75,6 @@ TEST(ContentCheck, ReportsEachMissingNameOnce) {
         EXPECT_EQ(recorder.Loads().size(), 4u);
     }
     k->Release();
-    fs::remove_all(folder);
     EXPECT_EQ(misses, (std::vector<std::string>{"absent.png", "music\\absent.ogg"}));
 }
 

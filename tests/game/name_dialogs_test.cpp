@@ -32,8 +32,12 @@ public:
 std::string Dialog(const std::string& body) {
     return "<ElementsList fadein=\"0.5\" fadeout=\"0.5\">" + body + "</ElementsList>";
 }
+// Buttons are 100 x 40; each id has a place of its own.
+int ButtonX(int id) { return (id % 10) * 110; }
+int ButtonY(int id) { return (id / 10) * 50; }
 std::string Button(int id) {
-    return "<Button id=\"" + std::to_string(id) + "\" fname=\"dialogs\\btn.png\" x=\"0\" y=\"0\"/>";
+    return "<Button id=\"" + std::to_string(id) + "\" fname=\"dialogs\\btn.png\" x=\"" +
+           std::to_string(ButtonX(id)) + "\" y=\"" + std::to_string(ButtonY(id)) + "\"/>";
 }
 std::string Text(int id) { return "<Text id=\"" + std::to_string(id) + "\" font=\"main\" x=\"0\" y=\"0\" txt=\"-\"/>"; }
 
@@ -415,6 +419,52 @@ TEST_F(NameDialogsTest, AddedPlayersScrollIntoViewEvenWhenConfirmedAtOnce) {
     EXPECT_EQ(list.Selected(), 5);
     EXPECT_EQ(list.FirstVisible(), 1);
     EXPECT_EQ(Shown(list).back(), "new");
+}
+
+TEST_F(NameDialogsTest, ClicksReachTheTopmostDialogOnly) {
+    AddPlayers({"a", "b", "c"}, 0);
+    CChangeName list;
+    list.Show(&owner);
+    Settle(list.List());
+    auto click = [](CPicturesSet* set, int id) {
+        set->OnLButtonDown(ButtonX(id) + 50, ButtonY(id) + 20);
+        set->OnLButtonUp(ButtonX(id) + 50, ButtonY(id) + 20);
+    };
+    click(list.List(), 22);
+    EXPECT_EQ(list.Selected(), 2);
+    click(list.List(), CChangeName::kAddId);
+    ASSERT_NE(list.NewNameDialog(), nullptr);
+    Settle(list.NewNameDialog()->Dialog());
+    click(list.List(), CChangeName::kCancelId);  // covered by the new-name dialog
+    EXPECT_FALSE(list.NewNameDialog()->IsClosing());
+    click(list.NewNameDialog()->Dialog(), CEnterName::kCancelId);
+    Settle(list.NewNameDialog()->Dialog());
+    EXPECT_EQ(list.NewNameDialog(), nullptr);
+    click(list.List(), CChangeName::kConfirmId);
+    EXPECT_EQ(profiles->GetName(), "c");
+}
+
+// Without their files the dialogs are empty, yet still answer keys and close.
+TEST_F(NameDialogsTest, MissingDialogFilesDoNotTrapThePlayer) {
+    kiln.files.erase("dialogs\\new_name.xml");
+    kiln.files.erase("dialogs\\change_name.xml");
+    AddPlayers({"a"}, 0);
+    CChangeName list;
+    list.Show(&owner);
+    Settle(list.List());
+    list.OnMessage(CChangeName::kAddId, list.List());
+    ASSERT_NE(list.NewNameDialog(), nullptr);
+    Settle(list.NewNameDialog()->Dialog());
+    Type(*list.NewNameDialog(), "bo");
+    list.Update(0.6);
+    list.OnKey(kEnter, 13);
+    Settle(list.NewNameDialog()->Dialog());
+    EXPECT_EQ(list.NewNameDialog(), nullptr);
+    EXPECT_TRUE(profiles->NameExists("bo"));
+    list.OnMessage(CChangeName::kCancelId, list.List());
+    Settle(list.List());
+    ASSERT_FALSE(owner.codes.empty());
+    EXPECT_EQ(owner.codes.back(), CChangeName::kReportClosed);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(OptionsRun, TheFullScreenBoxSwitchesTheModeOnlyWhereTheDesktopAllowsAWind
         WriteSettings(c.startFullscreen);
         WriteProfiles("<profile name=\"Ann\" InitStatus=\"0\"/>");
         bool box = !c.boxAfterClick, notice = !c.notice, fullscreen = !c.fullscreenAfter;
-        t = driver.Elapsed() + 10;
+        BeginRun();
         OpenOptions();
         Click(at::kFullscreenX, at::kBoxRowY);
         Wait(0.4);
@@ -179,7 +179,7 @@ TEST_F(OptionsRun, OnlyATouchedHintBoxChangesTheProfile) {
         WriteProfiles(c.profile);
         bool shown = !c.shownAtOpen;
         int enabled = -1;
-        t = driver.Elapsed() + 10;
+        BeginRun();
         OpenOptions();
         Do([&] { shown = g_mainMenu->Options()->Dialog()->GetCheckboxState(COptions::kHintsId); });
         if (c.click) Click(at::kFullscreenX, at::kHintsY);

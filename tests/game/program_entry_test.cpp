@@ -56,7 +56,7 @@ TEST(ProgramEntry, RunsUntilTheWindowIsClosedAndStopsInOrder) {
     EXPECT_EQ(seen.width, 1366);
     EXPECT_EQ(seen.height, 768);
     EXPECT_NE(seen.logFile.find("\\Quillmere7.log"), std::string::npos) << seen.logFile;
-    EXPECT_EQ(seen.appState, CGloamApp::Game) << "logo and loading pass on to the game state";
+    EXPECT_EQ(seen.appState, CGloamApp::Logo) << "the run starts on the logo screen";
     EXPECT_TRUE(seen.framesRan);
 
     // Stopped: the window is gone, the engine released, the shutdown flag set.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/kiln_impl.h"
 #include "framework/draw_color_rect.h"
 #include "framework/render_list.h"
+#include "framework/widgets/widget_manager.h"
 #include "game/globals.h"
 #include "game/program_entry.h"
 #include "platform/gfx/image.h"
@@ -109,6 +111,9 @@ protected:
         testsupport::LoopDriver driver;
         WhiteEverywhere white;
         driver.AtDo(10, [&] {
+            // The pictures are checked over an empty screen: the logo screen's
+            // window, which starts out black, goes.
+            g_widgetManager->SetMainWindow(std::make_unique<CWidgetMainWnd>());
             if (whiteFill) g_renderList->Add(&white, 0, nullptr);
         });
         driver.At(20, testsupport::MotionEvent(mouseX, mouseY));

@@ -12,7 +12,7 @@ unset SDL_VIDEODRIVER SDL_AUDIODRIVER
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   "$0" & pid=$!
   found=0
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     if xwininfo -root -tree 2>/dev/null | grep -q "\"Quillmere 7\""; then found=1; break; fi
     sleep 0.1
   done

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 
+#include "engine/data_archive.h"
+#include "engine/game_hooks.h"
 #include "engine/resource_observer.h"
+#include "platform/system.h"
 
 namespace testsupport {
 namespace {
@@ -46,6 +51,33 @@ bool IsDeliberateProbe(const std::string& name) {
 }
 
 std::string BuiltProgramFolder() { return KILN_BUILT_PROGRAM_FOLDER; }
+
+namespace {
+std::unique_ptr<CDataArchive> g_builtArchive;
+}
+
+BuiltContentSource::BuiltContentSource() {
+    const std::string folder = BuiltProgramFolder();
+    platform::testing::SetProgramFolder(folder);
+    g_builtArchive = std::make_unique<CDataArchive>();
+    if (std::filesystem::exists(folder + "data.bin"))
+        EXPECT_TRUE(g_builtArchive->OpenFile(folder + "data.bin")) << "the built data.bin must open";
+    InstallHook();
+}
+
+BuiltContentSource::~BuiltContentSource() {
+    Kiln_SetGameHooks(KilnGameHooks{});
+    platform::testing::SetProgramFolder("");
+    g_builtArchive.reset();
+}
+
+void BuiltContentSource::InstallHook() {
+    KilnGameHooks hooks;
+    hooks.archiveRead = [](const char* name, uint32_t* size) -> void* {
+        return g_builtArchive ? g_builtArchive->Read(name, size) : nullptr;
+    };
+    Kiln_SetGameHooks(hooks);
+}
 
 void ExpectNoContentMisses(const ContentRecorder& recorder) {
     const std::vector<std::string> misses = recorder.Misses();

@@ -42,6 +42,21 @@ bool IsDeliberateProbe(const std::string& name);
 // ending in '/'.
 std::string BuiltProgramFolder();
 
+// For tests that load through an engine of their own rather than ProgramMain: makes
+// the engine read the built content as the program does, from the built data.bin
+// when there is one (through the archive hook), else from the loose files; and
+// points the program folder at it. Undone on destruction. Create it before the
+// engine.
+class BuiltContentSource {
+public:
+    BuiltContentSource();
+    ~BuiltContentSource();
+    BuiltContentSource(const BuiltContentSource&) = delete;
+    BuiltContentSource& operator=(const BuiltContentSource&) = delete;
+    // Re-installs the archive hook (after something else replaced the hooks).
+    void InstallHook();
+};
+
 // A gtest failure naming every miss of the recorder.
 void ExpectNoContentMisses(const ContentRecorder& recorder);
 

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -15,13 +18,10 @@ const char* kSounds = "<effect file=\"sound\\x.ogg\" kind=\"click\" length=\"0.0
 class ContentBuild : public ::testing::Test {
 protected:
     void SetUp() override {
-        // CTest runs the cases of this suite side by side: a folder of its own each.
-        root_ = fs::temp_directory_path() /
-                (std::string("content_build_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
+        scratch_ = std::make_unique<testsupport::ScratchFolder>();
+        root_ = *scratch_ / "";
         fs::create_directories(root_ / "data" / "recipes");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     void Write(const std::string& rel, const std::string& text) {
         fs::create_directories((root_ / "data" / rel).parent_path());
@@ -34,6 +34,7 @@ protected:
         o.fontFolder = KILN_FONT_FOLDER;
         return content::BuildContent(o, error);
     }
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     fs::path root_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -28,6 +28,22 @@ TEST(ContentImage, ShapesCoverTheirInsideAndSoftenOnlyTheirEdge) {
     EXPECT_EQ(img.At(20, 20), 0xFFFF0000u);
 }
 
+// A rounded rectangle leaves its corners out and fills its straight edges fully.
+TEST(ContentImage, RoundedRectanglesCutOnlyTheirCorners) {
+    Image img(60, 40, 0);
+    img.FillRoundRect(0, 0, 60, 40, 18, 0xFFF4EBD0);
+    struct Case {
+        int x, y;
+        const char* where;
+        bool opaque;
+    };
+    const Case cases[] = {{0, 0, "top-left corner", false}, {59, 39, "bottom-right corner", false},
+                          {30, 0, "middle of the top edge", true}, {0, 20, "middle of the left edge", true},
+                          {5, 5, "inside the corner's curve", false}, {12, 12, "past the curve", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ((img.At(c.x, c.y) >> 24) == 0xFF, c.opaque) << c.where;
+}
+
 TEST(ContentImage, BlendingOverTransparencyKeepsTheColourAndAddsAlpha) {
     Image img(2, 1, 0);
     img.Blend(0, 0, 0xFF336699, 0.5);
@@ -42,7 +58,8 @@ TEST(ContentImage, PngKeepsEveryPixelExactly) {
     Image img(17, 9, 0);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 17; ++x) img.Set(x, y, uint32_t(x * 15) << 24 | uint32_t(y * 28) << 16 | uint32_t(x * y));
-    const std::string path = (std::filesystem::temp_directory_path() / "content_image_test.png").string();
+    testsupport::ScratchFolder folder;
+    const std::string path = (folder / "pixels.png").string();
     std::string error;
     ASSERT_TRUE(content::WritePng(img, path, &error)) << error;
     Image back;
@@ -50,7 +67,6 @@ TEST(ContentImage, PngKeepsEveryPixelExactly) {
     EXPECT_EQ(back.Width(), 17);
     EXPECT_EQ(back.Height(), 9);
     EXPECT_EQ(back.Pixels(), img.Pixels());
-    std::filesystem::remove(path);
 }
 
 TEST(ContentImage, WritersReportAPathTheyCannotWrite) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/ogg_reader.h"
 
 namespace {
@@ -84,7 +84,8 @@ TEST(SoundMaker, OggVorbisDecodesToTheFormatAndLengthWritten) {
         int channels, rate;
         double seconds;
     } cases[] = {{1, 44100, 0.07}, {2, 44100, 1.5}, {1, 22050, 0.4}};
-    const std::string path = (std::filesystem::temp_directory_path() / "sound_maker_test.ogg").string();
+    testsupport::ScratchFolder folder;
+    const std::string path = (folder / "tone.ogg").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.rate));
         Pcm pcm;
@@ -93,14 +94,13 @@ TEST(SoundMaker, OggVorbisDecodesToTheFormatAndLengthWritten) {
         pcm.samples.resize(size_t(c.seconds * c.rate) * size_t(c.channels));
         for (size_t i = 0; i < pcm.samples.size(); ++i) pcm.samples[i] = float(0.5 * std::sin(i * 0.05));
         std::string error;
-        ASSERT_TRUE(content::WriteOggVorbis(pcm, 7, path, &error)) << error;
+        ASSERT_TRUE(content::WriteOggVorbis(pcm, path, &error)) << error;
         const testogg::Decoded d = testogg::Decode(testogg::ReadFile(path));
         ASSERT_TRUE(d.ok);
         EXPECT_EQ(d.channels, c.channels);
         EXPECT_EQ(d.rate, c.rate);
         EXPECT_EQ(d.samples.size(), pcm.samples.size());
     }
-    std::filesystem::remove(path);
 }
 
 }  // namespace

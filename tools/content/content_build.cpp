@@ -268,10 +268,10 @@ bool AddSoundJobs(const fs::path& recipes, const fs::path& out, std::vector<Job>
                 !Number(e, "gain", 0, 1, &r.gain, error))
                 return false;
             r.seed = NameHash(file);
-            jobs->push_back([r, path, file](std::string* error) {
+            jobs->push_back([r, path](std::string* error) {
                 Pcm pcm;
                 return SynthesizeEffect(r, &pcm, error) && MakeParent(path, error) &&
-                       WriteOggVorbis(pcm, NameHash(file), path.string(), error);
+                       WriteOggVorbis(pcm, path.string(), error);
             });
         } else {
             MusicRecipe r;
@@ -280,10 +280,10 @@ bool AddSoundJobs(const fs::path& recipes, const fs::path& out, std::vector<Job>
                 !Number(e, "root", 24, 96, &r.root, error))
                 return false;
             r.seed = NameHash(file);
-            jobs->push_back([r, path, file](std::string* error) {
+            jobs->push_back([r, path](std::string* error) {
                 Pcm pcm;
                 return SynthesizeMusic(r, &pcm, error) && MakeParent(path, error) &&
-                       WriteOggVorbis(pcm, NameHash(file), path.string(), error);
+                       WriteOggVorbis(pcm, path.string(), error);
             });
         }
     }
@@ -291,12 +291,6 @@ bool AddSoundJobs(const fs::path& recipes, const fs::path& out, std::vector<Job>
 }
 
 }  // namespace
-
-std::string ResourceName(const std::string& relativePath) {
-    std::string name = relativePath;
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
-}
 
 std::string RelativePath(const std::string& resourceName) {
     std::string path = resourceName;

@@ -16,4 +16,10 @@ else()
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "packing ${STAGE} into ${BIN}/data.bin failed")
   endif()
+  # The logo screen finds its pictures in the folder "logo" beside the program on
+  # disk, never in data.bin.
+  if(EXISTS ${STAGE}/logo)
+    file(REMOVE_RECURSE ${BIN}/logo)
+    file(COPY ${STAGE}/logo DESTINATION ${BIN})
+  endif()
 endif()

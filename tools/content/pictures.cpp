@@ -1,5 +1,6 @@
 #include "tools/content/pictures.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/content/font_maker.h"
@@ -184,6 +185,76 @@ bool DrawMakerLogo(const PictureContext& context, Image* image, std::string* err
                         error);
 }
 
+// The loading bar's frame: a cream rounded panel with a dark well for the bar.
+Image DrawLoadingBarFrame() {
+    Image img(kLoadingFrameWidth, kLoadingFrameHeight, 0);
+    Image panel(img.Width(), img.Height(), 0);
+    panel.FillRoundRect(2, 2, img.Width() - 6, img.Height() - 6, 18, ShadeColor(kCream, 0.7));
+    panel.FillRoundRect(5, 5, img.Width() - 12, img.Height() - 12, 15, kCream);
+    panel.FillRoundRect(kLoadingBarInset - 2, kLoadingBarInset - 2, kLoadingBarWidth + 4, kLoadingBarHeight + 4, 10,
+                        ShadeColor(kNightBlue, 0.7));
+    img.DrawShadowOf(panel, 2, 3, 2, 0x90000000);
+    img.Draw(panel, 0, 0);
+    return img;
+}
+
+// The bar itself, drawn over the frame's well and cut to the progress: lamp amber
+// with a light top and small lamp beads.
+Image DrawLoadingBar() {
+    Image img(kLoadingBarWidth, kLoadingBarHeight, 0);
+    Image bar(img.Width(), img.Height(), 0);
+    bar.FillShape(0, 0, bar.Width(), bar.Height(),
+                  [&](double x, double y) {
+                      const double r = kLoadingBarHeight / 2.0;
+                      const double cx = std::clamp(x, r, kLoadingBarWidth - r);
+                      return (x - cx) * (x - cx) + (y - r) * (y - r) <= r * r;
+                  },
+                  [&](double, double y) { return MixColor(0xFFFFD591, ShadeColor(kLampAmber, 0.8), y / kLoadingBarHeight); });
+    for (int x = 24; x < kLoadingBarWidth - 12; x += 48) bar.FillCircle(x, kLoadingBarHeight / 2.0, 3, WithAlpha(kCream, 0.8));
+    img.Draw(bar, 0, 0);
+    return img;
+}
+
+// The engine's logo for the logo folder beside the program: a lit kiln under the
+// evening sky, sparks rising from its chimney.
+Image DrawKilnLogo() {
+    Image img(kCanvasWidth, kCanvasHeight, 0xFF000000);
+    img.VerticalGradient(0, 0, kCanvasWidth, kCanvasHeight, ShadeColor(kNightBlue, 0.35), ShadeColor(kDuskViolet, 0.5));
+    const double cx = kCanvasWidth / 2.0, base = 560;
+    img.FillCircle(cx, 400, 250, WithAlpha(kLampAmber, 0.08));
+    // Chimney, then the dome on its plinth.
+    img.FillRect(int(cx + 70), 210, 46, 140, ShadeColor(kStoneGrey, 0.7));
+    img.FillRect(int(cx + 62), 200, 62, 16, ShadeColor(kStoneGrey, 0.85));
+    Image kiln(img.Width(), img.Height(), 0);
+    auto dome = [&](double x, double y) {
+        const double dx = x - cx, dy = y - 460;
+        return (y >= 460 && y < base && std::abs(dx) < 190) || dx * dx + dy * dy < 190.0 * 190.0;
+    };
+    kiln.FillShape(int(cx - 200), 260, int(cx + 200), int(base), dome, [&](double x, double y) {
+        const uint32_t stone =
+            MixColor(kStoneGrey, ShadeColor(kStoneGrey, 0.55), (x - cx + 190) / 380 * 0.5 + (y - 270) / 290 * 0.5);
+        // Courses of brick every 34 pixels.
+        return std::fmod(y - 300 + 340, 34.0) < 3 ? MixColor(stone, kNightBlue, 0.35) : stone;
+    });
+    // The glowing mouth.
+    kiln.FillShape(int(cx - 90), 380, int(cx + 90), int(base),
+                   [&](double x, double y) {
+                       const double dx = x - cx, dy = y - 460;
+                       return (y >= 460 && std::abs(dx) < 80) || (dy < 0 && dx * dx + dy * dy < 80.0 * 80.0);
+                   },
+                   [&](double, double y) { return MixColor(0xFFFFE3A8, kLampAmber, (y - 380) / 180); });
+    img.DrawShadowOf(kiln, 6, 8, 4, 0x90000000);
+    img.Draw(kiln, 0, 0);
+    img.FillRect(int(cx - 260), int(base), 520, 22, ShadeColor(kStoneGrey, 0.45));
+    Noise noise(4242);
+    for (int i = 0; i < 26; ++i) {
+        const double t = noise.Unit();
+        img.FillCircle(cx + 93 + (noise.Unit() - 0.5) * 60 * (1 + t), 190 - t * 170, 2 + 3 * (1 - t),
+                       WithAlpha(MixColor(kLampAmber, kCream, noise.Unit()), 0.9 - 0.6 * t));
+    }
+    return img;
+}
+
 namespace {
 // A drawing that needs nothing and cannot fail.
 PictureRecipe::Draw Plain(Image (*draw)()) {
@@ -201,7 +272,11 @@ const std::vector<PictureRecipe>& PictureRecipes() {
         {"graph\\iface\\IFACE_side_pattern_01.png", Plain(DrawSidePatternInner)},
         {"graph\\iface\\IFACE_side_pattern_02.png", Plain(DrawSidePatternOuter)},
         {"graph\\loading\\back.jpg", Plain(DrawHarbourAtDusk)},
+        {"graph\\loading\\bar_frame.png", Plain(DrawLoadingBarFrame)},
+        {"graph\\loading\\bar.png", Plain(DrawLoadingBar)},
         {"graph\\logo\\Larkspire_Logo.jpg", DrawMakerLogo},
+        // Read from disk beside the program, not from data.bin (see install_content.cmake).
+        {"logo\\kiln.png", Plain(DrawKilnLogo)},
         };
         const auto& dialogs = DialogPictureRecipes();
         all.insert(all.end(), dialogs.begin(), dialogs.end());

@@ -47,6 +47,16 @@ Image DrawSidePatternOuter();
 Image DrawHarbourAtDusk();
 // The maker's logo, lettered with DejaVu Sans Bold from the font folder.
 bool DrawMakerLogo(const PictureContext& context, Image* image, std::string* error);
+Image DrawKilnLogo();
+Image DrawLoadingBarFrame();
+Image DrawLoadingBar();
+
+// The loading bar: its frame, and the bar that sits in the frame's well at the inset.
+constexpr int kLoadingFrameWidth = 640;
+constexpr int kLoadingFrameHeight = 64;
+constexpr int kLoadingBarInset = 16;
+constexpr int kLoadingBarWidth = kLoadingFrameWidth - 2 * kLoadingBarInset;
+constexpr int kLoadingBarHeight = kLoadingFrameHeight - 2 * kLoadingBarInset;
 
 // Design size and hot spot of the cursor, and the factor its picture is drawn at.
 constexpr int kCursorWidth = 42;

@@ -1,17 +1,19 @@
 #include "tools/content/sound_maker.h"
 
-#include <vorbis/vorbisenc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "tools/sound/ogg_encode.h"
+
 namespace content {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kEffectRate = 44100;
+constexpr float kQuality = 0.3f;  // variable bit rate; small files, clean enough
 // A few milliseconds of rise at the start of every effect, so none starts with a click.
 constexpr double kAttack = 0.004;
 
@@ -175,88 +177,18 @@ bool SynthesizeMusic(const MusicRecipe& r, Pcm* pcm, std::string* error) {
     return true;
 }
 
-namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-bool WritePage(std::FILE* file, const ogg_page& page) {
-    return std::fwrite(page.header, 1, size_t(page.header_len), file) == size_t(page.header_len) &&
-           std::fwrite(page.body, 1, size_t(page.body_len), file) == size_t(page.body_len);
-}
-}  // namespace
-
-bool WriteOggVorbis(const Pcm& pcm, uint32_t serial, const std::string& path, std::string* error) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        *error = "cannot write " + path;
-        return false;
-    }
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, pcm.channels, pcm.rate, 0.3f) != 0) {
-        vorbis_info_clear(&vi);
+bool WriteOggVorbis(const Pcm& pcm, const std::string& path, std::string* error) {
+    std::vector<int16_t> samples(pcm.samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = int16_t(std::clamp(std::lround(pcm.samples[i] * 32767.0), -32768L, 32767L));
+    const std::vector<uint8_t> bytes = oggtool::EncodeOgg(pcm.channels, pcm.rate, samples, kQuality);
+    if (bytes.empty()) {
         *error = "libvorbisenc refuses the format of " + path;
         return false;
     }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, int(serial & 0x7FFFFFFF));
-    bool ok = true;
-    {
-        ogg_packet header, comments, codebooks;
-        vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-        ogg_stream_packetin(&os, &header);
-        ogg_stream_packetin(&os, &comments);
-        ogg_stream_packetin(&os, &codebooks);
-        ogg_page page;
-        while (ok && ogg_stream_flush(&os, &page) != 0) ok = WritePage(file.get(), page);
-    }
-    const size_t frames = pcm.samples.size() / size_t(pcm.channels);
-    constexpr size_t kChunk = 4096;
-    size_t done = 0;
-    bool ended = false;
-    while (ok && !ended) {
-        const size_t count = std::min(kChunk, frames - done);
-        if (count == 0) {
-            vorbis_analysis_wrote(&vd, 0);
-        } else {
-            float** buffer = vorbis_analysis_buffer(&vd, int(count));
-            for (size_t i = 0; i < count; ++i)
-                for (int c = 0; c < pcm.channels; ++c)
-                    buffer[c][i] = pcm.samples[(done + i) * size_t(pcm.channels) + size_t(c)];
-            vorbis_analysis_wrote(&vd, int(count));
-            done += count;
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                ogg_page page;
-                while (ok && ogg_stream_pageout(&os, &page) != 0) {
-                    ok = WritePage(file.get(), page);
-                    if (ogg_page_eos(&page)) ended = true;
-                }
-            }
-        }
-        if (count == 0) ended = true;
-    }
-    ogg_page last;
-    while (ok && ogg_stream_flush(&os, &last) != 0) ok = WritePage(file.get(), last);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    if (!ok || std::fflush(file.get()) != 0) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+        std::fflush(file.get()) != 0) {
         *error = "cannot write " + path;
         return false;
     }

@@ -2,8 +2,8 @@
 // Vorbis writer over libvorbisenc.
 //
 // Every generator is driven by its recipe and a seeded random generator of our own,
-// and the writer uses fixed encoder settings and a stream serial number taken from
-// the recipe, so the same recipe always gives the same bytes.
+// and the writer uses fixed encoder settings, so the same recipe always gives the
+// same bytes.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +54,8 @@ struct MusicRecipe {
 bool SynthesizeEffect(const EffectRecipe& recipe, Pcm* pcm, std::string* error);
 bool SynthesizeMusic(const MusicRecipe& recipe, Pcm* pcm, std::string* error);
 
-// Encodes to Ogg Vorbis (quality 0.3, variable bit rate) with the given stream serial.
-bool WriteOggVorbis(const Pcm& pcm, uint32_t serial, const std::string& path, std::string* error);
+// Encodes to Ogg Vorbis with the shared encoder (fixed quality and stream serial) and
+// writes the file.
+bool WriteOggVorbis(const Pcm& pcm, const std::string& path, std::string* error);
 
 }  // namespace content
