@@ -3,6 +3,8 @@
 // slide-out, the exit confirmation and the rebuild after a change of player.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -256,6 +258,9 @@ TEST_F(MenuRun, FromTheFirstStartToTheMenuIntoTheOptionsAndBackOnOurContent) {
     size_t distinct = 0;
     for (size_t i = 54 + 3; i < bmp.size() && distinct == 0; i += 3) distinct += bmp[i] != bmp[54] ? 1 : 0;
     EXPECT_GT(distinct, 0u);
+    // QM7_MENU_SHOT names where to keep the snapshot (for the README's picture).
+    if (const char* out = std::getenv("QM7_MENU_SHOT"))
+        std::filesystem::copy_file(shot, out, std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
