@@ -41,7 +41,7 @@ TEST(ProgramWidgets, FrameHandsInputAndUpdatesToTheMainWindowAndStopDeletesIt) {
     bool managerBeforeStart = false;
     size_t waitingAfterFrame = 99;
     std::string expectedDown;
-    driver.AtDo(5, [&] {
+    driver.AtDo(0, [&] {
         managerBeforeStart = g_widgetManager != nullptr;
         float cx = 40, cy = 30;
         g_engine->Gfx_WindowToGame(&cx, &cy);
