@@ -1,5 +1,5 @@
 // CGameGUI: the sink of the game window, which ignores every command. Start opens the
-// game window "dialogs\game.txt"; the game screen's own widget joins it there.
+// game window "dialogs\game.txt" and adds the game screen's widget (CGame) to it.
 #pragma once
 
 #include "framework/widgets/gui_command_sink.h"

@@ -151,6 +151,8 @@ public:
     long GetMusicBufferVolume() const;
     // Passes music threads have made since this object was made (one every 50 ms).
     uint32_t MusicThreadPasses() const { return musicPasses_.load(); }
+    // False when Init found no sound device (the game then runs silent).
+    bool HasDevice() const { return device_ != nullptr; }
     // The device's backend ("sdl", "capture", "null"), or "" before Init.
     const char* BackendName() const;
 

@@ -79,6 +79,7 @@ CPicturesSet::CPicturesSet(CMessage* owner, int z) : owner_(owner) {
 }
 
 CPicturesSet::~CPicturesSet() {
+    if (clickPartner_) clickPartner_->clickPartner_ = nullptr;
     ClearElements();
     auto& sets = LiveSetList();
     sets.erase(std::remove(sets.begin(), sets.end(), this), sets.end());
@@ -92,7 +93,15 @@ const std::vector<CPicturesSet*>& CPicturesSet::LiveSets() { return LiveSetList(
 
 bool CPicturesSet::IsTopmost() const {
     const auto& sets = LiveSetList();
-    return !sets.empty() && sets.back() == this;
+    if (sets.empty()) return false;
+    return sets.back() == this || (clickPartner_ && sets.back() == clickPartner_);
+}
+
+void CPicturesSet::SetClickPartners(CPicturesSet* a, CPicturesSet* b) {
+    for (CPicturesSet* s : {a, b})
+        if (s && s->clickPartner_) s->clickPartner_->clickPartner_ = nullptr;
+    if (a) a->clickPartner_ = b;
+    if (b) b->clickPartner_ = a;
 }
 
 void CPicturesSet::Report(int code) {

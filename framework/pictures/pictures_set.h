@@ -274,7 +274,14 @@ public:
     double LastFrameTime() const { return lastFrameTime_; }
     bool IsPressed() const { return pressed_; }
     CMessage* Owner() const { return owner_; }
+    // The topmost set, or the click partner of the topmost set (see SetClickPartner).
     bool IsTopmost() const;
+    // Makes two sets of one screen take the mouse together: each counts as topmost
+    // while the other is the topmost set. Every other set keeps the topmost rule, so a
+    // set opened above both still blocks them. Either may be null to unlink; a set's
+    // destructor unlinks its partner.
+    static void SetClickPartners(CPicturesSet* a, CPicturesSet* b);
+    CPicturesSet* ClickPartner() const { return clickPartner_; }
 
     // The live sets, oldest first.
     static const std::vector<CPicturesSet*>& LiveSets();
@@ -323,4 +330,5 @@ private:
     bool frameReport_ = false;
     double lastFrameTime_ = 0;
     double age_ = 0;
+    CPicturesSet* clickPartner_ = nullptr;
 };

@@ -267,7 +267,8 @@ PictureRecipe::Draw Plain(Image (*draw)()) {
 }  // namespace
 
 const std::vector<PictureRecipe>& PictureRecipes() {
-    static const std::vector<PictureRecipe> recipes = {
+    static const std::vector<PictureRecipe> recipes = [] {
+        std::vector<PictureRecipe> all = {
         {"graph\\cursor.png", Plain(DrawCursor)},
         {"graph\\iface\\IFACE_side_pattern_01.png", Plain(DrawSidePatternInner)},
         {"graph\\iface\\IFACE_side_pattern_02.png", Plain(DrawSidePatternOuter)},
@@ -277,13 +278,14 @@ const std::vector<PictureRecipe>& PictureRecipes() {
         {"graph\\logo\\Larkspire_Logo.jpg", DrawMakerLogo},
         // Read from disk beside the program, not from data.bin (see install_content.cmake).
         {"logo\\kiln.png", Plain(DrawKilnLogo)},
-    };
-    static const std::vector<PictureRecipe> all = [] {
-        std::vector<PictureRecipe> list = recipes;
-        for (const PictureRecipe& r : BoardPictureRecipes()) list.push_back(r);
-        return list;
+        };
+        const auto& dialogs = DialogPictureRecipes();
+        all.insert(all.end(), dialogs.begin(), dialogs.end());
+        const auto& board = BoardPictureRecipes();
+        all.insert(all.end(), board.begin(), board.end());
+        return all;
     }();
-    return all;
+    return recipes;
 }
 
 }  // namespace content

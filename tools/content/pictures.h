@@ -37,6 +37,8 @@ struct PictureRecipe {
 
 // Every picture the maker writes, in a fixed order.
 const std::vector<PictureRecipe>& PictureRecipes();
+// The pictures of the menu, the dialogs and the help pages (part of the above).
+const std::vector<PictureRecipe>& DialogPictureRecipes();
 
 // The individual pictures, for tests.
 Image DrawCursor();

@@ -103,6 +103,38 @@ TEST_F(PicturesTest, ClicksReachOnlyAFullyShownTopmostSetWithoutARunningSlide) {
     EXPECT_EQ(owner.codes.back(), 1);
 }
 
+// Two sets of one screen take clicks together whichever of them is topmost; a third
+// set opened above them blocks both, and deleting one partner unlinks the other.
+TEST_F(PicturesTest, ClickPartnersTakeClicksTogetherBelowNoOtherSet) {
+    Set& first = NewSet();
+    first.AddTouch(1, 0, 0, 100, 100);
+    Show(first);
+    Set& second = NewSet();
+    second.AddTouch(2, 0, 0, 100, 100);
+    Show(second);
+    CPicturesSet::SetClickPartners(&first, &second);
+    owner.codes.clear();
+    first.OnLButtonDown(50, 50);
+    second.OnLButtonDown(50, 50);
+    EXPECT_EQ(owner.codes, (std::vector<int>{1, 2}));
+
+    Set& above = NewSet();
+    above.AddTouch(3, 0, 0, 100, 100);
+    Show(above);
+    owner.codes.clear();
+    first.OnLButtonDown(50, 50);
+    second.OnLButtonDown(50, 50);
+    above.OnLButtonDown(50, 50);
+    EXPECT_EQ(owner.codes, std::vector<int>{3}) << "a set above the partners keeps the topmost rule";
+
+    sets.pop_back();
+    sets.pop_back();  // the second partner goes: the first is a lone topmost set again
+    EXPECT_EQ(first.ClickPartner(), nullptr);
+    owner.codes.clear();
+    first.OnLButtonDown(50, 50);
+    EXPECT_EQ(owner.codes, std::vector<int>{1});
+}
+
 TEST_F(PicturesTest, EveryControlUnderAClickReactsInElementOrderInsideItsInclusiveRectangle) {
     CTextureRegion* pic = Picture("graph\\b.png", 40, 20);
     Set& set = NewSet();

@@ -1,0 +1,162 @@
+// CMainMenu (g_mainMenu): the game-flow controller behind the main menu.
+//
+// It shows the menu ("dialogs\logomenu.xml"), opens the options, help, player and
+// confirmation dialogs and the offers, starts the game of the active profile's
+// current level, and acts on every screen's report (the codes below). The menu
+// slides out while anything else runs and after kIdleSeconds without mouse input,
+// and comes back with the next mouse event once nothing is active. Every dialog and
+// screen it opens is owned here and deleted in the report that ends it; after such a
+// report nothing of the deleted object is touched. Main thread only.
+//
+// Until the games themselves are built, a level cannot start: starting one shows an
+// error box naming the level's kind and leaves the player at the menu. The intro
+// scene is passed over without clearing the profile's intro status, and no city is
+// ever busy.
+#pragma once
+
+#include <memory>
+
+#include "framework/pictures/message.h"
+
+class CChangeName;
+class CHelp;
+class CHint;
+class COptions;
+class CPicturesSet;
+class CSoundSample;
+
+class CMainMenu : public CMessage {
+public:
+    // Report codes of the screens (a child reports with no sender).
+    static constexpr int kRebuildScreens = 1;
+    static constexpr int kPlayerDialogClosed = 172;
+    static constexpr int kHintClosed = 531;
+    static constexpr int kOptionsClosed = 1000;
+    static constexpr int kHelpClosed = 1031;
+    static constexpr int kHogOver = 1112;
+    static constexpr int kSolitaireOver = 1113;
+    static constexpr int kMahjongOver = 1114;
+    static constexpr int kMatch3Over = 1115;
+    static constexpr int kFtdOver = 1116;
+    static constexpr int kSceneOver = 9998;
+
+    static constexpr const char* kMenuFile = "dialogs\\logomenu.xml";
+    static constexpr const char* kNoAudioFile = "dialogs\\no_audio.xml";
+    static constexpr const char* kExitConfirmFile = "dialogs\\exit_confirm.xml";
+    static constexpr const char* kChallengeFile = "dialogs\\more_challenge.xml";
+    static constexpr const char* kMoreGamesFile = "dialogs\\try_more_games.xml";
+    static constexpr const char* kSkipSolitairesFile = "dialogs\\skip_solitaires.xml";
+    static constexpr const char* kSkipMahjongsFile = "dialogs\\skip_mahjongs.xml";
+    static constexpr const char* kChallengeHintFile = "Hints\\for_bigger_challenge.xml";
+    static constexpr const char* kNoLevelCaption = "Cannot start level";
+
+    // Menu elements.
+    static constexpr int kPlayId = 1;
+    static constexpr int kOptionsId = 2;
+    static constexpr int kExitId = 3;
+    static constexpr int kOtherGamesId = 4;
+    static constexpr int kPlayerId = 5;
+    static constexpr int kNameTextId = 6;
+    static constexpr int kGlowFollowerId = 8;
+    static constexpr int kFirstShowId = 33;
+    // Answers of the yes/no dialogs, the notice (kNoId closes it) and the skip offers.
+    static constexpr int kYesId = 1;
+    static constexpr int kNoId = 2;
+    // Answers of the challenge and more-games offers.
+    static constexpr int kOfferDeclineId = 1;
+    static constexpr int kOfferAcceptId = 2;
+
+    static constexpr double kIdleSeconds = 15.0;
+    static constexpr double kAmbientSeconds = 15.0;
+    static constexpr int kAmbientCount = 3;
+    static constexpr uint32_t kMusicFadeMs = 1500;
+    static constexpr int kMenuMusic = 1;
+
+    CMainMenu();
+    ~CMainMenu() override;
+    CMainMenu(const CMainMenu&) = delete;
+    CMainMenu& operator=(const CMainMenu&) = delete;
+
+    // Shows the menu for its owner (the game screen, which outlives it).
+    void Start(CMessage* owner);
+    void ShowMenu();
+    // True while a game, a dialog other than the player list, the notice and the exit
+    // confirmation, or a city build is on.
+    bool IsScreenActive() const;
+    // Restarts the idle clock and brings the hidden menu back when nothing is active.
+    void ReturnToMenu();
+    void StartNextGame();
+
+    // Input, canvas coordinates.
+    void OnMouseDown(double x, double y);
+    void OnDoubleClick(double x, double y);
+    void OnMouseUp(double x, double y);
+    void OnMouseMove(double x, double y);
+    void OnKeyDown(int key, int character);
+    void Update(double dt);
+    void Render();
+
+    void OnMessage(int code, CPicturesSet* sender) override;
+
+    // Views for the owner and for tests.
+    CPicturesSet* Menu() const { return menu_.get(); }
+    CPicturesSet* ExitConfirmation() const { return exitConfirm_.get(); }
+    CPicturesSet* Notice() const { return notice_.get(); }
+    CPicturesSet* ChallengeOffer() const { return challenge_.get(); }
+    CPicturesSet* MoreGamesOffer() const { return moreGames_.get(); }
+    CPicturesSet* SolitaireSkipOffer() const { return skipSolitaires_.get(); }
+    CPicturesSet* MahjongSkipOffer() const { return skipMahjongs_.get(); }
+    COptions* Options() const { return options_.get(); }
+    CHelp* Help() const { return help_.get(); }
+    CChangeName* PlayerDialog() const { return playerDialog_.get(); }
+    CHint* Hint() const { return hint_.get(); }
+    bool IsMenuHidden() const { return menuHidden_; }
+    double IdleClock() const { return idleClock_; }
+    int LastAmbient() const { return lastAmbient_; }
+
+private:
+    // The level-end results a finished game leaves (read before it is deleted).
+    struct GameResults {
+        bool skipped = false;
+        bool completed = false;
+        bool outro = false;
+        int cityChange = 0;
+        bool gameCompleted = false;
+        bool transferStarted = false;
+    };
+
+    void OnMenuAnswer(int code);
+    void OnChildReport(int code);
+    void AfterMiniGame(bool skipped);
+    void AfterMatch3(const GameResults& results);
+    bool StartLevelRow();
+    void OpenHelp(int page);
+    void OpenOptions();
+    std::unique_ptr<CPicturesSet> OpenDialog(const char* file);
+    bool ChallengeEarned() const;
+
+    std::unique_ptr<CChangeName> playerDialog_;
+    std::unique_ptr<CPicturesSet> moreGames_;
+    std::unique_ptr<CPicturesSet> challenge_;
+    std::unique_ptr<CHelp> help_;
+    std::unique_ptr<CPicturesSet> menu_;
+    std::unique_ptr<CPicturesSet> notice_;
+    std::unique_ptr<CPicturesSet> exitConfirm_;
+    std::unique_ptr<COptions> options_;
+    std::unique_ptr<CPicturesSet> skipSolitaires_;
+    std::unique_ptr<CPicturesSet> skipMahjongs_;
+    std::unique_ptr<CHint> hint_;
+    // The answers of the two offers, acted on when they have faded out.
+    int challengeAnswer_ = 0;
+    int moreGamesAnswer_ = 0;
+    double idleClock_ = 0;
+    bool menuHidden_ = false;
+    CMessage* owner_ = nullptr;
+    CSoundSample* clickSound_ = nullptr;
+    CSoundSample* coinSound_ = nullptr;
+    CSoundSample* ambient_[kAmbientCount] = {};
+    int lastAmbient_ = 0;
+    double ambientClock_ = 0;
+};
+
+extern CMainMenu* g_mainMenu;

@@ -1,0 +1,266 @@
+// The main menu inside the real program on our sample content, driven by mouse
+// events: every menu answer and every screen report reaches its handler, the idle
+// slide-out, the exit confirmation and the rebuild after a change of player.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/kiln.h"
+#include "framework/pictures/pictures_set.h"
+#include "game/change_name.h"
+#include "game/game.h"
+#include "game/globals.h"
+#include "game/help.h"
+#include "game/main_menu.h"
+#include "game/options.h"
+#include "game/profile_manager.h"
+#include "game/program_entry.h"
+#include "tests/game/menu_run.h"
+
+namespace {
+
+using menutest::MenuRun;
+namespace at = menutest::at;
+
+constexpr const char* kOneProfile = "<profile name=\"Ann\" InitStatus=\"0\"/>";
+
+TEST_F(MenuRun, EveryMenuAnswerOpensItsScreenAndItsReportDeletesIt) {
+    WriteProfiles(kOneProfile);
+    struct Seen {
+        std::string name;
+        bool options = false, optionsGone = false;
+        int helpPage = 0;
+        bool helpGone = false, players = false, exitOpen = false, exitGone = false, menuBack = false;
+    } seen;
+    Wait(1.3);
+    Do([&] {
+        const char* text = g_mainMenu ? g_mainMenu->Menu()->GetElementText(CMainMenu::kNameTextId) : nullptr;
+        seen.name = text ? text : "";
+    });
+    Click(at::kMenuX, at::kOptionsY);
+    Wait(0.6);
+    Do([&] { seen.options = g_mainMenu->Options() != nullptr; });
+    Click(at::kCancelX, at::kButtonsY);
+    Wait(0.6);
+    Do([&] { seen.optionsGone = g_mainMenu->Options() == nullptr; });
+    Move(10, 10);
+    Wait(1.2);
+    Click(at::kMenuX, at::kGamesY);
+    Wait(0.6);
+    Do([&] { seen.helpPage = g_mainMenu->Help() ? g_mainMenu->Help()->Page() : 0; });
+    Click(at::kCloseX, at::kHelpButtonsY);
+    Wait(0.6);
+    Do([&] { seen.helpGone = g_mainMenu->Help() == nullptr; });
+    Move(10, 10);
+    Wait(1.2);
+    Click(at::kMenuX, at::kPlayersY);
+    Wait(0.1);
+    Do([&] { seen.players = g_mainMenu->PlayerDialog() != nullptr; });
+    Quit();
+    EXPECT_EQ(ProgramMain(), 0);
+
+    EXPECT_EQ(seen.name, "Ann");
+    EXPECT_TRUE(seen.options) << "answer 2 opens the options";
+    EXPECT_TRUE(seen.optionsGone) << "1000 deletes the options";
+    EXPECT_EQ(seen.helpPage, CHelp::kOtherGamesPage) << "answer 4 opens the other-games page";
+    EXPECT_TRUE(seen.helpGone) << "1031 deletes the help";
+    EXPECT_TRUE(seen.players) << "answer 5 opens the player list";
+    EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
+}
+
+TEST_F(MenuRun, ExitAsksFirstAndItsYesEndsTheProgramThroughTheStopOrder) {
+    WriteProfiles(kOneProfile);
+    bool confirmOpen = false, confirmGone = false, stillRunning = false;
+    Wait(1.3);
+    Click(at::kMenuX, at::kExitY);
+    Wait(0.4);
+    Do([&] { confirmOpen = g_mainMenu->ExitConfirmation() != nullptr; });
+    Click(at::kNoX, at::kYesNoY);
+    Wait(0.4);
+    Do([&] { confirmGone = g_mainMenu->ExitConfirmation() == nullptr; });
+    Move(10, 10);
+    Wait(1.2);
+    Click(at::kMenuX, at::kExitY);
+    Wait(0.4);
+    Click(at::kYesX, at::kYesNoY);
+    // No quit event of its own: only the answer can end this run.
+    Wait(0.3);
+    Do([&] { stillRunning = true; });
+    EXPECT_EQ(ProgramMain(), 0);
+
+    EXPECT_TRUE(confirmOpen);
+    EXPECT_TRUE(confirmGone) << "answer 2 closes the confirmation and the menu stays";
+    EXPECT_FALSE(stillRunning) << "answer 1 posts the quit message";
+    EXPECT_NE(ReadUserFile("Profiles.dat").find("name=\"Ann\""), std::string::npos) << "saved at exit";
+}
+
+TEST_F(MenuRun, PlayWithoutABuiltGameSaysWhichLevelAndComesBackToTheMenu) {
+    WriteProfiles(kOneProfile);
+    bool fadedOut = false, back = false;
+    Wait(1.3);
+    Click(at::kMenuX, at::kPlayY);
+    Wait(0.3);
+    Do([&] { fadedOut = g_mainMenu->Menu()->FadeValue() < 1.0; });
+    Wait(1.5);
+    Do([&] { back = !g_mainMenu->IsMenuHidden() && g_mainMenu->Menu()->FadeValue() == 1.0; });
+    Quit();
+    EXPECT_EQ(ProgramMain(), 0);
+
+    EXPECT_TRUE(fadedOut);
+    ASSERT_EQ(platform::testing::MessageBoxes().size(), 1u) << Boxes();
+    const auto& box = platform::testing::MessageBoxes()[0];
+    EXPECT_EQ(box.caption, CMainMenu::kNoLevelCaption);
+    EXPECT_NE(box.text.find("match-3 level 1"), std::string::npos) << box.text;
+    EXPECT_TRUE(back) << "the menu slides and fades back in";
+}
+
+TEST_F(MenuRun, TheMenuSlidesOutAfterFifteenIdleSecondsAndBackOnTheNextMouseMove) {
+    WriteProfiles(kOneProfile);
+    bool hiddenAt14 = true, hiddenAt16 = false, hiddenAfterMove = true;
+    int ambient = -1;
+    Wait(1.3);
+    Move(20, 20);
+    Wait(14.0);
+    Do([&] { hiddenAt14 = g_mainMenu->IsMenuHidden(); });
+    Wait(2.0);
+    Do([&] {
+        hiddenAt16 = g_mainMenu->IsMenuHidden();
+        ambient = g_mainMenu->LastAmbient();
+    });
+    Move(30, 30);
+    Wait(0.2);
+    Do([&] { hiddenAfterMove = g_mainMenu->IsMenuHidden(); });
+    Quit();
+    EXPECT_EQ(ProgramMain(), 0);
+
+    EXPECT_FALSE(hiddenAt14);
+    EXPECT_TRUE(hiddenAt16);
+    EXPECT_FALSE(hiddenAfterMove);
+    EXPECT_TRUE(ambient == 1 || ambient == 2) << "the first ambient sound differs from index 0: " << ambient;
+}
+
+// The screens' reports, sent as the games will send them. No game is built yet, so a
+// finished game leaves no result flags: the level counts as neither won nor skipped.
+TEST_F(MenuRun, EveryScreenReportReachesItsHandler) {
+    struct Case {
+        int code;
+        int levelAfter;   // the profile's level after the report (from 2)
+        size_t boxes;     // 1 when the report starts the next game (which says it cannot)
+        int initStatus;   // the profile's intro status afterwards (from 1)
+    };
+    const std::vector<Case> cases = {
+        {CMainMenu::kHogOver, 3, 1, 1},       {CMainMenu::kFtdOver, 3, 1, 1},
+        {CMainMenu::kSolitaireOver, 3, 1, 1}, {CMainMenu::kMahjongOver, 3, 0, 1},
+        {CMainMenu::kMatch3Over, 2, 0, 1},    {CMainMenu::kSceneOver, 2, 1, 0},
+        {CMainMenu::kHintClosed, 2, 0, 1},    {CMainMenu::kOptionsClosed, 2, 0, 1},
+        {CMainMenu::kHelpClosed, 2, 0, 1},
+    };
+    WriteProfiles("<profile name=\"Ann\" level=\"2\"/>");
+    std::vector<Case> got;
+    Wait(1.3);
+    for (const Case& c : cases) {
+        Do([&, c] {
+            platform::testing::MessageBoxes().clear();
+            g_profileManager->SetActiveProfile(0);
+            // Each case starts from level 2 with the intro unseen.
+            CProfileManager& pm = *g_profileManager;
+            pm.Active()->level = 2;
+            pm.Active()->InitStatus = 1;
+            g_mainMenu->OnMessage(c.code, nullptr);
+            got.push_back({c.code, pm.GetLevel(), platform::testing::MessageBoxes().size(), pm.GetInitStatus()});
+        });
+    }
+    Quit();
+    EXPECT_EQ(ProgramMain(), 0);
+
+    ASSERT_EQ(got.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("code " + std::to_string(cases[i].code));
+        EXPECT_EQ(got[i].levelAfter, cases[i].levelAfter);
+        EXPECT_EQ(got[i].boxes, cases[i].boxes);
+        EXPECT_EQ(got[i].initStatus, cases[i].initStatus);
+    }
+}
+
+// A change of player rebuilds every screen from inside the player list's own fade-out
+// report: nothing deleted on that road is touched again (the sanitizer build watches).
+TEST_F(MenuRun, PickingAnotherPlayerRebuildsTheScreensForThatPlayer) {
+    WriteProfiles("<profile name=\"Ann\"/><profile name=\"Bob\"/>");
+    CMainMenu* first = nullptr;
+    CMainMenu* second = nullptr;
+    std::string name, active;
+    Wait(1.3);
+    Do([&] { first = g_mainMenu; });
+    Click(at::kMenuX, at::kPlayersY);
+    Wait(0.7);
+    Click(at::kRowX, at::RowY(1));
+    Wait(0.1);
+    Click(at::kListConfirmX, at::kListConfirmY);
+    Wait(1.5);
+    Do([&] {
+        second = g_mainMenu;
+        const char* text = g_mainMenu ? g_mainMenu->Menu()->GetElementText(CMainMenu::kNameTextId) : nullptr;
+        name = text ? text : "";
+        active = g_profileManager->GetName();
+    });
+    Quit();
+    EXPECT_EQ(ProgramMain(), 0);
+
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(second, nullptr);
+    EXPECT_EQ(active, "Bob");
+    EXPECT_EQ(name, "Bob") << "the new menu shows the new player";
+}
+
+// The whole road as far as it is built: the first start asks for a name, Enter takes
+// the offered one, the menu comes, the options open and close, and the menu is back.
+// Every name loaded on the way must be in our content, and no error box may appear.
+// The snapshot of the menu is the picture in the README (docs/main_menu.png).
+TEST_F(MenuRun, FromTheFirstStartToTheMenuIntoTheOptionsAndBackOnOurContent) {
+    testsupport::ScratchFolder scratch;
+    const std::string shot = (scratch / "main_menu.bmp").string();
+    testsupport::ContentRecorder recorder;
+    bool firstName = false, menu = false, options = false, back = false;
+    Wait(0.7);
+    Do([&] { firstName = g_mainMenu == nullptr && platform::testing::MessageBoxes().empty(); });
+    Key(SDLK_RETURN);
+    Wait(0.7);
+    Do([&] { menu = g_mainMenu != nullptr; });
+    Wait(1.5);
+    Do([&] { g_engine->System_Snapshot(shot.c_str()); });
+    Click(at::kMenuX, at::kOptionsY);
+    Wait(0.6);
+    Do([&] { options = g_mainMenu->Options() != nullptr; });
+    Click(at::kConfirmX, at::kButtonsY);
+    Wait(0.6);
+    Move(at::kMenuX, 100);
+    Wait(1.2);
+    Do([&] { back = !g_mainMenu->Options() && !g_mainMenu->IsMenuHidden() && g_mainMenu->Menu()->FadeValue() == 1.0; });
+    Quit();
+    EXPECT_EQ(ProgramMain(), 0);
+
+    EXPECT_TRUE(firstName);
+    EXPECT_TRUE(menu) << "Enter confirms the first name and the menu follows";
+    EXPECT_TRUE(options);
+    EXPECT_TRUE(back);
+    testsupport::ExpectNoContentMisses(recorder);
+    EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
+    EXPECT_NE(ReadUserFile("Profiles.dat").find("<profile"), std::string::npos);
+    // The snapshot holds the menu: a 1366x768 picture that is not all one colour.
+    std::ifstream in(shot, std::ios::binary);
+    const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bmp.size(), size_t(54 + 1366 * 768 * 3));
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    size_t distinct = 0;
+    for (size_t i = 54 + 3; i < bmp.size() && distinct == 0; i += 3) distinct += bmp[i] != bmp[54] ? 1 : 0;
+    EXPECT_GT(distinct, 0u);
+    // QM7_MENU_SHOT names where to keep the snapshot (for the README's picture).
+    if (const char* out = std::getenv("QM7_MENU_SHOT"))
+        std::filesystem::copy_file(shot, out, std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
