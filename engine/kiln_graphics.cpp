@@ -692,51 +692,38 @@ void Kiln_Impl::_SetBlendMode(uint32_t blend) {
     curBlend = blend;
 }
 
-void Kiln_Impl::Gfx_RenderQuad(const GfxQuad* quad) {
-    if (!vertArray || !quad) return;
-    if (curPrimType != Prim_Quads || primCount >= kMaxQuads || curTexture != quad->tex || curBlend != quad->blend) {
-        _RenderBatch(false);
-        if (!vertArray) return;
-        curPrimType = Prim_Quads;
-        if (curBlend != quad->blend) _SetBlendMode(quad->blend);
-        if (curTexture != quad->tex) {
-            device->SetTexture(0, device->TextureFromHandle(quad->tex));
-            curTexture = quad->tex;
-        }
+// Makes room for one primitive: continues the batch when the type, texture and blend
+// match and the batch has room, else flushes and makes them current. False when no
+// scene is open.
+bool Kiln_Impl::_BatchFor(int primType, int limit, TextureHandle tex, uint32_t blend) {
+    if (!vertArray) return false;
+    if (curPrimType == primType && primCount < limit && curTexture == tex && curBlend == blend) return true;
+    _RenderBatch(false);
+    if (!vertArray) return false;
+    curPrimType = primType;
+    if (curBlend != blend) _SetBlendMode(blend);
+    if (curTexture != tex) {
+        device->SetTexture(0, device->TextureFromHandle(tex));
+        curTexture = tex;
     }
+    return true;
+}
+
+void Kiln_Impl::Gfx_RenderQuad(const GfxQuad* quad) {
+    if (!quad || !_BatchFor(Prim_Quads, kMaxQuads, quad->tex, quad->blend)) return;
     std::memcpy(&vertArray[primCount * 4], quad->v, sizeof quad->v);
     ++primCount;
 }
 
 void Kiln_Impl::Gfx_RenderTriple(const GfxTriple* triple) {
-    if (!vertArray || !triple) return;
-    if (curPrimType != Prim_Triples || primCount >= kMaxTriples || curTexture != triple->tex ||
-        curBlend != triple->blend) {
-        _RenderBatch(false);
-        if (!vertArray) return;
-        curPrimType = Prim_Triples;
-        if (curBlend != triple->blend) _SetBlendMode(triple->blend);
-        if (curTexture != triple->tex) {
-            device->SetTexture(0, device->TextureFromHandle(triple->tex));
-            curTexture = triple->tex;
-        }
-    }
+    if (!triple || !_BatchFor(Prim_Triples, kMaxTriples, triple->tex, triple->blend)) return;
     std::memcpy(&vertArray[primCount * 3], triple->v, sizeof triple->v);
     ++primCount;
 }
 
 void Kiln_Impl::Gfx_RenderLine(float x1, float y1, float x2, float y2, uint32_t color, float z) {
-    if (!vertArray) return;
-    if (curPrimType != Prim_Lines || primCount >= kMaxLines || curTexture != 0 || curBlend != Blend_AlphaBlend) {
-        _RenderBatch(false);
-        if (!vertArray) return;
-        curPrimType = Prim_Lines;
-        if (curBlend != Blend_AlphaBlend) _SetBlendMode(Blend_AlphaBlend);
-        if (curTexture != 0) {
-            device->SetTexture(0, nullptr);
-            curTexture = 0;
-        }
-    }
+    // Lines are untextured and always alpha-blended.
+    if (!_BatchFor(Prim_Lines, kMaxLines, 0, Blend_AlphaBlend)) return;
     GfxVertex* v = &vertArray[primCount * 2];
     v[0] = GfxVertex{x1, y1, z, color, 0.0f, 0.0f};
     v[1] = GfxVertex{x2, y2, z, color, 0.0f, 0.0f};

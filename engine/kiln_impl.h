@@ -180,6 +180,7 @@ public:
     RestoreResult _GfxRestore();
     bool _InitLost();
     void _RenderBatch(bool endScene);
+    bool _BatchFor(int primType, int limit, TextureHandle tex, uint32_t blend);
     void _SetBlendMode(uint32_t blend);
     void _ChooseVideoMode(int width, int height);
     void _AdjustWindow();
