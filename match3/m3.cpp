@@ -8,6 +8,9 @@
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "game/globals.h"
+#include "game/help.h"
+#include "game/hint.h"
+#include "game/options.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "services/sound_sample.h"
@@ -53,32 +56,6 @@ void CM3::CellToScreen(int column, int row, double* x, double* y) const {
 }
 
 void CM3::QueueDying(CM3Item* item) { dyingItems.emplace_back(item); }
-
-void CM3::OnMessage(int code, CPicturesSet* sender) {
-    // The level dialogs and their codes come with the frame update.
-}
-
-void CM3::Update(double dt) {
-    if (levelRefused_ == 1) {
-        levelRefused_ = 2;
-        if (parent) parent->OnMessage(kM3LevelOver, nullptr);
-        return;
-    }
-    if (!levelLoaded) return;
-    // Until the cell frame update exists, the items of every cell are stepped here so
-    // that fly-ins and motions run.
-    busy = false;
-    const double t = dt / timeScale;
-    for (CM3Cell* cell : cells) {
-        if (!cell) continue;
-        cell->age += t;
-        CM3Cell::UpdateParticleAlpha(cell, t);
-        if (cell->item) cell->item->Update(t);
-        if (cell->incomingItem) cell->incomingItem->Update(t);
-    }
-    for (auto& item : dyingItems) item->Update(t);
-    dyingItems.remove_if([](const std::unique_ptr<CM3Item>& item) { return item->deathFinished; });
-}
 
 bool CM3::IsCellUsable(const CM3Cell* cell) const {
     return cell && !cell->cover && !cell->IsDarkBlackFog() && !cell->creature.Present() && !cell->blocked;
@@ -252,75 +229,3 @@ int CM3::PickFigureColour(int column) {
     }
 }
 
-void CM3::TakeSnapshot(CM3Snapshot* snapshot) const {
-    for (int i = 0; i < kBoardCells; ++i) (*snapshot)[i] = cells[i] ? cells[i]->item : nullptr;
-}
-
-int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
-    if (goalsMet) return 0;
-    CM3MatchMask local{};
-    if (mask) mask->fill(0);
-    auto matchable = [&](int c, int r) -> const CM3StandartItem* {
-        const CM3Item* item = snapshot[CellIndex(c, r)];
-        if (!item || item->kind != M3Kind_Standart || !item->AtRest()) return nullptr;
-        if (!IsCellUsable(GetCell(item->column, item->row))) return nullptr;
-        auto* figure = static_cast<const CM3StandartItem*>(item);
-        if (figure->skipInitialAnalysis) return nullptr;
-        return figure;
-    };
-    // The waiting rule on stuck incoming items comes with the falling rules.
-    int count = 0;
-    for (int r = 0; r < kBoardRows; ++r)
-        for (int c = 0; c + 2 < kBoardColumns; ++c) {
-            const auto *a = matchable(c, r), *b = matchable(c + 1, r), *d = matchable(c + 2, r);
-            if (!a || !b || !d || a->colour != b->colour || a->colour != d->colour) continue;
-            if (CM3Cell::HasRightWall(GetCell(c, r)) || CM3Cell::HasRightWall(GetCell(c + 1, r))) continue;
-            local[CellIndex(c, r)] = local[CellIndex(c + 1, r)] = local[CellIndex(c + 2, r)] = 1;
-            ++count;
-        }
-    for (int c = 0; c < kBoardColumns; ++c)
-        for (int r = 0; r + 2 < kBoardRows; ++r) {
-            const auto *a = matchable(c, r), *b = matchable(c, r + 1), *d = matchable(c, r + 2);
-            if (!a || !b || !d || a->colour != b->colour || a->colour != d->colour) continue;
-            if (CM3Cell::GetItemKind(GetCell(c, r)) == M3Kind_Standart && a->IsArrowFigure()) continue;
-            if (CM3Cell::HasBottomWall(GetCell(c, r)) || CM3Cell::HasBottomWall(GetCell(c, r + 1))) continue;
-            local[CellIndex(c, r)] = local[CellIndex(c, r + 1)] = local[CellIndex(c, r + 2)] = 1;
-            ++count;
-        }
-    if (count > 0 && mask) *mask = local;
-    return count;
-}
-
-bool CM3::CanSwap(int c1, int r1, int c2, int r2) const {
-    if (std::abs(c1 - c2) + std::abs(r1 - r2) != 1) return false;
-    if (!IsCellSelectable(c1, r1) || !IsCellSelectable(c2, r2)) return false;
-    // The item-specific swap rules (keys, coins, drops, tiles) come with those items.
-    const int lc = std::min(c1, c2), tr = std::min(r1, r2);
-    if (r1 == r2) return !CM3Cell::HasRightWall(GetCell(lc, r1));
-    return !CM3Cell::HasBottomWall(GetCell(c1, tr));
-}
-
-int CM3::CountPossibleMoves() const {
-    CM3Snapshot snap;
-    TakeSnapshot(&snap);
-    int moves = 0;
-    auto trySwap = [&](int c1, int r1, int c2, int r2) {
-        if (!CanSwap(c1, r1, c2, r2)) return;
-        std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
-        // The snapshot holds the items, whose own cells decide usability; both are
-        // selectable here, so only the colours matter.
-        if (FindMatches(snap, nullptr) > 0) ++moves;
-        std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
-    };
-    for (int r = 0; r < kBoardRows; ++r)
-        for (int c = 0; c + 1 < kBoardColumns; ++c) {
-            if (CM3Cell* cell = GetCell(c, r)) {
-                if (CM3Cell::GetItemKind(cell) == M3Kind_Bonus) ++moves;
-                if (cell->pendingBonus == 5) ++moves;
-            }
-            trySwap(c, r, c + 1, r);
-        }
-    for (int c = 0; c < kBoardColumns; ++c)
-        for (int r = 0; r + 1 < kBoardRows; ++r) trySwap(c, r, c, r + 1);
-    return moves;
-}

@@ -31,6 +31,10 @@ class CM3FlyingObject;
 class CShardEffect;
 class CPicturesSet;
 class CTextureRegion;
+class CHelp;
+class COptions;
+class CHint;
+class CPSPolyTrailEffectFromTrunk;
 
 constexpr int kBoardColumns = 21;
 constexpr int kBoardRows = 11;
@@ -98,6 +102,33 @@ struct CM3BoardPictures {
     CTextureRegion* disableItemGeneration = nullptr;
 };
 
+// The level-complete coin transfer, with the dialog's texts kept as templates.
+struct CM3TransferState {
+    int counter = 0;
+    double stepClock = 0.0;
+    double pauseClock = 0.0;
+    bool finished = false;  // the finish runs once
+    std::string template35, template34, template131, template132;
+};
+
+// Something flying over the board: a removed tile on its way to its goal indicator
+// (type 1000), or the flight of a bonus effect.
+class CM3FlyingObject {
+public:
+    static constexpr int kTileFlight = 1000;
+    CM3FlyingObject();
+    ~CM3FlyingObject();
+    CM3FlyingObject(const CM3FlyingObject&) = delete;
+    CM3FlyingObject& operator=(const CM3FlyingObject&) = delete;
+
+    int type = kTileFlight;
+    int tileNumber = 0;
+    std::unique_ptr<CPSPolyTrailEffectFromTrunk> trail;
+    bool finished = false;
+    // The trail has reached its end (a tile then no longer counts as left).
+    bool Arrived() const;
+};
+
 class CM3 : public CMessage {
 public:
     CM3();
@@ -106,6 +137,37 @@ public:
     CM3& operator=(const CM3&) = delete;
 
     void OnMessage(int code, CPicturesSet* sender) override;
+
+    // --- frame update and level end (m3_flow.cpp) ---
+    // The frame step; dt / timeScale is used throughout.
+    void Update(double dt);
+    void CheckLevelEnd(double dt);
+    void ShowLevelComplete();
+    void ShowLevelFailed();
+    // Every standard item flies off; when it ends the level restarts (restart) or is
+    // left.
+    void FlyOffItems(bool restart);
+    void SetCoinsToNextChange(int n);
+    void SetGameProgressBar(int n);
+
+    // --- mouse input (m3_input.cpp) ---
+    // Cell under a canvas point; false outside the board rectangle or on a hole.
+    bool ScreenToCell(int* column, int* row, double x, double y);
+    bool IsInputAllowed() const;
+    // The blocking conditions shared by the three handlers.
+    bool TakesInput() const;
+    void OnMouseDown(double x, double y);
+    void OnMouseMove(double x, double y);
+    void OnMouseUp(double x, double y);
+
+    // --- drawing (m3_render.cpp) ---
+    void Render();
+    void RenderBoard(double alpha);
+    void RenderCell(CM3Cell* cell, int layer);
+    void RenderItemChain(CM3Item* item);
+    void RenderFlyingObjectsOverHud();
+    // Board alpha A of the cell drawing and the frame.
+    double BoardAlpha() const;
 
     // --- level start ---
     // Sets g_m3 and the parent, loads the assets and the board definition, makes the
@@ -121,9 +183,6 @@ public:
     void LayoutGoals();
     // Reads "graph\m3\border\board_def.xml". False when it cannot be read.
     bool LoadBoardDef();
-    // The frame step. Until the full frame update exists it reports a refused level
-    // and steps every cell's items.
-    void Update(double dt);
 
     // --- accessors ---
     CM3Cell* GetCell(int column, int row) const;
@@ -149,9 +208,25 @@ public:
     int UsableColourCount() const;
     void TakeSnapshot(CM3Snapshot* snapshot) const;
     int FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const;
-    // May the player swap these neighbouring cells (both selectable, no wall between).
-    bool CanSwap(int c1, int r1, int c2, int r2) const;
-    int CountPossibleMoves() const;
+    // --- turn rules (m3_turn_rules.cpp) ---
+    // May the player swap these cells. Takes and clears the through-wall-hint-armed
+    // flag, which is why it is not const.
+    bool CanSwap(int c1, int r1, int c2, int r2);
+    bool TrySwap(int c1, int r1, int c2, int r2);
+    void DoSwap(int c1, int r1, int c2, int r2);
+    void ResolveMatches();
+    void StartTileFlight(CM3Cell* cell);
+    void DropItems();
+    bool IsGeneratorCell(int column, int row) const;
+    // direction: -1 from the upper left, 0 straight, +1 from the upper right.
+    bool CanFallFrom(int column, int row, int direction) const;
+    bool IsFallPendingAbove(int column, int row, int direction) const;
+    int CountPossibleMoves();
+    void ReshuffleIfStuck(double dt);
+    // Steps every flying object; false once it has finished.
+    bool UpdateFlyingObject(CM3FlyingObject* object, double dt);
+    // Reshuffle attempts made by the last reshuffle (bounded in one frame).
+    int LastReshuffleAttempts() const { return lastReshuffleAttempts_; }
     // Re-colours the random figures until there is no match and at least one move.
     // False when it gave up.
     bool RunInitialAnalysis();
@@ -163,8 +238,8 @@ public:
     // --- board ---
     std::array<CM3Cell*, kBoardCells> cells{};  // owned; null = hole
     std::list<std::unique_ptr<CM3Item>> dyingItems;
-    std::list<CM3FlyingObject*> flyingObjects;  // stays empty until flights exist
-    std::list<CShardEffect*> shardEffects;      // stays empty until shard effects exist
+    std::list<std::unique_ptr<CM3FlyingObject>> flyingObjects;
+    std::list<CShardEffect*> shardEffects;  // stays empty until shard effects exist
     bool levelLoaded = false;
     double timeScale = 1.0;
     int hoverColumn = -1, hoverRow = -1;
@@ -184,39 +259,80 @@ public:
     double originX = 0.0, originY = 0.0;
     int cellWidth = 64, cellHeight = 64;
 
+    // --- selection ---
+    int selectedColumn = 0, selectedRow = 0;
+    double dragStartX = 0.0, dragStartY = 0.0;
+    bool dragging = false, armed = false;
+    int armedColumn = 0, armedRow = 0;
+    int dragColumn = 0, dragRow = 0;
+
     // --- turn state ---
     bool swapASet = false;
     int swapAColumn = 0, swapARow = 0;
     bool swapBSet = false;
     int swapBColumn = 0, swapBRow = 0;
     int movesMade = 0;
+    int bonusActivations = 0;
     double elapsedTime = 0.0;
+    int matchedWindows = 0;
+    bool outcomeShown = false, won = false, ended = false;
     bool goalsMet = false;
     double quietTime = 0.0;
+    double timeSinceEnd = 0.0;
     bool timedMode = false, movesMode = false;
+    int lastMoveCount = 0;
+    int reshuffles = 0;
+    int coinsCollected = 0;
+    bool boxLevel = false;
+    bool skipped = false;
+    bool hintPause = false;
 
     // --- assets ---
     CM3Assets assets;
     CM3BoardPictures boardPictures;
 
-    // --- level start ---
+    // --- level start and leaving ---
+    bool timeWarningGiven = false;
     int levelStartState = 1;
     double levelStartClock = 0.0;
     bool busy = false;
+    bool startSoundPlayed = false;
+    bool restarted = false;
+    double leaveClock = 0.0;
+    bool leaving = false, restartAfterLeaving = false;
     std::array<std::pair<int, int>, kBoardColumns> columnColours{};  // last colour, run length
     bool reshuffleRunning = false;
     double reshuffleClock = 0.0;
+    bool reshuffleRequested = false;
+    double reshuffleAngle = 0.0, reshuffleSpin = 0.0;
+    int bombGroupsPresent = 0, flashingGroup = 0;
+    double flashValue = 0.0;
+    int flashState = 0;
+    double flashOutput = 0.0;
     int levelOrdinal = 0;
-    int dimState = 0;
+    int dimState = 0;  // 0 shown, 1 fading out, 2 hidden, 3 fading in
     double dimValue = 1.0;
     int firstFrameState = 0;
     bool selected = false;
 
     // --- dialogs and results ---
     CMessage* parent = nullptr;
+    std::unique_ptr<CHelp> help;
     std::unique_ptr<CPicturesSet> hud;
+    std::unique_ptr<CPicturesSet> menu;
+    std::unique_ptr<CPicturesSet> levelComplete;
+    std::unique_ptr<CPicturesSet> confirmReplay;
+    CM3TransferState transfer;
+    std::unique_ptr<CPicturesSet> skipOffer;
+    bool skipOffered = false;  // the offer was answered with "skip"
+    std::unique_ptr<CPicturesSet> levelFailed;
+    std::unique_ptr<COptions> options;
+    std::unique_ptr<CHint> tutorialHint;
+    bool throughWallHintArmed = false;
+    std::array<bool, 5> pauseFlags{};
     int gameJustCompleted = 0, cityChange = 0;
     bool gameCompleted = false, transferStarted = false;
+    int hudReloadWanted = 0;
     double highlightClearTimer = 0.0;
     int pendingHelpPage = 0;
     bool initialAnalysisHold = false;
@@ -232,6 +348,7 @@ private:
     void MakeHud(const char* fileName);
 
     int blackFogMovesSeen_ = 255;
+    int lastReshuffleAttempts_ = 0;
     int levelRefused_ = 0;  // 1: refused, report due; 2: reported
 };
 

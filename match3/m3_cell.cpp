@@ -25,6 +25,9 @@ CM3Cell::~CM3Cell() {
     delete blackFogParticles;
     for (CParticleSystem* ps : explosionEffects) delete ps;
     for (CParticleSystem* ps : disableFireEffects) delete ps;
+    for (CParticleSystem* ps : fireEffects) delete ps;
+    for (CParticleSystem* ps : cannonEffects) delete ps;
+    delete spareEffect;
 }
 
 bool CM3Cell::AnyLock() const {

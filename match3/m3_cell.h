@@ -93,6 +93,11 @@ public:
     // BlackFog opacity step (only while the cell has its fog effect).
     static void UpdateParticleAlpha(CM3Cell* cell, double dt);
 
+    // The cell's frame step (m3_cell_update.cpp); dt is the board's scaled frame time.
+    void Update(double dt);
+    // Mouse over a toggle button.
+    void SetHoverHighlight(bool on);
+
     bool IsDarkBlackFog() const { return desc.BlackFog != 0 && blackFogCounter == 0; }
     bool AnyLock() const;
 
@@ -139,7 +144,17 @@ public:
     std::array<CParticleSystem*, 2> explosionEffects{};
     double hitDelay = 0.0;
     double explosionTime = 0.0;
+    // fire: 0 none, 1 burning, 2 going out (the fire source's passes set the counters)
+    int fireState = 0;
+    int fireMovesLeft = 0, fireMovesToBurn = 0, fireDistance = 0;
+    double fireBurnTime = 0.0, fireIgniteCountdown = 0.0, fireFlameTime = 0.0;
+    std::array<CParticleSystem*, 2> fireEffects{};
     std::array<CParticleSystem*, 2> disableFireEffects{};
+    // cannon mark: rising value, countdown and its two effects
+    bool cannonMark = false;
+    double cannonRise = 0.0, cannonCountdown = 0.0;
+    std::array<CParticleSystem*, 2> cannonEffects{};
+    CParticleSystem* spareEffect = nullptr;
     std::array<bool, kM3LockCount> locks{};
     int random = 0;
     CM3WallRecord rightEdge;

@@ -17,6 +17,7 @@
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
+#include "framework/effects/poly_trail_effect.h"
 #include "platform/system.h"
 
 namespace {
