@@ -231,6 +231,41 @@ public:
     // False when it gave up.
     bool RunInitialAnalysis();
 
+    // --- passes of the item families (m3_item_passes.cpp) ---
+    // The reaction passes see the match mask of a match pass in the fixed order of
+    // ResolveMatches; the swap hooks run for each accepted swap; the trials are asked
+    // by TrySwap on the swapped snapshot.
+    void HitBoxesNextToMatch(const CM3MatchMask& mask);
+    void PressBombButtonsNextToMatch(const CM3MatchMask& mask);
+    void HitLeavesNextToMatch(const CM3MatchMask& mask);
+    void ClearFogNextToMatch(const CM3MatchMask& mask);
+    void SpreadFire(const CM3MatchMask& mask, bool swapMatched);
+    void WakeCreatures(const CM3MatchMask& mask);
+    void FireCannonsNextToMatch(const CM3MatchMask& mask);
+    void PressToggleButtonsNextToMatch(const CM3MatchMask& mask, bool ignoreLocks);
+    void HitStonesNextToMatch(const CM3MatchMask& mask);
+    void OpenTrunksNextToMatch(const CM3MatchMask& mask);
+    void MarkBonusSpawns(const CM3MatchMask& mask);
+    void ReactCoinsToMatch(const CM3MatchMask& mask, bool skipCollection);
+    void ReactKeysToMatch(const CM3MatchMask& mask, bool force);
+    void ReactBonusesToMatch(const CM3MatchMask& mask, bool forced);
+    void MoveObjectsNextToMatch(const CM3MatchMask& mask, bool onlyMasked);
+    void ArmMovingObjects();
+    void CountDownBurningCells();
+    void DecreaseCreatureWait();
+    void ClearCoinHalfFlags();
+    void MarkRestingBonuses();
+    bool TrialSwapKeyToLock(const CM3Snapshot& snapshot, int c1, int r1, int c2, int r2);
+    bool TrialSwapJoinsCoinHalves(const CM3Snapshot& snapshot, int c1, int r1, int c2, int r2);
+    bool TrialSwapFeedsDrop(const CM3Snapshot& snapshot, int c1, int r1, int c2, int r2);
+    bool IsStumpWaitingForColour(const CM3StandartItem* figure) const;
+    // A click on a cell for the bonus selection; (-1, -1) cancels a pending one.
+    void OnBonusClicked(int column, int row);
+    void ShowThroughWallHint();
+    void ClearTutorialHint();
+    // Tells the hint manager that a move was made.
+    void HintManagerOnMove();
+
     // The item list owned by the board: Destroy appends here.
     void QueueDying(CM3Item* item);
     int LevelRefused() const { return levelRefused_; }
