@@ -203,6 +203,11 @@ void CM3::ClearLevel() {
     fallPause = 0.0;
     initialAnalysisHold = false;
     columnColours = {};
+    lastMoveCount = 0;
+    reshuffles = 0;
+    reshuffleRunning = reshuffleRequested = false;
+    reshuffleClock = reshuffleAngle = reshuffleSpin = 0.0;
+    reshuffleGaveUp_ = false;
 }
 
 bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::string* refusal) {
