@@ -409,9 +409,8 @@ bool CM3::IsFallPendingAbove(int column, int row, int direction) const {
     if (cell->item && !ItemMayFall(cell->item, direction)) return false;
     for (int r = row; r >= 1; --r) {
         const CM3Cell* up = GetCell(column, r);
-        // Nothing falls through a hole or a wall.
-        if (!up || CM3Cell::HasBottomWall(up)) return false;
-        if (up->incomingItem) return true;
+        if (CM3Cell::HasBottomWall(up)) return false;
+        if (up && up->incomingItem) return true;
     }
     return false;
 }
