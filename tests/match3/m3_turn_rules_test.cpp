@@ -309,6 +309,12 @@ TEST_F(TurnRulesTest, GeneratorCells) {
         if (k.prepare) k.prepare(board);
         EXPECT_EQ(board.IsGeneratorCell(k.c, k.r), k.generator) << k.what;
     }
+    // A marked figure that is re-coloured (initial analysis, reshuffle) keeps its mark.
+    BuildBoard(board, {"a", "."});
+    CM3Cell* above = board.GetCell(0, 0);
+    above->item->generatorMark = true;
+    above->item = CM3StandartItem::Create(3, above->item, false);
+    EXPECT_TRUE(board.IsGeneratorCell(0, 1));
 }
 
 TEST_F(TurnRulesTest, AFallIntoTheColumnAboveHoldsTheDiagonalOne) {
