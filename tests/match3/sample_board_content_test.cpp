@@ -7,9 +7,12 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/kiln.h"
+#include "framework/bitmap_font.h"
 #include "framework/pictures/pictures_set.h"
+#include "framework/texture_region.h"
 #include "framework/resource_manager.h"
 #include "game/globals.h"
 #include "game/profile_manager.h"
@@ -159,6 +162,90 @@ TEST_F(SampleBoardContent, TheBoardsDialogsHaveTheirElements) {
 
     testsupport::ExpectNoContentMisses(recorder);
     ExpectNoErrorBoxes();
+}
+
+struct Box {
+    double x0, y0, x1, y1;
+    bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+    bool Contains(const Box& o) const { return x0 <= o.x0 && y0 <= o.y0 && o.x1 <= x1 && o.y1 <= y1; }
+};
+
+// Where an element draws, as far as its picture or text box tells; false for kinds
+// without a place of their own.
+bool PlaceOf(const CPictureElement& e, Box* box) {
+    if (e.kind == PictureElement_Text) {
+        const auto* font = static_cast<const CBitmapFont*>(e.object);
+        if (!font || !e.text) return false;
+        const double w = font->GetTextWidth(e.text, e.scale), h = font->GetLineHeight(e.scale);
+        const bool boxed = e.w > kPictureCoordGiven;
+        *box = boxed ? Box{e.x, e.y, e.w, e.h > kPictureCoordGiven ? e.h : e.y + h} : Box{e.x, e.y, e.x + w, e.y + h};
+        return true;
+    }
+    const CTextureRegion* picture = e.Picture();
+    if (!picture) return false;
+    double w = 0, h = 0;
+    picture->GetSize(&w, &h);
+    *box = {e.x, e.y, e.x + w * e.scale, e.y + h * e.scale};
+    return true;
+}
+
+// The HUD keeps the top middle free for the goal indicators the board lays out
+// there, for one goal and for two, in plain mode and in a limit mode (where they
+// move left): no HUD element but the plate behind them overlaps one.
+TEST_F(SampleBoardContent, TheHudLeavesTheGoalIndicatorsTheirRoom) {
+    ASSERT_GE(g_profileManager->AddProfile("Tester", 0), 0);
+    ASSERT_TRUE(g_profileManager->SetActiveProfile(0));
+    std::set<int> goalCounts;
+    for (int timed = 0; timed <= 1; ++timed)
+        for (int ordinal = 1; ordinal <= 8; ++ordinal) {
+            SCOPED_TRACE(testing::Message() << (timed ? "timed" : "plain") << ", level " << ordinal);
+            g_profileManager->Active()->TimedMode = timed;
+            CM3 board;
+            board.Init(nullptr);
+            board.InitLevel(ordinal);
+            if (!board.levelLoaded || !board.hud) continue;
+            goalCounts.insert(board.goalCount);
+            std::vector<Box> goals;
+            std::vector<const CPictureElement*> others;
+            for (const CPictureElement& e : board.hud->Elements()) {
+                Box b;
+                if (!PlaceOf(e, &b)) continue;
+                if ((e.id >= 200 && e.id <= 203) || (e.id >= 300 && e.id <= 303))
+                    goals.push_back(b);
+                else
+                    others.push_back(&e);
+            }
+            ASSERT_EQ(goals.size(), size_t(4 * board.goalCount));
+            for (const CPictureElement* e : others) {
+                Box b;
+                PlaceOf(*e, &b);
+                for (const Box& g : goals)
+                    if (!b.Contains(g))
+                        EXPECT_FALSE(b.Overlaps(g)) << "element " << e->id << " at " << b.x0 << "," << b.y0 << "-" << b.x1
+                                                    << "," << b.y1 << " covers a goal indicator at " << g.x0 << ","
+                                                    << g.y0 << "-" << g.x1 << "," << g.y1;
+            }
+        }
+    EXPECT_TRUE(goalCounts.count(1) && goalCounts.count(2)) << "the sample levels have one goal and two";
+}
+
+// Every text of the board's dialogs reads at 18 pixels or more, and a line given a
+// box of its own fits across it.
+TEST_F(SampleBoardContent, TheDialogTextsAreLargeEnoughAndFitTheirBoxes) {
+    for (const char* file : {"dialogs\\m3_game.xml", "dialogs\\m3_game_limits.xml", "dialogs\\m3_game_nolim_nocolor.xml",
+                             "dialogs\\m3_menu.xml", "dialogs\\level_complete.xml", "dialogs\\level_failed.xml",
+                             "dialogs\\confirm_replay.xml", "dialogs\\skip_m3.xml"}) {
+        SCOPED_TRACE(file);
+        CPicturesSet set(nullptr, 0);
+        ASSERT_TRUE(set.Load(file));
+        for (const CPictureElement& e : set.Elements()) {
+            if (e.kind != PictureElement_Text || !e.object || !e.text) continue;
+            const auto* font = static_cast<const CBitmapFont*>(e.object);
+            EXPECT_GE(font->GetLineHeight(e.scale), 18.0) << "text " << e.id;
+            if (e.wrap || e.w <= kPictureCoordGiven) continue;
+            EXPECT_LE(font->GetTextWidth(e.text, e.scale), e.w - e.x) << "text " << e.id << ": \"" << e.text << "\"";
+        }
+    }
 }
 
 }  // namespace
