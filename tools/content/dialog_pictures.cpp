@@ -385,6 +385,7 @@ const std::vector<PictureRecipe>& DialogPictureRecipes() {
             {"dialogs\\btn_keep.png", ButtonRecipe(220, 56, kStoneGrey, "Keep playing")},
             {"dialogs\\btn_wide_glow.png", GlowRecipe(220, 56)},
             {"dialogs\\btn_close.png", CloseRecipe(48)},
+            {"dialogs\\btn_close_glow.png", GlowRecipe(48, 48)},
             {"dialogs\\menu_resume.png", ButtonRecipe(320, 68, kLampAmber, "Resume")},
             {"dialogs\\menu_restart.png", ButtonRecipe(320, 68, kDuskViolet, "Restart")},
             {"dialogs\\menu_leave.png", ButtonRecipe(320, 68, kStoneGrey, "Leave level")},
