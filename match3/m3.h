@@ -397,8 +397,27 @@ private:
     void FinishTransfer();
     std::unique_ptr<CPicturesSet> OpenDialog(const char* fileName);
 
+    // The swap rule without side effects; *byWall (may be null) tells a refusal by a
+    // wall between the cells.
+    bool SwapAllowed(int c1, int r1, int c2, int r2, bool* byWall) const;
+    // No wall keeps an item of (column, row) from moving to (column - direction,
+    // row + 1); direction as CanFallFrom.
+    bool FallPathOpen(int column, int row, int direction) const;
+    // The item's kind and own state let it fall in that direction.
+    bool ItemMayFall(const CM3Item* item, int direction) const;
+    // The incoming item of (column, row) has no open, empty cell below it to move on
+    // to (only the diagonal ones when diagonalOnly).
+    bool IncomingCannotMoveOn(int column, int row, bool diagonalOnly) const;
+    // Re-colours the reshuffle's figures until there is no match and at least one
+    // move; false when no arrangement was found.
+    bool ReshuffleFigures();
+
     int blackFogMovesSeen_ = 255;
     int lastReshuffleAttempts_ = 0;
+    // A reshuffle found no arrangement; no new one is tried until the board changes
+    // (its quiet time is reset).
+    bool reshuffleGaveUp_ = false;
+    double reshuffleQuietSeen_ = 0.0;
     int levelRefused_ = 0;  // 1: refused, report due; 2: reported
 };
 
