@@ -464,4 +464,30 @@ TEST_F(FlowTest, HostileDialogTemplatesAreShownAsText) {
     EXPECT_EQ(TextOf(board.levelComplete.get(), 13), "%n");
 }
 
+// The goal indicator counts the tiles still on the board or in flight, and fades out
+// with the coin indicator once nothing of its kind is left.
+TEST_F(FlowTest, GoalIndicatorsCountWhatIsLeftAndFadeWhenMet) {
+    env.kiln.AddPicture("graph\\m3\\border\\tile_yellow.png", 64, 64);
+    CM3& board = Start(kOneMoveLeavesATile);
+    ASSERT_TRUE(RunUntilInput());
+    EXPECT_EQ(TextOf(board.hud.get(), 203), "2");
+    EXPECT_GT(board.hud->GetElementAlpha(203), 0.5);
+    EXPECT_LT(board.hud->GetElementAlpha(15), 0.01) << "no coin in the level: the coin indicator fades";
+    Swap(2, 0, 2, 1);
+    ASSERT_TRUE(RunUntil([&] { return !board.GetCell(2, 0)->tile; }, 2.0));
+    EXPECT_FALSE(board.flyingObjects.empty());
+    Frame();
+    EXPECT_EQ(TextOf(board.hud.get(), 203), "2") << "the tile in flight still counts";
+    ASSERT_TRUE(RunUntil([&] { return board.flyingObjects.empty(); }, 5.0));
+    Frame();
+    EXPECT_EQ(TextOf(board.hud.get(), 203), "1");
+    Run(1.0);
+    EXPECT_GT(board.hud->GetElementAlpha(203), 0.5) << "a goal with a tile left stays";
+    board.GetCell(4, 0)->tile = false;
+    Frame();
+    EXPECT_EQ(TextOf(board.hud.get(), 203), "0");
+    Run(1.1);  // half a second to the goal's fade, half a second of fading
+    EXPECT_LT(board.hud->GetElementAlpha(203), 0.01);
+}
+
 }  // namespace
