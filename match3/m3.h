@@ -157,6 +157,8 @@ public:
     bool IsInputAllowed() const;
     // The blocking conditions shared by the three handlers.
     bool TakesInput() const;
+    // A hidden or fading board starts fading back in; true once it is fully shown.
+    bool RevealBoard();
     void OnMouseDown(double x, double y);
     void OnMouseMove(double x, double y);
     void OnMouseUp(double x, double y);

@@ -42,14 +42,18 @@ bool CM3::MayOfferThroughWallHint() const {
            throughWallHintsShown < kThroughWallHintOffers;
 }
 
-void CM3::OnMouseDown(double x, double y) {
-    if (!TakesInput()) return;
+bool CM3::RevealBoard() {
     if (dimState == 1 || dimState == 2) {
-        // A click on a hidden board only brings it back.
         dimState = 3;
         if (hud) hud->StartShiftIn(-1.0);
     }
-    if (dimState != 0) return;
+    return dimState == 0;
+}
+
+void CM3::OnMouseDown(double x, double y) {
+    if (!TakesInput()) return;
+    // A click on a hidden board only brings it back.
+    if (!RevealBoard()) return;
     int c = 0, r = 0;
     if (!ScreenToCell(&c, &r, x, y)) return;
     if (selected) {
@@ -144,11 +148,7 @@ void CM3::OnMouseMove(double x, double y) {
 void CM3::OnMouseUp(double x, double y) {
     if (armed) {
         if (!TakesInput()) return;
-        if (dimState == 1 || dimState == 2) {
-            dimState = 3;
-            if (hud) hud->StartShiftIn(-1.0);
-        }
-        if (dimState != 0) return;
+        if (!RevealBoard()) return;
         int c = 0, r = 0;
         if (ScreenToCell(&c, &r, x, y) && selected) {
             // The board may have changed since the press (a fall ended, ice formed).
