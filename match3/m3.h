@@ -165,7 +165,11 @@ public:
     void RenderBoard(double alpha);
     void RenderCell(CM3Cell* cell, int layer);
     void RenderItemChain(CM3Item* item);
+    // Draws the flights over the HUD: the tile flights (type 1000).
     void RenderFlyingObjectsOverHud();
+    // One flight: tile flights only in the call with tiles set, the others only in
+    // the board's own layer.
+    void RenderFlyingBonus(CM3FlyingObject* object, bool tiles);
     // Board alpha A of the cell drawing and the frame.
     double BoardAlpha() const;
 
@@ -353,6 +357,10 @@ private:
 };
 
 extern CM3* g_m3;
+
+// The HUD's post-render hook: draws the board's flights over the HUD while a board
+// exists.
+void CM3HudPostRenderHook();
 
 // "a-b" gives a and b (true); a text without '-' gives a = b = its value (false).
 // Each part is read as a decimal integer of at most 19 characters (the rest of a
