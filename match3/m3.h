@@ -235,6 +235,41 @@ public:
     // False when it gave up.
     bool RunInitialAnalysis();
 
+    // --- passes of the item families (m3_item_passes.cpp) ---
+    // The reaction passes see the match mask of a match pass in the fixed order of
+    // ResolveMatches; the swap hooks run for each accepted swap; the trials are asked
+    // by TrySwap on the swapped snapshot.
+    void HitBoxesNextToMatch(const CM3MatchMask& mask);
+    void PressBombButtonsNextToMatch(const CM3MatchMask& mask);
+    void HitLeavesNextToMatch(const CM3MatchMask& mask);
+    void ClearFogNextToMatch(const CM3MatchMask& mask);
+    void SpreadFire(const CM3MatchMask& mask, bool swapMatched);
+    void WakeCreatures(const CM3MatchMask& mask);
+    void FireCannonsNextToMatch(const CM3MatchMask& mask);
+    void PressToggleButtonsNextToMatch(const CM3MatchMask& mask, bool ignoreLocks);
+    void HitStonesNextToMatch(const CM3MatchMask& mask);
+    void OpenTrunksNextToMatch(const CM3MatchMask& mask);
+    void MarkBonusSpawns(const CM3MatchMask& mask);
+    void ReactCoinsToMatch(const CM3MatchMask& mask, bool skipCollection);
+    void ReactKeysToMatch(const CM3MatchMask& mask, bool force);
+    void ReactBonusesToMatch(const CM3MatchMask& mask, bool forced);
+    void MoveObjectsNextToMatch(const CM3MatchMask& mask, bool onlyMasked);
+    void ArmMovingObjects();
+    void CountDownBurningCells();
+    void DecreaseCreatureWait();
+    void ClearCoinHalfFlags();
+    void MarkRestingBonuses();
+    bool TrialSwapKeyToLock(const CM3Snapshot& snapshot, int c1, int r1, int c2, int r2);
+    bool TrialSwapJoinsCoinHalves(const CM3Snapshot& snapshot, int c1, int r1, int c2, int r2);
+    bool TrialSwapFeedsDrop(const CM3Snapshot& snapshot, int c1, int r1, int c2, int r2);
+    bool IsStumpWaitingForColour(const CM3StandartItem* figure) const;
+    // A click on a cell for the bonus selection; (-1, -1) cancels a pending one.
+    void OnBonusClicked(int column, int row);
+    void ShowThroughWallHint();
+    void ClearTutorialHint();
+    // Tells the hint manager that a move was made.
+    void HintManagerOnMove();
+
     // The item list owned by the board: Destroy appends here.
     void QueueDying(CM3Item* item);
     int LevelRefused() const { return levelRefused_; }
@@ -351,8 +386,27 @@ private:
     bool ReadLevelText(const char* text, const std::string& fileName, std::string* refusal);
     void MakeHud(const char* fileName);
 
+    // The swap rule without side effects; *byWall (may be null) tells a refusal by a
+    // wall between the cells.
+    bool SwapAllowed(int c1, int r1, int c2, int r2, bool* byWall) const;
+    // No wall keeps an item of (column, row) from moving to (column - direction,
+    // row + 1); direction as CanFallFrom.
+    bool FallPathOpen(int column, int row, int direction) const;
+    // The item's kind and own state let it fall in that direction.
+    bool ItemMayFall(const CM3Item* item, int direction) const;
+    // The incoming item of (column, row) has no open, empty cell below it to move on
+    // to (only the diagonal ones when diagonalOnly).
+    bool IncomingCannotMoveOn(int column, int row, bool diagonalOnly) const;
+    // Re-colours the reshuffle's figures until there is no match and at least one
+    // move; false when no arrangement was found.
+    bool ReshuffleFigures();
+
     int blackFogMovesSeen_ = 255;
     int lastReshuffleAttempts_ = 0;
+    // A reshuffle found no arrangement; no new one is tried until the board changes
+    // (its quiet time is reset).
+    bool reshuffleGaveUp_ = false;
+    double reshuffleQuietSeen_ = 0.0;
     int levelRefused_ = 0;  // 1: refused, report due; 2: reported
 };
 

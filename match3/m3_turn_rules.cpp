@@ -2,20 +2,89 @@
 // and generator cells, the move count and the reshuffle of a stuck board.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/kiln.h"
+#include "framework/effects/particle_system.h"
 #include "framework/effects/poly_trail_effect.h"
 #include "game/globals.h"
+#include "game/profile_manager.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
+#include "services/sound_sample.h"
+
+namespace {
+
+constexpr double kStuckQuietTime = 2.5;
+constexpr double kRequestedQuietTime = 0.2;
+constexpr int kReshuffleAttempts = 10000;
+constexpr double kReshuffleLength = 1.0;
+constexpr int kChainReleaseIdentityStep = 10000;
+constexpr int kStarBonus = 3;
+constexpr int kShuffleBonus = 5;
+constexpr double kGoalIndicatorY = 25.0;
+
+// The bonus type of a bonus item. Bonus items come with their own code; until then
+// no item on the board has a type.
+int BonusType(const CM3Item*) { return 0; }
+
+// A bonus item may fall (type 2 with its rest hold, neither fired nor armed); the
+// bonuses come with their own code, so none falls yet.
+bool BonusMayFall(const CM3Item*) { return false; }
+
+// The stone type of a stone item (1: the wall stone, which never falls); stones come
+// with their own code.
+int StoneType(const CM3Item*) { return 0; }
+
+bool IsKind(const CM3Cell* cell, int kind) { return CM3Cell::GetItemKind(cell) == kind; }
+
+uint32_t TileFlightColour(int tileNumber) {
+    switch (tileNumber) {
+        case 1: return 0xffff00;
+        case 2: return 0x00ff00;
+        case 3: return 0xff0000;
+        case 4: return 0x0000ff;
+        default: return 0xffe341;
+    }
+}
+
+}  // namespace
 
 CM3FlyingObject::CM3FlyingObject() = default;
 CM3FlyingObject::~CM3FlyingObject() = default;
-bool CM3FlyingObject::Arrived() const { return true; }
+
+// A trail without a head emitter (its description is missing) has nothing to fly.
+bool CM3FlyingObject::Arrived() const { return !trail || !trail->head || trail->arrived; }
 
 void CM3::TakeSnapshot(CM3Snapshot* snapshot) const {
     for (int i = 0; i < kBoardCells; ++i) (*snapshot)[i] = cells[i] ? cells[i]->item : nullptr;
+}
+
+bool CM3::FallPathOpen(int column, int row, int direction) const {
+    const CM3Cell* source = GetCell(column, row);
+    if (CM3Cell::HasBottomWall(source)) return false;
+    if (direction < 0) {
+        // down to the right, past the cell on the right and the one below
+        return !CM3Cell::HasRightWall(source) && !CM3Cell::HasRightWall(GetCell(column, row + 1)) &&
+               !CM3Cell::HasBottomWall(GetCell(column + 1, row));
+    }
+    if (direction > 0) {
+        // down to the left, past the cell on the left and the target
+        const CM3Cell* left = GetCell(column - 1, row);
+        return !CM3Cell::HasBottomWall(left) && !CM3Cell::HasRightWall(left) &&
+               !CM3Cell::HasRightWall(GetCell(column - 1, row + 1));
+    }
+    return true;
+}
+
+bool CM3::IncomingCannotMoveOn(int column, int row, bool diagonalOnly) const {
+    for (int direction : {0, -1, 1}) {
+        if (direction == 0 && diagonalOnly) continue;
+        const CM3Cell* below = GetCell(column - direction, row + 1);
+        if (below && !below->item && !below->incomingItem && FallPathOpen(column, row, direction)) return false;
+    }
+    return true;
 }
 
 int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
@@ -30,21 +99,32 @@ int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
         if (figure->skipInitialAnalysis) return nullptr;
         return figure;
     };
-    // The waiting rule on stuck incoming items comes with the falling rules.
+    auto sameColour = [](const CM3StandartItem* a, const CM3StandartItem* b, const CM3StandartItem* d) {
+        return a && b && d && a->colour == b->colour && a->colour == d->colour;
+    };
+    // A falling item that will stop beside a run and may lengthen it: the whole
+    // search waits until it has landed.
+    auto waitsBeside = [&](int c, int r, bool diagonalOnly) {
+        const CM3Cell* cell = GetCell(c, r);
+        return cell && cell->incomingItem && IncomingCannotMoveOn(c, r, diagonalOnly);
+    };
     int count = 0;
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c + 2 < kBoardColumns; ++c) {
-            const auto *a = matchable(c, r), *b = matchable(c + 1, r), *d = matchable(c + 2, r);
-            if (!a || !b || !d || a->colour != b->colour || a->colour != d->colour) continue;
+            if (!sameColour(matchable(c, r), matchable(c + 1, r), matchable(c + 2, r))) continue;
+            if (c > 0 && !CM3Cell::HasRightWall(GetCell(c - 1, r)) && waitsBeside(c - 1, r, false)) return 0;
+            if (!CM3Cell::HasRightWall(GetCell(c + 2, r)) && waitsBeside(c + 3, r, false)) return 0;
             if (CM3Cell::HasRightWall(GetCell(c, r)) || CM3Cell::HasRightWall(GetCell(c + 1, r))) continue;
             local[CellIndex(c, r)] = local[CellIndex(c + 1, r)] = local[CellIndex(c + 2, r)] = 1;
             ++count;
         }
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r + 2 < kBoardRows; ++r) {
-            const auto *a = matchable(c, r), *b = matchable(c, r + 1), *d = matchable(c, r + 2);
-            if (!a || !b || !d || a->colour != b->colour || a->colour != d->colour) continue;
-            if (CM3Cell::GetItemKind(GetCell(c, r)) == M3Kind_Standart && a->IsArrowFigure()) continue;
+            const CM3StandartItem* top = matchable(c, r);
+            if (!sameColour(top, matchable(c, r + 1), matchable(c, r + 2))) continue;
+            // Arrow figures make horizontal runs only.
+            if (IsKind(GetCell(c, r), M3Kind_Standart) && top->IsArrowFigure()) continue;
+            if (r > 0 && !CM3Cell::HasBottomWall(GetCell(c, r - 1)) && waitsBeside(c, r - 1, true)) return 0;
             if (CM3Cell::HasBottomWall(GetCell(c, r)) || CM3Cell::HasBottomWall(GetCell(c, r + 1))) continue;
             local[CellIndex(c, r)] = local[CellIndex(c, r + 1)] = local[CellIndex(c, r + 2)] = 1;
             ++count;
@@ -53,47 +133,422 @@ int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
     return count;
 }
 
-bool CM3::CanSwap(int c1, int r1, int c2, int r2) {
+bool CM3::SwapAllowed(int c1, int r1, int c2, int r2, bool* byWall) const {
+    if (byWall) *byWall = false;
     if (std::abs(c1 - c2) + std::abs(r1 - r2) != 1) return false;
     if (!IsCellSelectable(c1, r1) || !IsCellSelectable(c2, r2)) return false;
-    // The item-specific swap rules (keys, coins, drops, tiles) come with those items.
-    const int lc = std::min(c1, c2), tr = std::min(r1, r2);
-    if (r1 == r2) return !CM3Cell::HasRightWall(GetCell(lc, r1));
-    return !CM3Cell::HasBottomWall(GetCell(c1, tr));
+    const CM3Cell* a = GetCell(c1, r1);
+    const CM3Cell* b = GetCell(c2, r2);
+    const int kindA = CM3Cell::GetItemKind(a), kindB = CM3Cell::GetItemKind(b);
+    // An item of that kind would move onto a tile (in either direction).
+    auto ontoTile = [&](int kind) { return (kindA == kind && b->tile) || (kindB == kind && a->tile); };
+    bool walled;
+    if (c1 == c2) {
+        if (kindA == M3Kind_Key || kindA == M3Kind_Coin || kindB == M3Kind_Key || kindB == M3Kind_Coin) return false;
+        if (ontoTile(M3Kind_Kaplja)) return false;
+        walled = CM3Cell::HasBottomWall(GetCell(c1, std::min(r1, r2)));
+    } else {
+        if (kindA == M3Kind_Kaplja || kindB == M3Kind_Kaplja) return false;
+        if (ontoTile(M3Kind_Key) || ontoTile(M3Kind_Coin)) return false;
+        walled = CM3Cell::HasRightWall(GetCell(std::min(c1, c2), r1));
+    }
+    if (walled && byWall) *byWall = true;
+    return !walled;
+}
+
+bool CM3::CanSwap(int c1, int r1, int c2, int r2) {
+    const bool hintArmed = throughWallHintArmed;
+    throughWallHintArmed = false;
+    bool byWall = false;
+    const bool allowed = SwapAllowed(c1, r1, c2, r2, &byWall);
+    if (byWall && hintArmed) ShowThroughWallHint();
+    return allowed;
+}
+
+bool CM3::TrySwap(int c1, int r1, int c2, int r2) {
+    CM3Snapshot snap;
+    TakeSnapshot(&snap);
+    std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
+    bool valid = FindMatches(snap, nullptr) > 0;
+    if (!valid) valid = IsKind(GetCell(c1, r1), M3Kind_Bonus) || IsKind(GetCell(c2, r2), M3Kind_Bonus);
+    // Every trial is asked: they keep their own records.
+    const bool key = TrialSwapKeyToLock(snap, c1, r1, c2, r2);
+    const bool coins = TrialSwapJoinsCoinHalves(snap, c1, r1, c2, r2);
+    const bool drop = TrialSwapFeedsDrop(snap, c1, r1, c2, r2);
+    return valid || key || coins || drop;
+}
+
+void CM3::DoSwap(int c1, int r1, int c2, int r2) {
+    OnBonusClicked(-1, -1);
+    const bool accepted = TrySwap(c1, r1, c2, r2);
+    CM3Cell* a = GetCell(c1, r1);
+    CM3Cell* b = GetCell(c2, r2);
+    if (a && b && a->item && b->item) {
+        auto start = [accepted](CM3Item* item, int column, int row) {
+            item->targetColumn = column;
+            item->targetRow = row;
+            item->swapReturning = false;
+            item->swapProgress = 0.0;
+            item->swapCompletes = accepted;
+            item->swapping = true;
+        };
+        start(a->item, c2, r2);
+        start(b->item, c1, r1);
+    }
+    if (!accepted) return;
+    ArmMovingObjects();
+    CountDownBurningCells();
+    DecreaseCreatureWait();
+    ClearCoinHalfFlags();
+    MarkRestingBonuses();
+    swapASet = true;
+    swapAColumn = c1;
+    swapARow = r1;
+    swapBSet = true;
+    swapBColumn = c2;
+    swapBRow = r2;
+    // The last allowed move made with a star bonus does not use the move up.
+    auto isStar = [](const CM3Cell* cell) {
+        return IsKind(cell, M3Kind_Bonus) && BonusType(cell->item) == kStarBonus;
+    };
+    const int allowedMoves =
+        level.movesLimit + (g_profileManager ? g_profileManager->GetAddedMoves() : 0);
+    const bool starMove = isStar(b) || (isStar(a) && !IsKind(b, M3Kind_Bonus));
+    if (!(movesMode && starMove && movesMade + 1 >= allowedMoves)) {
+        ++movesMade;
+        HintManagerOnMove();
+    }
+    lastMoveCount = 0;
+    quietTime = 0.0;
+    ClearTutorialHint();
+}
+
+void CM3::ResolveMatches() {
+    CM3MatchMask mask{};
+    CM3Snapshot snap;
+    TakeSnapshot(&snap);
+    const int n = FindMatches(snap, &mask);
+    // The passes that run on every frame, with or without a match.
+    auto everyFramePasses = [&] {
+        OpenTrunksNextToMatch(mask);
+        MarkBonusSpawns(mask);
+        ReactCoinsToMatch(mask, false);
+        ReactKeysToMatch(mask, false);
+        ReactBonusesToMatch(mask, false);
+        MoveObjectsNextToMatch(mask, false);
+    };
+    if (n == 0) {
+        everyFramePasses();
+        return;
+    }
+    matchedWindows += n;
+    bool special = false, swapMatched = false;
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < kBoardRows; ++r) {
+            const int index = CellIndex(c, r);
+            if (!mask[index]) continue;
+            CM3Cell* cell = GetCell(c, r);
+            if (!cell || !cell->item) continue;
+            CM3Item* item = cell->item;
+            cell->flashState = 1;
+            if (item->kind == M3Kind_Standart) {
+                auto* figure = static_cast<CM3StandartItem*>(item);
+                if (IsStumpWaitingForColour(figure)) special = true;
+                if (figure->chained) {
+                    figure->chained = false;
+                    if (!figure->keepIdentityOnRelease) figure->identity += kChainReleaseIdentityStep;
+                    assets.Play("ChainClear");
+                    mask[index] = 0;
+                    // The chain pieces' shard effect comes with the shard effects.
+                    continue;
+                }
+                const int colour = figure->colour;
+                const bool removes = cell->tile && colour >= 0 && colour < level.paletteCount &&
+                                     std::find(level.palette[colour].removeTiles.begin(),
+                                               level.palette[colour].removeTiles.end(),
+                                               cell->tileNumber) != level.palette[colour].removeTiles.end();
+                if (removes) {
+                    delete cell->tileParticles;
+                    cell->tileParticles = nullptr;
+                    if (const CParticleSystemInfo* info = assets.Particles("particles\\golden_tile_gone.psi")) {
+                        cell->tileParticles = new CParticleSystem;
+                        cell->tileParticles->Init(info);
+                        cell->tileParticles->FireAt(float(cell->x + cellWidth / 2), float(cell->y + cellHeight / 2));
+                    }
+                    cell->tile = false;
+                    StartTileFlight(cell);
+                }
+            }
+            item->dying = true;
+            if (cell->iced) cell->iceHit = true;
+            if (swapASet && swapAColumn == c && swapARow == r) {
+                item->swapMatch = true;
+                swapASet = false;
+                swapMatched = true;
+            }
+            if (swapBSet && swapBColumn == c && swapBRow == r) {
+                item->swapMatch = true;
+                swapBSet = false;
+                swapMatched = true;
+            }
+            if (cell->bombButton) CM3Cell::PressBombButton(cell);
+        }
+    assets.Play(special ? "collapse_to_stump" : swapMatched ? "collapse3a" : "second_collapse");
+    HitBoxesNextToMatch(mask);
+    PressBombButtonsNextToMatch(mask);
+    HitLeavesNextToMatch(mask);
+    ClearFogNextToMatch(mask);
+    UpdateBlackFog(mask, movesMade);
+    SpreadFire(mask, swapMatched);
+    WakeCreatures(mask);
+    FireCannonsNextToMatch(mask);
+    PressToggleButtonsNextToMatch(mask, false);
+    HitStonesNextToMatch(mask);
+    HitWallsNextToMatches(mask);
+    everyFramePasses();
+}
+
+void CM3::StartTileFlight(CM3Cell* cell) {
+    if (!cell) return;
+    assets.Play("tile_collected");
+    auto flight = std::make_unique<CM3FlyingObject>();
+    flight->type = CM3FlyingObject::kTileFlight;
+    flight->tileNumber = cell->tileNumber;
+    flight->trail = std::make_unique<CPSPolyTrailEffectFromTrunk>();
+    char name[48];
+    std::snprintf(name, sizeof name, "particles\\tiles_flight_%d.psi", cell->tileNumber);
+    if (const CParticleSystemInfo* info = assets.Particles(name)) {
+        flight->trail->head = std::make_unique<CParticleSystem>();
+        flight->trail->head->Init(info);
+    }
+    int goal = 0;
+    for (int g = 0; g < goalCount && g < kMaxGoals; ++g)
+        if (goalTiles[g] == cell->tileNumber) goal = g;
+    flight->trail->Start(cell->x + cellWidth / 2, cell->y + cellHeight / 2, goalFlightTargets[goal], kGoalIndicatorY,
+                         TileFlightColour(cell->tileNumber));
+    flyingObjects.push_back(std::move(flight));
+}
+
+bool CM3::UpdateFlyingObject(CM3FlyingObject* object, double dt) {
+    if (!object) return false;
+    if (object->trail) {
+        object->trail->Update(dt);
+        // A tile flight does nothing at its end; it is over when its trail is.
+        if (object->trail->IsFinished()) object->finished = true;
+    } else {
+        object->finished = true;
+    }
+    return !object->finished;
+}
+
+bool CM3::IsGeneratorCell(int column, int row) const {
+    const CM3Cell* cell = GetCell(column, row);
+    if (!cell || cell->desc.DisableItemGeneration) return false;
+    if (row == 0) return true;
+    if (const CM3Cell* above = GetCell(column, row - 1)) {
+        if (CM3Cell::HasBottomWall(above)) return true;
+        return above->item && above->item->generatorMark;
+    }
+    if (cell->desc.ForceTileGeneration) return true;
+    const CM3Cell* upperRight = GetCell(column + 1, row - 1);
+    if (upperRight && !CM3Cell::HasBottomWall(upperRight) && !CM3Cell::HasRightWall(cell)) return false;
+    const CM3Cell* upperLeft = GetCell(column - 1, row - 1);
+    if (upperLeft && !CM3Cell::HasBottomWall(upperLeft) && !CM3Cell::HasRightWall(GetCell(column - 1, row)))
+        return false;
+    return true;
+}
+
+bool CM3::ItemMayFall(const CM3Item* item, int direction) const {
+    if (!item) return false;
+    switch (item->kind) {
+        case M3Kind_Stump:
+        case M3Kind_ToggleButton:
+        case M3Kind_Cannon:
+        case M3Kind_Coin:
+        case M3Kind_FireSource:
+        case M3Kind_Key:
+        case M3Kind_BombBombButton:
+        case M3Kind_Leaf:
+        case M3Kind_Snow:
+        case M3Kind_Trunk:
+        case M3Kind_Bottle:
+        case M3Kind_BombButton:
+        case M3Kind_MovingObject:
+        case M3Kind_Kolba: return false;
+        case M3Kind_Bonus: return BonusMayFall(item);
+        case M3Kind_Stone: return StoneType(item) != 1;
+        case M3Kind_Box: return direction == 0;
+        case M3Kind_Kaplja: {
+            if (direction != 0) return false;
+            const CM3Cell* below = GetCell(item->column, item->row + 1);
+            return !(below && below->tile);
+        }
+        case M3Kind_Standart: {
+            auto* figure = static_cast<const CM3StandartItem*>(item);
+            return !figure->chained && !figure->flyIn && !figure->flyOff;
+        }
+        default: return true;
+    }
+}
+
+bool CM3::CanFallFrom(int column, int row, int direction) const {
+    const CM3Cell* cell = GetCell(column, row);
+    if (!cell || !cell->item || cell->locks[M3Lock_Flask]) return false;
+    const CM3Item* item = cell->item;
+    if (item->swapping || item->dying || item->falling) return false;
+    if (cell->pendingBonus || cell->pendingFigure || CM3Cell::HasBottomWall(cell)) return false;
+    return ItemMayFall(item, direction);
+}
+
+bool CM3::IsFallPendingAbove(int column, int row, int direction) const {
+    const CM3Cell* cell = GetCell(column, row);
+    if (!cell || row == 0 || CM3Cell::HasBottomWall(cell) || cell->locks[M3Lock_Flask]) return false;
+    if (cell->item && !ItemMayFall(cell->item, direction)) return false;
+    for (int r = row; r >= 1; --r) {
+        const CM3Cell* up = GetCell(column, r);
+        // Nothing falls through a hole or a wall.
+        if (!up || CM3Cell::HasBottomWall(up)) return false;
+        if (up->incomingItem) return true;
+    }
+    return false;
+}
+
+void CM3::DropItems() {
+    if (fallPause > 0.0) return;
+    for (int pass = 0; pass < 3; ++pass)
+        for (int r = 0; r < kBoardRows; ++r)
+            for (int c = 0; c < kBoardColumns; ++c) {
+                CM3Cell* target = GetCell(c, r);
+                if (!target || target->item || target->blockTime > 0.0 || target->explosionTime > 0.0 ||
+                    target->AnyLock())
+                    continue;
+                if (CM3Item* incoming = target->incomingItem) {
+                    if (!incoming->arrived) continue;
+                    target->item = incoming;
+                    target->incomingItem = nullptr;
+                    incoming->falling = false;
+                    incoming->column = incoming->targetColumn = c;
+                    incoming->row = incoming->targetRow = r;
+                    incoming->landed = true;
+                    // A bonus's rest hold is cleared here once bonuses exist.
+                    continue;
+                }
+                if (IsGeneratorCell(c, r)) {
+                    CM3StandartItem* figure = CM3StandartItem::Create(PickFigureColour(c), nullptr, false);
+                    figure->column = c;
+                    figure->row = r - 1;
+                    figure->targetColumn = c;
+                    figure->targetRow = r;
+                    CellToScreen(c, r - 1, &figure->x, &figure->y);
+                    figure->falling = true;
+                    figure->fallProgress = 0.0;
+                    figure->newItem = true;
+                    target->incomingItem = figure;
+                    continue;
+                }
+                int sc = c;
+                if (pass == 0) {
+                    if (!CanFallFrom(c, r - 1, 0)) continue;
+                } else {
+                    const int direction = pass == 1 ? -1 : 1;
+                    sc = c + direction;
+                    if (!CanFallFrom(sc, r - 1, direction) || CanFallFrom(c, r - 1, 0) ||
+                        IsFallPendingAbove(c, r - 1, 0) || !FallPathOpen(sc, r - 1, direction))
+                        continue;
+                }
+                CM3Cell* source = GetCell(sc, r - 1);
+                CM3Item* item = source->item;
+                source->item = nullptr;
+                item->targetColumn = c;
+                item->targetRow = r;
+                item->falling = true;
+                item->fallProgress = 0.0;
+                item->arrived = false;
+                item->newItem = false;
+                target->incomingItem = item;
+            }
 }
 
 int CM3::CountPossibleMoves() {
     CM3Snapshot snap;
     TakeSnapshot(&snap);
     int moves = 0;
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < kBoardRows; ++r) {
+            const CM3Cell* cell = GetCell(c, r);
+            if (!cell) continue;
+            if (IsKind(cell, M3Kind_Bonus) && BonusType(cell->item) != kStarBonus) ++moves;
+            if (cell->pendingBonus == kShuffleBonus) ++moves;
+        }
     auto trySwap = [&](int c1, int r1, int c2, int r2) {
-        if (!CanSwap(c1, r1, c2, r2)) return;
+        if (!SwapAllowed(c1, r1, c2, r2, nullptr)) return;
         std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
-        // The snapshot holds the items, whose own cells decide usability; both are
-        // selectable here, so only the colours matter.
         if (FindMatches(snap, nullptr) > 0) ++moves;
         std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
     };
     for (int r = 0; r < kBoardRows; ++r)
-        for (int c = 0; c + 1 < kBoardColumns; ++c) {
-            if (CM3Cell* cell = GetCell(c, r)) {
-                if (CM3Cell::GetItemKind(cell) == M3Kind_Bonus) ++moves;
-                if (cell->pendingBonus == 5) ++moves;
-            }
-            trySwap(c, r, c + 1, r);
-        }
+        for (int c = 0; c + 1 < kBoardColumns; ++c) trySwap(c, r, c + 1, r);
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r + 1 < kBoardRows; ++r) trySwap(c, r, c, r + 1);
     return moves;
 }
 
-bool CM3::TrySwap(int c1, int r1, int c2, int r2) { return false; }
-void CM3::DoSwap(int c1, int r1, int c2, int r2) {}
-void CM3::ResolveMatches() {}
-void CM3::StartTileFlight(CM3Cell* cell) {}
-void CM3::DropItems() {}
-bool CM3::IsGeneratorCell(int column, int row) const { return false; }
-bool CM3::CanFallFrom(int column, int row, int direction) const { return false; }
-bool CM3::IsFallPendingAbove(int column, int row, int direction) const { return false; }
-void CM3::ReshuffleIfStuck(double dt) {}
-bool CM3::UpdateFlyingObject(CM3FlyingObject* object, double dt) { return false; }
+bool CM3::ReshuffleFigures() {
+    auto reshuffled = [this](const CM3Cell* cell) {
+        if (!cell || cell->blocked || cell->desc.DisableBonus || !IsKind(cell, M3Kind_Standart)) return false;
+        const auto* figure = static_cast<const CM3StandartItem*>(cell->item);
+        if (figure->chained || figure->dying || figure->swapping || figure->falling) return false;
+        return figure->colour < 0 || figure->colour >= level.paletteCount || level.palette[figure->colour].chance != 0;
+    };
+    bool anyReshuffled = false;
+    for (const CM3Cell* cell : cells) anyReshuffled = anyReshuffled || reshuffled(cell);
+    lastReshuffleAttempts_ = 0;
+    while (lastReshuffleAttempts_ < kReshuffleAttempts) {
+        ++lastReshuffleAttempts_;
+        for (int r = kBoardRows - 1; r >= 0; --r)
+            for (int c = 0; c < kBoardColumns; ++c) {
+                CM3Cell* cell = GetCell(c, r);
+                if (reshuffled(cell)) cell->item = CM3StandartItem::Create(PickFigureColour(c), cell->item, true);
+            }
+        CM3Snapshot snap;
+        TakeSnapshot(&snap);
+        if (FindMatches(snap, nullptr) == 0 && CountPossibleMoves() > 0) return true;
+        // With no figure to change, one look decides.
+        if (!anyReshuffled) return false;
+    }
+    return false;
+}
+
+void CM3::ReshuffleIfStuck(double dt) {
+    // The board changed since a reshuffle gave up: it may be tried again.
+    if (reshuffleGaveUp_ && quietTime < reshuffleQuietSeen_) reshuffleGaveUp_ = false;
+    reshuffleQuietSeen_ = quietTime;
+    if (!goalsMet && !reshuffleRunning) {
+        const bool due = (quietTime > kStuckQuietTime && lastMoveCount < 2 && !reshuffleGaveUp_) ||
+                         (quietTime > kRequestedQuietTime && reshuffleRequested);
+        if (due) {
+            const int m = CountPossibleMoves();
+            lastMoveCount = m;
+            if (m == 0 || reshuffleRequested) {
+                ++reshuffles;
+                reshuffleRunning = true;
+                reshuffleClock = 0.0;
+                reshuffleGaveUp_ = !ReshuffleFigures();
+            }
+            // With fewer than two moves left after the first move a shuffle bonus is
+            // placed; the bonuses come with their own code.
+        }
+    }
+    if (reshuffleRunning) {
+        reshuffleClock += dt;
+        reshuffleSpin += 2.0 * dt;
+        reshuffleAngle += reshuffleSpin;
+        if (reshuffleClock >= kReshuffleLength) {
+            reshuffleRunning = false;
+            reshuffleAngle = reshuffleSpin = 0.0;
+            // A requested reshuffle also ends its fired shuffle bonuses, which come
+            // with the bonuses.
+            reshuffleRequested = false;
+        }
+    }
+}

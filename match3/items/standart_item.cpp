@@ -39,6 +39,7 @@ CM3StandartItem* CM3StandartItem::Create(int colour, CM3Item* source, bool keepS
     figure->column = figure->targetColumn = source->column;
     figure->row = figure->targetRow = source->row;
     figure->chained = source->chained;
+    figure->generatorMark = source->generatorMark;  // the cell below stays a generator
     auto* old = source->kind == M3Kind_Standart ? static_cast<CM3StandartItem*>(source) : nullptr;
     if (old) {
         figure->flyIn = old->flyIn;

@@ -17,9 +17,9 @@ public:
     ~CM3StandartItem() override;
 
     // A new figure of that colour. With a source it takes the source's screen
-    // position, cell, chain and fly-in; keepSource keeps the source as the old figure
-    // to cross-fade from (an old figure the source kept passes on instead, and the
-    // source is deleted); without keepSource the source is deleted.
+    // position, cell, chain, generator mark and fly-in; keepSource keeps the source
+    // as the old figure to cross-fade from (an old figure the source kept passes on
+    // instead, and the source is deleted); without keepSource the source is deleted.
     static CM3StandartItem* Create(int colour, CM3Item* source, bool keepSource);
 
     void Update(double dt) override;
