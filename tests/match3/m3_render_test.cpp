@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/effects/poly_trail_effect.h"
+#include "tests/framework/effects/effect_files.h"
 #include "tests/match3/m3_test_env.h"
 
 namespace {
@@ -419,6 +421,40 @@ TEST_F(BoardDrawingTest, ChainsShowWithTheirTimeAndFadeWhenLeaving) {
         EXPECT_EQ(alpha, k.alpha);
         EXPECT_EQ(additive, k.additiveAlpha);
     }
+}
+
+TEST_F(BoardDrawingTest, TileFlightsDrawOverTheHudAndOtherFlightsOnTheBoard) {
+    env.kiln.AddPicture("particles\\dot.png", 16, 16);
+    env.kiln.AddFile("particles\\tiles_flight_1.psi", EffectXml("ps", PsiAttributes()));
+    board->assets.LoadGraphics();
+    const CParticleSystemInfo* info = board->assets.Particles("particles\\tiles_flight_1.psi");
+    ASSERT_NE(info, nullptr);
+    auto flight = [&](int type) {
+        auto f = std::make_unique<CM3FlyingObject>();
+        f->type = type;
+        f->trail = std::make_unique<CPSPolyTrailEffectFromTrunk>();
+        f->trail->head = std::make_unique<CParticleSystem>();
+        f->trail->head->Init(info);
+        f->trail->Start(100, 400, 600, 25, 0xFFFF00);
+        for (int i = 0; i < 5; ++i) f->trail->Update(0.05);
+        return f;
+    };
+    struct Case {
+        int type;
+        bool onBoard, overHud;
+    } cases[] = {{CM3FlyingObject::kTileFlight, false, true}, {1, true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        Build({"a"});
+        board->flyingObjects.push_back(flight(k.type));
+        Record([](CM3& b) { b.Render(); });
+        EXPECT_EQ(!QuadsOf("dot").empty(), k.onBoard);
+        Record([](CM3&) { CM3HudPostRenderHook(); });
+        EXPECT_EQ(!QuadsOf("dot").empty(), k.overHud);
+    }
+    g_m3 = nullptr;
+    Record([](CM3&) { CM3HudPostRenderHook(); });
+    EXPECT_TRUE(Quads().empty()) << "no board, nothing over the HUD";
 }
 
 }  // namespace
