@@ -88,9 +88,9 @@ bool CM3::IncomingCannotMoveOn(int column, int row, bool diagonalOnly) const {
 }
 
 int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
+    if (mask) mask->fill(0);
     if (goalsMet) return 0;
     CM3MatchMask local{};
-    if (mask) mask->fill(0);
     auto matchable = [&](int c, int r) -> const CM3StandartItem* {
         const CM3Item* item = snapshot[CellIndex(c, r)];
         if (!item || item->kind != M3Kind_Standart || !item->AtRest()) return nullptr;
