@@ -241,8 +241,8 @@ int main(int argc, char** argv) {
             const double rate = r.moves / Seconds(r.time);
             movesPerSecond.push_back(rate);
             stuck += r.stuck;
-            std::printf("round %d, moves: %d moves in %.3f s (%ld frames): %.0f moves per second\n", round + 1,
-                        r.moves, Seconds(r.time), r.frames, rate);
+            std::printf("round %d, moves: %d moves in %.3f s (%ld frames): %.0f moves per second\n", round + 1, r.moves,
+                        Seconds(r.time), r.frames, rate);
         }
         platform::gfx::testing::SetSubmitDisabled(true);
         for (int round = 0; round < kRounds && !movesPerSecond.empty(); ++round) {
