@@ -309,6 +309,47 @@ TEST_F(TurnRulesTest, GeneratorCells) {
         if (k.prepare) k.prepare(board);
         EXPECT_EQ(board.IsGeneratorCell(k.c, k.r), k.generator) << k.what;
     }
+    // A marked figure that is re-coloured (initial analysis, reshuffle) keeps its mark.
+    BuildBoard(board, {"a", "."});
+    CM3Cell* above = board.GetCell(0, 0);
+    above->item->generatorMark = true;
+    above->item = CM3StandartItem::Create(3, above->item, false);
+    EXPECT_TRUE(board.IsGeneratorCell(0, 1));
+}
+
+TEST_F(TurnRulesTest, AFallIntoTheColumnAboveHoldsTheDiagonalOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        int incomingC, incomingR;  // -1: none
+        int c, r;
+        bool pending;
+    } cases[] = {
+        {"falling into the cell", {".", ".", "a"}, 0, 1, 0, 1, true},
+        {"falling higher up", {".", ".", ".", "a"}, 0, 1, 0, 2, true},
+        {"new figures in row 0 are not counted", {".", ".", "a"}, 0, 0, 0, 1, false},
+        {"nothing falling", {"a", "b", "c"}, -1, -1, 0, 1, false},
+        {"a wall between", {".", "-_", ".", "a"}, 0, 0, 0, 2, false},
+        {"row 0", {".", "a"}, 0, 0, 0, 0, false},
+        {"a hole", {".", "#", "a"}, 0, 0, 0, 1, false},
+        {"a key is not passed", {".", "k", "a"}, 0, 0, 0, 1, false},
+    };
+    for (const Case& k : cases) {
+        BuildBoard(board, k.lines);
+        if (k.incomingC >= 0) Incoming(k.incomingC, k.incomingR, 1);
+        EXPECT_EQ(board.IsFallPendingAbove(k.c, k.r, 0), k.pending) << k.what;
+    }
+    // The empty cell below the hole's neighbour waits while a figure falls straight
+    // towards it, then takes that figure rather than the diagonal one.
+    BuildBoard(board, {"b .", "c .", "d .", "e ."});
+    board.GetCell(1, 0)->desc.DisableItemGeneration = 1;
+    board.level.paletteCount = 5;
+    CM3StandartItem* straight = Incoming(1, 1, 0);
+    TurnFrame(board, 1.0 / 60);
+    EXPECT_EQ(board.GetCell(1, 2)->incomingItem, nullptr) << "no diagonal fall while one comes straight down";
+    EXPECT_EQ(board.GetCell(1, 3)->incomingItem, nullptr);
+    RunFrames(board, 1.0);
+    EXPECT_EQ(board.GetCell(1, 3)->item, straight);
 }
 
 TEST_F(TurnRulesTest, FallingStraightDiagonallyAndRefilling) {
