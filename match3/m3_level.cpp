@@ -115,7 +115,7 @@ void CM3::RefuseLevel(const std::string& why) {
 void CM3::MakeHud(const char* fileName) {
     hud = std::make_unique<CPicturesSet>(this, 0);
     hud->Load(fileName);
-    hud->SetPostRenderHook([] {});
+    hud->SetPostRenderHook(CM3HudPostRenderHook);
 }
 
 void CM3::Init(CMessage* owner) {
@@ -230,6 +230,7 @@ void CM3::ClearLevel() {
     hoverColumn = hoverRow = -1;
     throughWallHintArmed = false;
     highlightClearTimer = 0.0;
+    reshuffleGaveUp_ = false;
 }
 
 const char* CM3::HudFileForModes() const {
@@ -557,7 +558,6 @@ void CM3::LayoutGoals() {
         for (int id = base; id <= base + 3; ++id) hud->SetElementShift(id, 0, -60, 0.5, 1.0);
         goalFlightTargets[g] = int(p.target - shift);
     }
-    // The flying objects are drawn over the HUD once they exist.
-    hud->SetPostRenderHook([] {});
+    hud->SetPostRenderHook(CM3HudPostRenderHook);
     for (int id = 15; id <= 17; ++id) hud->SetElementAlpha(id, 1.0);
 }

@@ -1,5 +1,6 @@
-// A loaded level's figures drawn through the real GL device, headless: each figure
-// sits on its cell of the centred board, a picture wider than 1.5 cells at half size.
+// A loaded level drawn through the real GL device, headless: each figure sits on its
+// cell of the centred board, a picture wider than 1.5 cells at half size; the whole
+// board through CM3::Render, with the dimming, the frame, the tile sets and a tile.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,6 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu, kFrame = 0xFFFF00FFu, kCorner = 0xFF00FFFFu, kBack = 0xFF404040u;
+constexpr uint32_t kSet1 = 0xFF000080u, kSet2 = 0xFF008080u, kYellow = 0xFFFFFF00u;
 
 class BoardPixelTest : public gfxtest::GraphicsTest {
 protected:
@@ -30,7 +33,7 @@ protected:
         ASSERT_NE(base, nullptr);
         folder = fs::path(base) / "board-pixels";
         fs::remove_all(folder);
-        fs::create_directories(folder / "graph" / "m3");
+        fs::create_directories(folder / "graph" / "m3" / "border");
         fs::create_directories(folder / "level");
         platform::testing::SetProgramFolder(folder.string() + "/");
         platform::testing::SetMessageBoxesRecordedOnly(true);
@@ -111,6 +114,69 @@ TEST_F(BoardPixelTest, FiguresSitOnTheirCellsOfTheCentredBoard) {
     EXPECT_TRUE(gfxtest::Near(f.At(587 - 5, 340 + 10), kBlack));
     EXPECT_TRUE(gfxtest::Near(f.At(587 + 192 + 5, 340 + 10), kBlack));
     EXPECT_TRUE(gfxtest::Near(f.At(587 + 64 + 32, 340 + 128 + 10), kBlack)) << "half size: nothing below its cell";
+}
+
+TEST_F(BoardPixelTest, RenderDrawsTheDimmingFrameTilesAndFigures) {
+    // Board pictures are made at twice their drawn size, the corners at theirs.
+    for (const char* side : {"straight_border", "straight_shortl", "straight_shortr", "straight_shortlr"})
+        Picture(std::string("graph/m3/border/") + side + ".png", 132, 28, kFrame);
+    Picture("graph/m3/border/border_corner.png", 20, 20, kCorner);
+    Picture("graph/m3/border/tiles_back.png", 132, 132, kBack);
+    Picture("graph/m3/border/set1.png", 124, 124, kSet1);
+    Picture("graph/m3/border/set2.png", 124, 124, kSet2);
+    Picture("graph/m3/border/tile_yellow.png", 132, 132, kYellow);
+    Picture("graph/m3/fig_red.png", 64, 64, kRed);
+    Picture("graph/m3/fig_green.png", 64, 64, kGreen);
+    File("graph/m3/border/board_def.xml",
+         "<Layout CellW=\"64\" CellH=\"64\"/>"
+         "<set n=\"1\" tile=\"set1.png\" glow=\"set1.png\" selected=\"set1.png\" mouse_highlight=\"set1.png\"/>"
+         "<set n=\"2\" tile=\"set2.png\" glow=\"set2.png\" selected=\"set2.png\" mouse_highlight=\"set2.png\"/>");
+    File("level/levels.xml", "<Levels><Level number=\"5\"/></Levels>");
+    // Two empty cells on top (one with a goal tile) that nothing falls into, and
+    // figures with a move but no match below.
+    File("level/005.xml",
+         "<Level><Item fname=\"fig_red\"/><Item fname=\"fig_green\"/>"
+         "<Line num=\"0\"><Cell num=\"0\" DisableItemGeneration=\"1\"/>"
+         "<Cell num=\"1\" Tiles=\"1\" DisableItemGeneration=\"1\"/><Cell num=\"2\" Item=\"1\"/></Line>"
+         "<Line num=\"1\"><Cell num=\"0\" Item=\"1\"/><Cell num=\"1\" Item=\"2\"/><Cell num=\"2\" Item=\"1\"/></Line>"
+         "<Line num=\"2\"><Cell num=\"0\" Item=\"2\"/><Cell num=\"1\" Item=\"1\"/><Cell num=\"2\" Item=\"2\"/></Line>"
+         "</Level>");
+    g_profileManager->LoadLevelList();
+    board = std::make_unique<CM3>();
+    board->Init(nullptr);
+    board->InitLevel(1);
+    ASSERT_TRUE(board->levelLoaded);
+    for (int i = 0; i < 300; ++i) board->Update(0.01);  // the level start, the fly-in and the wobble end
+    ASSERT_EQ(board->BoardAlpha(), 1.0) << "the board is fully shown";
+
+    ASSERT_TRUE(engine->Gfx_BeginScene(nullptr));
+    engine->Gfx_Clear(kWhite);
+    board->Render();
+    engine->Gfx_EndScene();
+    const gfxtest::Frame f = Grab();
+
+    double x0, y0;
+    board->CellToScreen(0, 0, &x0, &y0);
+    const int x = int(x0), y = int(y0);
+    struct Case {
+        const char* what;
+        int px, py;
+        uint32_t color;
+    } cases[] = {
+        {"outside the board the scene is darkened by 40 %", 20, 20, 0xFF999999u},
+        {"the top side of cell 0,0", x + 32, y - 6, kFrame},
+        {"the left side of cell 0,2", x - 6, y + 128 + 32, kFrame},
+        {"the right side of cell 2,1", x + 192 + 6, y + 64 + 32, kFrame},
+        {"the top-left corner", x - 12, y - 12, kCorner},
+        {"the bottom-right corner", x + 192 + 12, y + 192 + 12, kCorner},
+        {"the tile set of cell 0,0", x + 32, y + 32, kSet1},
+        {"the background between the tile set and the frame", x + 3, y + 63 , kBack},
+        {"the goal tile of cell 1,0", x + 64 + 32, y + 32, kYellow},
+        {"the figure of cell 2,0", x + 128 + 32, y + 32, kRed},
+        {"the figure of cell 1,1", x + 64 + 32, y + 64 + 32, kGreen},
+    };
+    for (const Case& k : cases)
+        EXPECT_TRUE(gfxtest::Near(f.At(k.px, k.py), k.color, 3)) << k.what << ": " << gfxtest::Hex(f.At(k.px, k.py));
 }
 
 }  // namespace

@@ -1,0 +1,282 @@
+// Measures the match-3 board on a full 21 x 11 board of ordinary figures in six
+// colours, every cell on a goal tile that no match removes (so the level never
+// ends), headless:
+// - moves: random valid moves (a neighbour pair that CanSwap and TrySwap accept),
+//   each DoSwap followed by frames of a fixed 1/60 s until the board is at rest
+//   again (nothing swapping, falling, dying or flying, no match left); prints the
+//   moves resolved per second against the budget of at least 1,000 on one core;
+// - frames: the same play with every frame's CM3::Update and CM3::Render through the
+//   real engine batch with the device's GL submission switched off; prints the time
+//   of one frame as a share of a 60 Hz frame against the budget of under a quarter.
+// Both are printed as ratios of their budgets (above 1 is within the budget for
+// moves, below 1 for frames), best and median of several rounds.
+//
+//   m3_bench [moves per round]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/kiln.h"
+#include "framework/resource_manager.h"
+#include "framework/texture_region.h"
+#include "game/globals.h"
+#include "game/profile_manager.h"
+#include "match3/items/m3_item.h"
+#include "match3/items/standart_item.h"
+#include "match3/m3.h"
+#include "platform/gfx/device.h"
+#include "platform/system.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kFrame = 1.0 / 60;
+constexpr int kColours = 6;
+constexpr int kRounds = 3;
+constexpr int kMaxFramesPerMove = 600;  // a move that does not settle in 10 s counts as stuck
+constexpr double kMovesBudget = 1000.0;
+constexpr double kFrameShareBudget = 25.0;  // per cent of a 60 Hz frame
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Pictures made in the engine, owned here; the board only borrows them.
+class Pictures {
+public:
+    CTextureRegion* Make(int w, int h, uint32_t argb) {
+        const TextureHandle t = g_engine->Texture_Create(w, h);
+        if (uint32_t* p = g_engine->Texture_Lock(t, false, 0, 0, 0, 0)) {
+            const int n = g_engine->Texture_GetWidth(t, false) * g_engine->Texture_GetHeight(t, false);
+            std::fill(p, p + n, argb);
+            g_engine->Texture_Unlock(t);
+        }
+        textures_.push_back(t);
+        regions_.push_back(std::make_unique<CTextureRegion>(t));
+        regions_.back()->SetRect(-1, -1, w, h);
+        return regions_.back().get();
+    }
+    ~Pictures() {
+        for (TextureHandle t : textures_) g_engine->Texture_Free(t);
+    }
+
+private:
+    std::vector<TextureHandle> textures_;
+    std::vector<std::unique_ptr<CTextureRegion>> regions_;
+};
+
+void FillBoard(CM3& board, Pictures& pictures) {
+    board.ClearLevel();
+    board.cellWidth = board.cellHeight = 64;
+    board.originX = kBoardCentreX - 64 * kBoardColumns / 2;
+    board.originY = kBoardCentreY - 64 * kBoardRows / 2;
+    static const uint32_t colours[kColours] = {0xFFE04848, 0xFFF08C2E, 0xFFF5D033, 0xFF4CB85A, 0xFF3E7DE0, 0xFF9A5BD6};
+    board.level.paletteCount = kColours;
+    for (int i = 0; i < kColours; ++i) {
+        CM3PaletteEntry& entry = board.level.palette[i];
+        entry.name = "fig";
+        entry.chance = 1.0;
+        entry.picture = pictures.Make(128, 128, colours[i]);
+    }
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < kBoardRows; ++r) {
+            auto* cell = new CM3Cell;
+            cell->column = c;
+            cell->row = r;
+            board.CellToScreen(c, r, &cell->x, &cell->y);
+            cell->desc.AnyItem = 1;
+            cell->desc.Tiles = 1;
+            cell->tile = true;
+            cell->tileNumber = 1;
+            cell->tileFade = 1.0;
+            CM3StandartItem* figure = CM3StandartItem::Create(-1, nullptr, false);
+            figure->column = figure->targetColumn = c;
+            figure->row = figure->targetRow = r;
+            figure->x = cell->x;
+            figure->y = cell->y;
+            cell->item = figure;
+            board.cells[CellIndex(c, r)] = cell;
+        }
+    board.RunInitialAnalysis();
+    board.goalCount = 1;
+    board.goalTiles = {1, -1};
+    board.levelLoaded = true;
+    board.levelStartState = 0;
+}
+
+// The board pictures a level shows, at their usual sizes.
+void GiveBoardPictures(CM3& board, Pictures& pictures) {
+    CM3BoardPictures& p = board.boardPictures;
+    p.sets[0] = {true, pictures.Make(124, 124, 0x8C4B3F72), pictures.Make(128, 128, 0x60F2A541),
+                 pictures.Make(68, 68, 0xFFF2A541), pictures.Make(128, 128, 0x30F4EBD0)};
+    p.sets[1] = {true, pictures.Make(124, 124, 0x8C6A5A9A), p.sets[0].glow, p.sets[0].selected,
+                 p.sets[0].mouseHighlight};
+    p.tilesBack = pictures.Make(132, 132, 0xC01B2A49);
+    p.straightBorder = pictures.Make(132, 28, 0xFF8D99AE);
+    p.straightShortL = pictures.Make(132, 28, 0xFF8D99AE);
+    p.straightShortR = pictures.Make(132, 28, 0xFF8D99AE);
+    p.straightShortLR = pictures.Make(132, 28, 0xFF8D99AE);
+    p.borderCorner = pictures.Make(20, 20, 0xFF8D99AE);
+    board.assets.tilePictures[0] = pictures.Make(132, 132, 0xE0E8C547);
+}
+
+// The board takes the next move: nothing moving, dying or flying, no match waiting
+// (a landing wobble may still run).
+bool AtRest(CM3& board) {
+    if (!board.dyingItems.empty() || !board.flyingObjects.empty()) return false;
+    for (const CM3Cell* cell : board.cells) {
+        if (!cell) continue;
+        if (cell->incomingItem || cell->pendingFigure || cell->pendingBonus || cell->blockTime > 0) return false;
+        if (!cell->item) return false;
+        const CM3Item* item = cell->item;
+        if (item->swapping || item->falling || item->dying) return false;
+    }
+    CM3Snapshot snapshot;
+    board.TakeSnapshot(&snapshot);
+    return board.FindMatches(snapshot, nullptr) == 0;
+}
+
+struct Pair {
+    int c1, r1, c2, r2;
+};
+
+std::vector<Pair> ValidMoves(CM3& board) {
+    std::vector<Pair> moves;
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < kBoardRows; ++r)
+            for (const Pair p : {Pair{c, r, c + 1, r}, Pair{c, r, c, r + 1}})
+                if (board.CanSwap(p.c1, p.r1, p.c2, p.r2) && board.TrySwap(p.c1, p.r1, p.c2, p.r2)) moves.push_back(p);
+    return moves;
+}
+
+struct Round {
+    int moves = 0, stuck = 0;
+    long frames = 0;
+    Clock::duration time{};
+};
+
+// Plays up to `moves` random valid moves; each frame is an Update, and a Render
+// inside a scene when drawing. Only the swaps and the frames are timed, not the
+// search for moves or the check for rest.
+Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing) {
+    Round round;
+    for (int m = 0; m < moves; ++m) {
+        std::vector<Pair> valid = ValidMoves(board);
+        if (valid.empty()) {
+            // A stuck board reshuffles itself after a quiet spell.
+            for (int f = 0; f < kMaxFramesPerMove && valid.empty(); f += 30) {
+                for (int k = 0; k < 30; ++k) board.Update(kFrame);
+                valid = ValidMoves(board);
+            }
+            if (valid.empty()) break;
+        }
+        const Pair p = valid[std::uniform_int_distribution<size_t>(0, valid.size() - 1)(pick)];
+        auto t0 = Clock::now();
+        board.DoSwap(p.c1, p.r1, p.c2, p.r2);
+        int f = 0;
+        for (;;) {
+            board.Update(kFrame);
+            if (drawing) {
+                g_engine->Gfx_BeginScene(nullptr);
+                board.Render();
+                g_engine->Gfx_EndScene();
+            }
+            ++f;
+            round.time += Clock::now() - t0;
+            if (AtRest(board) || f >= kMaxFramesPerMove) break;
+            t0 = Clock::now();
+        }
+        round.frames += f;
+        ++round.moves;
+        if (f >= kMaxFramesPerMove) ++round.stuck;
+    }
+    return round;
+}
+
+void Summary(const char* what, std::vector<double> values, double budget, bool atLeast, const char* unit) {
+    std::sort(values.begin(), values.end());
+    const double best = atLeast ? values.back() : values.front();
+    const double median = values[values.size() / 2];
+    std::printf("%s: best %.1f%s, median %.1f%s; budget %s %.0f%s: %.2f of the budget (median %.2f)\n", what, best,
+                unit, median, unit, atLeast ? "at least" : "under", budget, unit, best / budget, median / budget);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const int movesPerRound = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
+    platform::testing::SetMessageBoxesRecordedOnly(true);
+
+    g_engine = KilnCreate(KILN_VERSION);
+    g_engine->System_SetStateBool(State_Windowed, true);
+    g_engine->System_SetStateBool(State_ShowSplash, false);
+    g_engine->System_SetStateBool(State_UseSound, false);
+    g_engine->System_SetStateInt(State_ScreenWidth, kCanvasWidth);
+    g_engine->System_SetStateInt(State_ScreenHeight, kCanvasHeight);
+    if (!g_engine->System_Initiate()) {
+        std::fprintf(stderr, "no graphics device: %s\n", g_engine->System_GetErrorMessage());
+        return 1;
+    }
+    g_engine->Random_Seed(1);
+    g_resourceManager = new CResourceManager;
+    g_profileManager = new CProfileManager;
+    int status = 0;
+    {
+        Pictures pictures;
+        auto board = std::make_unique<CM3>();
+        g_m3 = board.get();
+        GiveBoardPictures(*board, pictures);
+        std::mt19937 pick(7);
+
+        std::vector<double> movesPerSecond, frameShares;
+        long stuck = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            FillBoard(*board, pictures);
+            const Round r = Play(*board, pick, movesPerRound, false);
+            if (r.moves == 0) break;
+            const double rate = r.moves / Seconds(r.time);
+            movesPerSecond.push_back(rate);
+            stuck += r.stuck;
+            std::printf("round %d, moves: %d moves in %.3f s (%ld frames): %.0f moves per second\n", round + 1, r.moves,
+                        Seconds(r.time), r.frames, rate);
+        }
+        platform::gfx::testing::SetSubmitDisabled(true);
+        for (int round = 0; round < kRounds && !movesPerSecond.empty(); ++round) {
+            FillBoard(*board, pictures);
+            const Round r = Play(*board, pick, std::max(1, movesPerRound / 4), true);
+            const double frameMs = Seconds(r.time) * 1000 / double(std::max(1L, r.frames));
+            const double share = 100 * frameMs / (kFrame * 1000);
+            frameShares.push_back(share);
+            stuck += r.stuck;
+            std::printf("round %d, frames: %ld frames of Update and Render: %.3f ms each, %.1f %% of a 60 Hz frame\n",
+                        round + 1, r.frames, frameMs, share);
+        }
+        platform::gfx::testing::SetSubmitDisabled(false);
+        if (movesPerSecond.empty()) {
+            std::printf("no valid move on the board: the turn rules are not in this build\n");
+            status = 2;
+        } else {
+            Summary("moves resolved per second", movesPerSecond, kMovesBudget, true, "");
+            Summary("one board update with drawing, share of a 60 Hz frame", frameShares, kFrameShareBudget, false,
+                    " %");
+            if (stuck) std::printf("%ld moves did not come to rest within %d frames\n", stuck, kMaxFramesPerMove);
+        }
+        // The pictures are the bench's own: the board must not give them back.
+        for (CM3PaletteEntry& entry : board->level.palette) entry.picture = nullptr;
+        board->boardPictures = CM3BoardPictures{};
+        board.reset();
+    }
+    g_m3 = nullptr;
+    delete g_profileManager;
+    g_profileManager = nullptr;
+    delete g_resourceManager;
+    g_resourceManager = nullptr;
+    g_engine->System_Shutdown();
+    g_engine->Release();
+    g_engine = nullptr;
+    return status;
+}
