@@ -47,44 +47,29 @@ Image Panel(int w, int h, uint32_t fill, uint32_t edge, double radius) {
     return img;
 }
 
-// The board draws its cell, tile, frame and wall pictures at half size: they are made
-// at twice the size they show (kHalf), so they stay sharp.
-constexpr int kHalf = 2;
-
-// A tile: a gleaming plate of its colour with a cream rim, 66 pixels as shown.
+// A tile: a gleaming plate of its colour with a cream rim.
 Image Tile(uint32_t color) {
-    constexpr int size = 66 * kHalf, rim = 4 * kHalf;
-    Image img = Panel(size, size, ShadeColor(color, 0.8), kCream, 10 * kHalf);
-    img.FillShape(rim, rim, size - rim, size - rim,
-                  [](double x, double y) { return x > rim && y > rim && x < size - rim && y < size - rim; },
-                  [&](double x, double y) {
-                      return WithAlpha(MixColor(color, kCream, (size - x - y) / (200.0 * kHalf)), 0.9);
-                  });
+    Image img = Panel(66, 66, ShadeColor(color, 0.8), kCream, 10);
+    img.FillShape(4, 4, 62, 62, [](double x, double y) { return x > 4 && y > 4 && x < 62 && y < 62; },
+                  [&](double x, double y) { return WithAlpha(MixColor(color, kCream, (66 - x - y) / 200.0), 0.9); });
     return img;
 }
 
-// A frame piece: a stone-grey band with a lighter top line, 14 pixels thick as shown.
+// A frame piece: a stone-grey band with a lighter top line, 14 pixels thick.
 Image Band(int length, int shortLeft, int shortRight) {
-    length *= kHalf;
-    Image img(length, 14 * kHalf, 0);
-    const int x0 = shortLeft * kHalf, x1 = length - shortRight * kHalf;
-    img.FillRect(x0, 0, x1 - x0, 14 * kHalf, ShadeColor(kStoneGrey, 0.75));
-    img.FillRect(x0, 2 * kHalf, x1 - x0, 3 * kHalf, kCream);
-    img.FillRect(x0, 11 * kHalf, x1 - x0, 3 * kHalf, ShadeColor(kStoneGrey, 0.45));
+    Image img(length, 14, 0);
+    const int x0 = shortLeft, x1 = length - shortRight;
+    img.FillRect(x0, 0, x1 - x0, 14, ShadeColor(kStoneGrey, 0.75));
+    img.FillRect(x0, 2, x1 - x0, 3, kCream);
+    img.FillRect(x0, 11, x1 - x0, 3, ShadeColor(kStoneGrey, 0.45));
     return img;
 }
 
-// An upright wall piece across a cell edge: a bar centred in a 48 x 112 picture as
-// shown.
+// An upright wall piece across a cell edge: a bar centred in a 48 x 112 picture.
 Image Wall(uint32_t color, double alpha) {
-    Image img(48 * kHalf, 112 * kHalf, 0);
-    img.FillRoundRect(18 * kHalf, 20 * kHalf, 12 * kHalf, 72 * kHalf, 5 * kHalf, WithAlpha(color, alpha));
+    Image img(48, 112, 0);
+    img.FillRoundRect(18, 20, 12, 72, 5, WithAlpha(color, alpha));
     return img;
-}
-
-// A cell-sized panel made at twice its shown size.
-Image HalfPanel(int w, int h, uint32_t fill, uint32_t edge, double radius) {
-    return Panel(w * kHalf, h * kHalf, fill, edge, radius * kHalf);
 }
 
 PictureRecipe::Draw Of(std::function<Image()> draw) {
@@ -126,13 +111,12 @@ const std::vector<PictureRecipe>& BoardPictureRecipes() {
         {"graph\\m3\\border\\tile_green.png", Of([] { return Tile(0xFF6FBF73); })},
         {"graph\\m3\\border\\tile_red.png", Of([] { return Tile(0xFFD0604F); })},
         {"graph\\m3\\border\\tile_blue.png", Of([] { return Tile(0xFF5B8FD9); })},
-        {"graph\\m3\\border\\tiles_back.png", Of([] { return HalfPanel(66, 66, WithAlpha(kNightBlue, 0.75), WithAlpha(kNightBlue, 0.9), 4); })},
-        {"graph\\m3\\border\\cell_dark.png", Of([] { return HalfPanel(62, 62, WithAlpha(kDuskViolet, 0.55), WithAlpha(kDuskViolet, 0.7), 6); })},
-        {"graph\\m3\\border\\cell_light.png", Of([] { return HalfPanel(62, 62, WithAlpha(ShadeColor(kDuskViolet, 1.35), 0.55), WithAlpha(kDuskViolet, 0.7), 6); })},
-        {"graph\\m3\\border\\cell_glow.png", Of([] { return HalfPanel(64, 64, WithAlpha(kLampAmber, 0.35), WithAlpha(kLampAmber, 0.6), 8); })},
-        // The selection frame is drawn at its own size.
+        {"graph\\m3\\border\\tiles_back.png", Of([] { return Panel(66, 66, WithAlpha(kNightBlue, 0.75), WithAlpha(kNightBlue, 0.9), 4); })},
+        {"graph\\m3\\border\\cell_dark.png", Of([] { return Panel(62, 62, WithAlpha(kDuskViolet, 0.55), WithAlpha(kDuskViolet, 0.7), 6); })},
+        {"graph\\m3\\border\\cell_light.png", Of([] { return Panel(62, 62, WithAlpha(ShadeColor(kDuskViolet, 1.35), 0.55), WithAlpha(kDuskViolet, 0.7), 6); })},
+        {"graph\\m3\\border\\cell_glow.png", Of([] { return Panel(64, 64, WithAlpha(kLampAmber, 0.35), WithAlpha(kLampAmber, 0.6), 8); })},
         {"graph\\m3\\border\\cell_selected.png", Of([] { return Panel(68, 68, 0, kLampAmber, 10); })},
-        {"graph\\m3\\border\\cell_mouse.png", Of([] { return HalfPanel(64, 64, WithAlpha(kCream, 0.15), WithAlpha(kCream, 0.5), 8); })},
+        {"graph\\m3\\border\\cell_mouse.png", Of([] { return Panel(64, 64, WithAlpha(kCream, 0.15), WithAlpha(kCream, 0.5), 8); })},
         {"graph\\m3\\border\\straight_border.png", Of([] { return Band(66, 0, 0); })},
         {"graph\\m3\\border\\straight_shortl.png", Of([] { return Band(66, 12, 0); })},
         {"graph\\m3\\border\\straight_shortr.png", Of([] { return Band(66, 0, 12); })},
