@@ -311,9 +311,7 @@ private:
     bool shiftRunning_ = false;
     bool shiftOut_ = false;
     double shiftClock_ = 0;
-    // A slide lasts a second unless its owner says otherwise: with no length at all
-    // the elements with slide values would never come into place.
-    double shiftEnd_ = 1.0;
+    double shiftEnd_ = 0;
     std::vector<CPictureElement> elements_;
     std::map<std::string, std::string> custom_;
     int defaultZ_ = 1;

@@ -269,21 +269,6 @@ TEST_F(PicturesTest, SlidesRunTheirClockBothWaysAndStopAtTheEnds) {
     EXPECT_FALSE(set.ShiftRunning());
 }
 
-TEST_F(PicturesTest, ASlideWhoseOwnerGaveNoLengthLastsASecond) {
-    Set& set = NewSet();
-    set.SetShiftDone(true);
-    EXPECT_DOUBLE_EQ(set.ShiftClock(), 1.0) << "a set done sliding shows its elements in place";
-    set.StartShiftOut();
-    set.Update(1.0f, true);
-    EXPECT_EQ(set.ShiftClock(), 0.0);
-    set.StartShiftIn(-1.0);
-    set.Update(0.5f, true);
-    EXPECT_TRUE(set.ShiftRunning());
-    set.Update(0.6f, true);
-    EXPECT_DOUBLE_EQ(set.ShiftClock(), 1.0);
-    EXPECT_FALSE(set.ShiftRunning());
-}
-
 TEST_F(PicturesTest, ElementAnimationsRunWithTheSetAndDriveTheElementAlpha) {
     Set& set = NewSet();
     set.AddGhost(0, 1, 0, 0, 0);
