@@ -45,21 +45,12 @@ CM3::~CM3() {
     if (g_m3 == this) g_m3 = nullptr;
 }
 
-CM3Cell* CM3::GetCell(int column, int row) const {
-    if (!InBoard(column, row)) return nullptr;
-    return cells[CellIndex(column, row)];
-}
-
 void CM3::CellToScreen(int column, int row, double* x, double* y) const {
     *x = originX + double(cellWidth) * column;
     *y = originY + double(cellHeight) * row;
 }
 
 void CM3::QueueDying(CM3Item* item) { dyingItems.emplace_back(item); }
-
-bool CM3::IsCellUsable(const CM3Cell* cell) const {
-    return cell && !cell->cover && !cell->IsDarkBlackFog() && !cell->creature.Present() && !cell->blocked;
-}
 
 bool CM3::IsCellSelectable(int column, int row) const {
     if (column < 0 || row < 0 || column >= kBoardColumns || row >= kBoardRows) return false;

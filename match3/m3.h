@@ -202,7 +202,10 @@ public:
     bool LoadBoardDef();
 
     // --- accessors ---
-    CM3Cell* GetCell(int column, int row) const;
+    CM3Cell* GetCell(int column, int row) const {
+        if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return nullptr;
+        return cells[CellIndex(column, row)];
+    }
     bool CellExists(int column, int row) const { return GetCell(column, row) != nullptr; }
     // Origin + cell size x index (no range check).
     void CellToScreen(int column, int row, double* x, double* y) const;
@@ -211,7 +214,9 @@ public:
     bool CanPlaceBonusAt(int column, int row, int bonusType) const;
     // A cell the match search may use: not covered, not dark BlackFog, no creature,
     // not blocked.
-    bool IsCellUsable(const CM3Cell* cell) const;
+    bool IsCellUsable(const CM3Cell* cell) const {
+        return cell && !cell->cover && !cell->IsDarkBlackFog() && !cell->creature.Present() && !cell->blocked;
+    }
 
     // --- cell operations ---
     void BreakCellWalls(int column, int row);
