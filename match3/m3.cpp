@@ -45,11 +45,6 @@ CM3::~CM3() {
     if (g_m3 == this) g_m3 = nullptr;
 }
 
-void CM3::CellToScreen(int column, int row, double* x, double* y) const {
-    *x = originX + double(cellWidth) * column;
-    *y = originY + double(cellHeight) * row;
-}
-
 void CM3::QueueDying(CM3Item* item) { dyingItems.emplace_back(item); }
 
 bool CM3::IsCellSelectable(int column, int row) const {

@@ -208,7 +208,10 @@ public:
     }
     bool CellExists(int column, int row) const { return GetCell(column, row) != nullptr; }
     // Origin + cell size x index (no range check).
-    void CellToScreen(int column, int row, double* x, double* y) const;
+    void CellToScreen(int column, int row, double* x, double* y) const {
+        *x = originX + double(cellWidth) * column;
+        *y = originY + double(cellHeight) * row;
+    }
     bool IsCellSelectable(int column, int row) const;
     bool IsFreeStandardItem(const CM3Item* item) const;
     bool CanPlaceBonusAt(int column, int row, int bonusType) const;

@@ -35,15 +35,18 @@ CParticleSystem* FireAtCentre(const CM3Cell* cell, const char* name) {
     return ps;
 }
 
-// Updates an effect and deletes it once it has stopped; true while it still runs.
-bool StepEffect(CParticleSystem*& ps, double dt) {
-    if (!ps) return false;
+// Updates a running effect and deletes it once it has stopped; true while it still runs.
+[[gnu::noinline]] bool StepRunningEffect(CParticleSystem*& ps, double dt) {
     ps->Update(float(dt));
     if (!ps->IsStopped()) return true;
     delete ps;
     ps = nullptr;
     return false;
 }
+
+// The same for an effect slot that is usually empty: a cell asks a dozen of them
+// every frame.
+inline bool StepEffect(CParticleSystem*& ps, double dt) { return ps && StepRunningEffect(ps, dt); }
 
 // Moves value by step towards 0 (never past it).
 void CountDown(double& value, double step) { value = std::max(0.0, value - step); }
@@ -148,7 +151,7 @@ void CM3Cell::Update(double dt) {
     if (incomingItem) incomingItem->Update(dt);
     // 9. fog cover: the fog comes with its own code.
     // 10. BlackFog opacity
-    UpdateParticleAlpha(this, dt);
+    if (blackFogParticles) UpdateParticleAlpha(this, dt);
     // 11. explosion after a hit
     if (explosion || hitDelay > 0.0) {
         bool alive = false;

@@ -29,8 +29,6 @@ CM3Item::CM3Item(int itemKind) : kind(itemKind), identity(instanceCounter_++) {}
 
 CM3Item::~CM3Item() { delete sparkle; }
 
-int CM3Item::GetKind(const CM3Item* item) { return item ? item->kind : -1; }
-
 void CM3Item::QueueOnDyingList() {
     onDyingList = true;
     if (g_m3) g_m3->QueueDying(this);

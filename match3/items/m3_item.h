@@ -52,7 +52,7 @@ public:
     virtual void RenderOverlay(int layer) {}
 
     // Kind, -1 for a null item.
-    static int GetKind(const CM3Item* item);
+    static int GetKind(const CM3Item* item) { return item ? item->kind : -1; }
     // Not swapping, not dying, not falling, countdown run out.
     bool AtRest() const { return !swapping && !dying && !falling && countdown <= 0.0; }
     // The next identity number the counter will hand out.
