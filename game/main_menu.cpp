@@ -11,6 +11,7 @@
 #include "game/hint.h"
 #include "game/options.h"
 #include "game/profile_manager.h"
+#include "match3/m3.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "services/game_settings.h"
@@ -108,7 +109,7 @@ void CMainMenu::ShowMenu() {
 }
 
 bool CMainMenu::IsScreenActive() const {
-    return options_ || moreGames_ || help_ || hint_ || skipMahjongs_ || skipSolitaires_ || challenge_ ||
+    return options_ || m3_ || moreGames_ || help_ || hint_ || skipMahjongs_ || skipSolitaires_ || challenge_ ||
            CityIsBusy();
 }
 
@@ -122,12 +123,24 @@ void CMainMenu::ReturnToMenu() {
 
 // ---------------------------------------------------------------- input and frame
 
-void CMainMenu::OnMouseDown(double, double) { ReturnToMenu(); }
-void CMainMenu::OnDoubleClick(double, double) { ReturnToMenu(); }
-void CMainMenu::OnMouseUp(double, double) { ReturnToMenu(); }
+void CMainMenu::OnMouseDown(double x, double y) {
+    ReturnToMenu();
+    if (m3_) m3_->OnMouseDown(x, y);
+}
+
+void CMainMenu::OnDoubleClick(double x, double y) {
+    if (m3_) m3_->OnMouseDown(x, y);
+    ReturnToMenu();
+}
+
+void CMainMenu::OnMouseUp(double x, double y) {
+    ReturnToMenu();
+    if (m3_) m3_->OnMouseUp(x, y);
+}
 
 void CMainMenu::OnMouseMove(double x, double y) {
     ReturnToMenu();
+    if (m3_) m3_->OnMouseMove(x, y);
     if (help_) help_->OnMouseMove(x, y);
 }
 
@@ -159,13 +172,17 @@ void CMainMenu::Update(double dt) {
         }
     }
     if (playerDialog_) playerDialog_->Update(dt);
+    // The board may report its end (and be deleted) inside its update.
+    if (m3_) m3_->Update(dt);
     if (menu_) {
         const CPictureElement* leader = menu_->FindElement(kPlayerId);
         if (leader && leader->glow > 0) menu_->SetElementAlpha(kGlowFollowerId, leader->glow);
     }
 }
 
-void CMainMenu::Render() {}
+void CMainMenu::Render() {
+    if (m3_) m3_->Render();
+}
 
 // ---------------------------------------------------------------- starting games
 
@@ -187,7 +204,14 @@ bool CMainMenu::StartLevelRow() {
     if (!row) return true;  // an empty list starts nothing
     if (row->kind == LevelKind_Solitaire && !g_profileManager->PlaysSolitaires()) return false;
     if (row->kind == LevelKind_Mahjong && !g_profileManager->PlaysMahjongs()) return false;
-    // No game is built yet: say which one would have started and stay at the menu.
+    if (row->kind == LevelKind_M3) {
+        m3_ = std::make_unique<CM3>();
+        m3_->Init(this);
+        m3_->InitLevel(row->m3Ordinal);
+        return true;
+    }
+    // The mini-games are not built yet: say which one would have started and stay at
+    // the menu.
     char text[128];
     std::snprintf(text, sizeof text, "The %s %d cannot be played yet.", LevelKindName(row->kind), row->number);
     platform::ShowMessageBox(kNoLevelCaption, text, platform::BoxIcon::Error);
@@ -288,8 +312,8 @@ void CMainMenu::OnMenuAnswer(int code) {
 }
 
 void CMainMenu::OnChildReport(int code) {
-    // No game is built yet, so a finished game leaves only these defaults.
-    const GameResults results;
+    // The mini-games are not built yet, so a finished one leaves only these defaults.
+    GameResults results;
     switch (code) {
     case kHintClosed: hint_.reset(); break;
     case kPlayerDialogClosed: {
@@ -335,7 +359,17 @@ void CMainMenu::OnChildReport(int code) {
         if (results.outro && g_settings && g_settings->OfferedNotInstalled() > 0) OpenHelp(CHelp::kOtherGamesPage);
         break;
     }
-    case kMatch3Over: AfterMatch3(results); break;
+    case kMatch3Over:
+        // The board is deleted here, in its own report: it is not touched again.
+        if (m3_) {
+            results.gameJustCompleted = m3_->gameJustCompleted;
+            results.transferStarted = m3_->transferStarted;
+            results.cityChange = m3_->cityChange;
+            results.gameCompleted = m3_->gameCompleted;
+        }
+        m3_.reset();
+        AfterMatch3(results);
+        break;
     default: break;
     }
 }

@@ -8,8 +8,10 @@
 // screen it opens is owned here and deleted in the report that ends it; after such a
 // report nothing of the deleted object is touched. Main thread only.
 //
-// Until the games themselves are built, a level cannot start: starting one shows an
-// error box naming the level's kind and leaves the player at the menu. The intro
+// A match-3 row starts the board (CM3), which gets the mouse, the frame and the
+// drawing until it reports the level's end; its results are read and it is deleted
+// in that report. Until the mini-games are built, a mini-game row cannot start: it
+// shows an error box naming the game and leaves the player at the menu. The intro
 // scene is passed over without clearing the profile's intro status, and no city is
 // ever busy.
 #pragma once
@@ -21,6 +23,7 @@
 class CChangeName;
 class CHelp;
 class CHint;
+class CM3;
 class COptions;
 class CPicturesSet;
 class CSoundSample;
@@ -110,6 +113,7 @@ public:
     CHelp* Help() const { return help_.get(); }
     CChangeName* PlayerDialog() const { return playerDialog_.get(); }
     CHint* Hint() const { return hint_.get(); }
+    CM3* Board() const { return m3_.get(); }
     bool IsMenuHidden() const { return menuHidden_; }
     double IdleClock() const { return idleClock_; }
     int LastAmbient() const { return lastAmbient_; }
@@ -120,6 +124,7 @@ private:
         bool skipped = false;
         bool completed = false;
         bool outro = false;
+        int gameJustCompleted = 0;
         int cityChange = 0;
         bool gameCompleted = false;
         bool transferStarted = false;
@@ -145,6 +150,7 @@ private:
     std::unique_ptr<COptions> options_;
     std::unique_ptr<CPicturesSet> skipSolitaires_;
     std::unique_ptr<CPicturesSet> skipMahjongs_;
+    std::unique_ptr<CM3> m3_;
     std::unique_ptr<CHint> hint_;
     // The answers of the two offers, acted on when they have faded out.
     int challengeAnswer_ = 0;

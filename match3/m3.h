@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <string>
@@ -159,6 +160,9 @@ public:
     void OnMouseDown(double x, double y);
     void OnMouseMove(double x, double y);
     void OnMouseUp(double x, double y);
+    // A refused swap through a wall may offer its tutorial bubble: hints on, the
+    // profile has not shown it, and it was offered fewer than two times.
+    bool MayOfferThroughWallHint() const;
 
     // --- drawing (m3_render.cpp) ---
     void Render();
@@ -368,6 +372,7 @@ public:
     std::unique_ptr<COptions> options;
     std::unique_ptr<CHint> tutorialHint;
     bool throughWallHintArmed = false;
+    int throughWallHintsShown = 0;  // bubbles opened by refused swaps through a wall
     std::array<bool, 5> pauseFlags{};
     int gameJustCompleted = 0, cityChange = 0;
     bool gameCompleted = false, transferStarted = false;
@@ -385,6 +390,16 @@ private:
     // level cannot be played.
     bool ReadLevelText(const char* text, const std::string& fileName, std::string* refusal);
     void MakeHud(const char* fileName);
+    // The HUD file for the profile's modes and the goals of the level.
+    const char* HudFileForModes() const;
+    // Makes the HUD anew for the profile's modes (file, level ordinal, limit markers).
+    void ReloadHud();
+    void OnChildReport(int code);
+    // After the level-complete or level-failed dialog is deleted.
+    void LeavingTail();
+    // The end of the coin transfer: the profile's coins, advance and best result.
+    void FinishTransfer();
+    std::unique_ptr<CPicturesSet> OpenDialog(const char* fileName);
 
     // The swap rule without side effects; *byWall (may be null) tells a refusal by a
     // wall between the cells.
@@ -420,6 +435,12 @@ void CM3HudPostRenderHook();
 // Each part is read as a decimal integer of at most 19 characters (the rest of a
 // longer part is ignored) and clamped to the int range; null text gives 0, 0.
 bool ParseNumberPair(int* a, int* b, const char* text);
+
+// Fills a dialog's text template with numbers. Only %d conversions (with the flags
+// '-', '+', ' ', '0' and a width of at most two digits, as in "%02d") and "%%" are
+// converted, each %d taking the next value; any other '%' sequence, and a %d beyond
+// the values given, is copied as written.
+std::string FormatNumbers(const std::string& pattern, std::initializer_list<int> values);
 
 // Caption of the error box of a level that cannot be played as written.
 inline constexpr const char* kBadLevelCaption = "Bad level data";

@@ -203,6 +203,37 @@ void CM3::ClearLevel() {
     fallPause = 0.0;
     initialAnalysisHold = false;
     columnColours = {};
+    // The turn, the outcome and the leaving of the last try.
+    bonusActivations = 0;
+    matchedWindows = 0;
+    outcomeShown = won = ended = false;
+    timeSinceEnd = 0.0;
+    lastMoveCount = 0;
+    reshuffles = 0;
+    coinsCollected = 0;
+    boxLevel = false;
+    skipped = false;
+    skipOffered = false;
+    timeWarningGiven = false;
+    startSoundPlayed = false;
+    leaving = restartAfterLeaving = false;
+    leaveClock = 0.0;
+    reshuffleRunning = reshuffleRequested = false;
+    reshuffleClock = reshuffleAngle = reshuffleSpin = 0.0;
+    bombGroupsPresent = flashingGroup = flashState = 0;
+    flashValue = flashOutput = 0.0;
+    coinsOrTrunksRemain = 10;
+    coinGoalFade = 0.0;
+    transfer = CM3TransferState{};
+    selected = dragging = armed = false;
+    hoverColumn = hoverRow = -1;
+    throughWallHintArmed = false;
+    highlightClearTimer = 0.0;
+}
+
+const char* CM3::HudFileForModes() const {
+    if (ProfileTimed() || ProfileMoves()) return kHudLimitsFile;
+    return goalCount > 0 ? kHudFile : kHudNoGoalsFile;
 }
 
 bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::string* refusal) {
@@ -387,7 +418,7 @@ void CM3::InitLevel(int ordinal) {
 
     if (!ProfileTimed() && !ProfileMoves()) {
         hud.reset();
-        MakeHud(goalCount > 0 ? kHudFile : kHudNoGoalsFile);
+        MakeHud(HudFileForModes());
     }
     movesMode = ProfileMoves();
     timedMode = ProfileTimed();

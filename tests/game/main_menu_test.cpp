@@ -19,6 +19,7 @@
 #include "game/options.h"
 #include "game/profile_manager.h"
 #include "game/program_entry.h"
+#include "match3/m3.h"
 #include "tests/game/menu_run.h"
 
 namespace {
@@ -98,24 +99,91 @@ TEST_F(MenuRun, ExitAsksFirstAndItsYesEndsTheProgramThroughTheStopOrder) {
     EXPECT_NE(ReadUserFile("Profiles.dat").find("name=\"Ann\""), std::string::npos) << "saved at exit";
 }
 
-TEST_F(MenuRun, PlayWithoutABuiltGameSaysWhichLevelAndComesBackToTheMenu) {
+// "Play" on a match-3 row starts the board of the row's ordinal: it takes the frames,
+// the menu stays hidden behind it, and the board's report deletes it. A lost level
+// leaves the player at the menu; a won one starts the next row's game at once.
+TEST_F(MenuRun, PlayStartsTheMatch3LevelAndItsReportDeletesTheBoard) {
     WriteProfiles(kOneProfile);
-    bool fadedOut = false, back = false;
+    bool fadedOut = false, started = false, hidden = false, gone = false, back = false;
+    int ordinal = 0, levelAfterLeave = 0;
     Wait(1.3);
     Click(at::kMenuX, at::kPlayY);
     Wait(0.3);
     Do([&] { fadedOut = g_mainMenu->Menu()->FadeValue() < 1.0; });
-    Wait(1.5);
-    Do([&] { back = !g_mainMenu->IsMenuHidden() && g_mainMenu->Menu()->FadeValue() == 1.0; });
+    Wait(2.0);
+    Do([&] {
+        CM3* board = g_mainMenu->Board();
+        started = board && board->levelLoaded && board->levelStartState == 0;
+        ordinal = board ? board->levelOrdinal : 0;
+        hidden = g_mainMenu->IsMenuHidden() && g_mainMenu->IsScreenActive();
+        // Leave through the board's menu: resume is not taken, the HUD goes.
+        if (board) board->FlyOffItems(false);
+        if (board && board->hud) board->hud->FadeOut(0.2);
+    });
+    Wait(0.6);
+    Do([&] {
+        gone = g_mainMenu->Board() == nullptr && g_m3 == nullptr;
+        levelAfterLeave = g_profileManager->GetLevel();
+    });
+    Move(20, 20);
+    Wait(1.0);
+    Do([&] { back = !g_mainMenu->IsMenuHidden(); });
     Quit();
     EXPECT_EQ(ProgramMain(), 0);
 
     EXPECT_TRUE(fadedOut);
-    ASSERT_EQ(platform::testing::MessageBoxes().size(), 1u) << Boxes();
-    const auto& box = platform::testing::MessageBoxes()[0];
-    EXPECT_EQ(box.caption, CMainMenu::kNoLevelCaption);
-    EXPECT_NE(box.text.find("match-3 level 1"), std::string::npos) << box.text;
-    EXPECT_TRUE(back) << "the menu slides and fades back in";
+    EXPECT_TRUE(started) << "the level's second of start is over";
+    EXPECT_EQ(ordinal, 1);
+    EXPECT_TRUE(hidden) << "the board counts as an active screen";
+    EXPECT_TRUE(gone) << "1115 deletes the board";
+    EXPECT_EQ(levelAfterLeave, 1) << "a level left unplayed does not advance";
+    EXPECT_TRUE(back) << "the menu comes back with the next mouse event";
+}
+
+// A won level: its coins are collected, the profile advances and is saved, the HUD
+// fades, and only then the board reports; the menu reads the results and starts the
+// next row's level at once.
+TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
+    WriteProfiles(kOneProfile);
+    bool completeOpen = false, reportedEarly = true, next = false;
+    int nextOrdinal = 0;
+    CM3* first = nullptr;
+    Wait(1.3);
+    Click(at::kMenuX, at::kPlayY);
+    Wait(2.0);
+    Do([&] {
+        first = g_mainMenu->Board();
+        // Every tile gone: the goals are met, the outcome follows the quiet second.
+        if (first)
+            for (CM3Cell* cell : first->cells)
+                if (cell) cell->tile = false;
+    });
+    Wait(2.0);
+    Do([&] {
+        CM3* board = g_mainMenu->Board();
+        completeOpen = board == first && board && board->levelComplete && board->won;
+        if (completeOpen) board->OnMessage(1, board->levelComplete.get());  // collect
+    });
+    Wait(0.1);
+    Do([&] {
+        CM3* board = g_mainMenu->Board();
+        reportedEarly = !(board && board->levelOrdinal == 1 && board->transferStarted);
+    });
+    Wait(4.0);
+    Do([&] {
+        CM3* board = g_mainMenu->Board();
+        // (The new board may live where the old one did: it is told by its level.)
+        next = board && !board->transferStarted && board->levelLoaded;
+        nextOrdinal = board ? board->levelOrdinal : 0;
+    });
+    Quit();
+    EXPECT_EQ(ProgramMain(), 0);
+
+    EXPECT_TRUE(completeOpen);
+    EXPECT_FALSE(reportedEarly) << "the board reports once its HUD has faded out";
+    EXPECT_TRUE(next) << "a won level starts the next game";
+    EXPECT_EQ(nextOrdinal, 2);
+    EXPECT_NE(ReadUserFile("Profiles.dat").find("level=\"2\""), std::string::npos) << ReadUserFile("Profiles.dat");
 }
 
 TEST_F(MenuRun, TheMenuSlidesOutAfterFifteenIdleSecondsAndBackOnTheNextMouseMove) {
@@ -143,24 +211,25 @@ TEST_F(MenuRun, TheMenuSlidesOutAfterFifteenIdleSecondsAndBackOnTheNextMouseMove
     EXPECT_TRUE(ambient == 1 || ambient == 2) << "the first ambient sound differs from index 0: " << ambient;
 }
 
-// The screens' reports, sent as the games will send them. No game is built yet, so a
-// finished game leaves no result flags: the level counts as neither won nor skipped.
+// The screens' reports, sent as the games will send them. The mini-games are not built
+// yet, so a finished one leaves no result flags: it counts as neither won nor skipped.
 TEST_F(MenuRun, EveryScreenReportReachesItsHandler) {
     struct Case {
         int code;
         int levelAfter;   // the profile's level after the report (from 2)
-        size_t boxes;     // 1 when the report starts the next game (which says it cannot)
+        bool starts;      // the report starts the next game (the match-3 level of the row)
         int initStatus;   // the profile's intro status afterwards (from 1)
     };
     const std::vector<Case> cases = {
-        {CMainMenu::kHogOver, 3, 1, 1},       {CMainMenu::kFtdOver, 3, 1, 1},
-        {CMainMenu::kSolitaireOver, 3, 1, 1}, {CMainMenu::kMahjongOver, 3, 0, 1},
-        {CMainMenu::kMatch3Over, 2, 0, 1},    {CMainMenu::kSceneOver, 2, 1, 0},
-        {CMainMenu::kHintClosed, 2, 0, 1},    {CMainMenu::kOptionsClosed, 2, 0, 1},
-        {CMainMenu::kHelpClosed, 2, 0, 1},
+        {CMainMenu::kHogOver, 3, true, 1},       {CMainMenu::kFtdOver, 3, true, 1},
+        {CMainMenu::kSolitaireOver, 3, true, 1}, {CMainMenu::kMahjongOver, 3, false, 1},
+        {CMainMenu::kMatch3Over, 2, false, 1},   {CMainMenu::kSceneOver, 2, true, 0},
+        {CMainMenu::kHintClosed, 2, false, 1},   {CMainMenu::kOptionsClosed, 2, false, 1},
+        {CMainMenu::kHelpClosed, 2, false, 1},
     };
     WriteProfiles("<profile name=\"Ann\" level=\"2\"/>");
     std::vector<Case> got;
+    size_t boxes = 0;
     Wait(1.3);
     for (const Case& c : cases) {
         Do([&, c] {
@@ -171,7 +240,10 @@ TEST_F(MenuRun, EveryScreenReportReachesItsHandler) {
             pm.Active()->level = 2;
             pm.Active()->InitStatus = 1;
             g_mainMenu->OnMessage(c.code, nullptr);
-            got.push_back({c.code, pm.GetLevel(), platform::testing::MessageBoxes().size(), pm.GetInitStatus()});
+            got.push_back({c.code, pm.GetLevel(), g_mainMenu->Board() != nullptr, pm.GetInitStatus()});
+            // A started board is ended unplayed, which starts nothing.
+            if (g_mainMenu->Board()) g_mainMenu->OnMessage(CMainMenu::kMatch3Over, nullptr);
+            boxes += platform::testing::MessageBoxes().size();  // checked below
         });
     }
     Quit();
@@ -181,9 +253,10 @@ TEST_F(MenuRun, EveryScreenReportReachesItsHandler) {
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE("code " + std::to_string(cases[i].code));
         EXPECT_EQ(got[i].levelAfter, cases[i].levelAfter);
-        EXPECT_EQ(got[i].boxes, cases[i].boxes);
+        EXPECT_EQ(got[i].starts, cases[i].starts);
         EXPECT_EQ(got[i].initStatus, cases[i].initStatus);
     }
+    EXPECT_EQ(boxes, 0u) << "the sample levels start without an error box";
 }
 
 // A change of player rebuilds every screen from inside the player list's own fade-out
