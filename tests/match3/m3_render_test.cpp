@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/effects/poly_trail_effect.h"
+#include "tests/framework/effects/effect_files.h"
 #include "tests/match3/m3_test_env.h"
 
 namespace {
@@ -348,6 +350,111 @@ TEST_F(BoardDrawingTest, MissingFramePicturesDrawNothing) {
     EXPECT_TRUE(QuadsOf("border_corner").empty());
     EXPECT_TRUE(QuadsOf("straight_shortl").empty());
     EXPECT_FALSE(QuadsOf("straight_border").empty());
+}
+
+// An item that writes down every layer it is asked to draw.
+class LayerLog : public CM3Item {
+public:
+    LayerLog(int itemKind, std::string name, std::vector<std::string>* log)
+        : CM3Item(itemKind), name_(std::move(name)), log_(log) {}
+    void Render(int layer) override { log_->push_back(name_ + " " + std::to_string(layer)); }
+    void RenderOverlay(int layer) override { log_->push_back(name_ + " overlay " + std::to_string(layer)); }
+    void Destroy() override { QueueOnDyingList(); }
+
+private:
+    std::string name_;
+    std::vector<std::string>* log_;
+};
+
+TEST_F(BoardDrawingTest, ItemsAndDyingItemsDrawOnTheirLayersInOrder) {
+    Build({"#"});
+    std::vector<std::string> log;
+    auto* cell = new CM3Cell;
+    board->cells[CellIndex(0, 0)] = cell;
+    cell->item = new LayerLog(M3Kind_Stump, "stump", &log);
+    cell->incomingItem = new LayerLog(M3Kind_Standart, "incoming", &log);
+    board->dyingItems.emplace_back(new LayerLog(M3Kind_Standart, "figure", &log));
+    board->dyingItems.emplace_back(new LayerLog(M3Kind_Bonus, "bonus", &log));
+    board->dyingItems.emplace_back(new LayerLog(M3Kind_Snow, "snow", &log));
+    board->Render();
+
+    const std::set<int> itemLayers = {4, 10, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 24, 33, 37};
+    std::vector<std::string> expected;
+    for (int layer = 0; layer < 38; ++layer) {
+        const std::string l = std::to_string(layer);
+        if (layer == 3) expected.push_back("stump 3");
+        if (layer == 14) expected.insert(expected.end(), {"snow 14", "stump overlay 14"});
+        if (itemLayers.count(layer)) expected.insert(expected.end(), {"stump " + l, "incoming " + l});
+        if (layer == 27 || layer == 32) expected.insert(expected.end(), {"figure " + l, "bonus 27", "snow " + l});
+        if (layer == 34) expected.push_back("bonus 27");
+    }
+    EXPECT_EQ(log, expected);
+}
+
+TEST_F(BoardDrawingTest, ChainsShowWithTheirTimeAndFadeWhenLeaving) {
+    struct Case {
+        double chainTime;
+        bool leaving;
+        double leaveClock;
+        int alpha, additiveAlpha;  // -1: not drawn
+    } cases[] = {
+        {0.0, false, 0, -1, -1},  {0.5, false, 0, 128, 128}, {1.5, false, 0, 255, 128},
+        {2.0, false, 0, 255, -1}, {1.5, true, 0.35, 128, 64}, {1.5, true, 0.8, -1, -1},
+    };
+    env.kiln.AddPicture("graph\\m3\\Chain.png", 100, 60);
+    board->assets.LoadGraphics();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.chainTime);
+        Build({"# A"});
+        CM3Item* item = board->GetCell(1, 0)->item;
+        item->chainTime = k.chainTime;
+        board->leaving = k.leaving;
+        board->leaveClock = k.leaveClock;
+        Record([](CM3& b) { b.RenderCell(b.GetCell(1, 0), 19); });
+        const std::vector<Drawn> all = QuadsOf("Chain");
+        int alpha = -1, additive = -1;
+        for (const Drawn& d : all) {
+            EXPECT_EQ(d.x0, 64 + 2);
+            EXPECT_EQ(d.x1 - d.x0, 50) << "half size";
+            (d.blend == uint32_t(Blend_AlphaBlend) ? alpha : additive) = d.alpha;
+        }
+        EXPECT_EQ(alpha, k.alpha);
+        EXPECT_EQ(additive, k.additiveAlpha);
+    }
+}
+
+TEST_F(BoardDrawingTest, TileFlightsDrawOverTheHudAndOtherFlightsOnTheBoard) {
+    env.kiln.AddPicture("particles\\dot.png", 16, 16);
+    env.kiln.AddFile("particles\\tiles_flight_1.psi", EffectXml("ps", PsiAttributes()));
+    board->assets.LoadGraphics();
+    const CParticleSystemInfo* info = board->assets.Particles("particles\\tiles_flight_1.psi");
+    ASSERT_NE(info, nullptr);
+    auto flight = [&](int type) {
+        auto f = std::make_unique<CM3FlyingObject>();
+        f->type = type;
+        f->trail = std::make_unique<CPSPolyTrailEffectFromTrunk>();
+        f->trail->head = std::make_unique<CParticleSystem>();
+        f->trail->head->Init(info);
+        f->trail->Start(100, 400, 600, 25, 0xFFFF00);
+        for (int i = 0; i < 5; ++i) f->trail->Update(0.05);
+        return f;
+    };
+    struct Case {
+        int type;
+        bool onBoard, overHud;
+    } cases[] = {{CM3FlyingObject::kTileFlight, false, true}, {1, true, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.type);
+        Build({"a"});
+        board->flyingObjects.push_back(flight(k.type));
+        Record([](CM3& b) { b.Render(); });
+        EXPECT_EQ(!QuadsOf("dot").empty(), k.onBoard);
+        Record([](CM3&) { CM3HudPostRenderHook(); });
+        EXPECT_EQ(!QuadsOf("dot").empty(), k.overHud);
+    }
+    g_m3 = nullptr;
+    Record([](CM3&) { CM3HudPostRenderHook(); });
+    EXPECT_TRUE(Quads().empty()) << "no board, nothing over the HUD";
 }
 
 }  // namespace
