@@ -14,6 +14,10 @@ namespace fs = std::filesystem;
 
 const char* kFonts = "<font name=\"a\" tex=\"a.png\" fnt=\"a.fnt\" face=\"DejaVuSans.ttf\" size=\"12\"/>\n";
 const char* kSounds = "<effect file=\"sound\\x.ogg\" kind=\"click\" length=\"0.05\"/>\n";
+const char* kEffects =
+    "<particles file=\"particles\\p.psi\" look=\"burst\" color=\"F2A541\"/>\n"
+    "<beam file=\"particles\\b.psb\" look=\"rays\"/>\n"
+    "<scene file=\"s\\a.scn\" texture=\"t.png\" motion=\"bob\" frames=\"4\"/>\n";
 
 class ContentBuild : public ::testing::Test {
 protected:
@@ -21,6 +25,7 @@ protected:
         scratch_ = std::make_unique<testsupport::ScratchFolder>();
         root_ = *scratch_ / "";
         fs::create_directories(root_ / "data" / "recipes");
+        Write("recipes/effects.xml", kEffects);
     }
 
     void Write(const std::string& rel, const std::string& text) {
@@ -52,7 +57,8 @@ TEST_F(ContentBuild, LaysOutHandWrittenAndMadeFilesUnderTheirNames) {
     ASSERT_TRUE(Build(&error)) << error;
     const fs::path out = root_ / "out";
     for (const char* present : {"strings.xml", "dialogs/x.txt", "fonts/fonts.xml", "fonts/a.png", "fonts/a.fnt",
-                                "sound/x.ogg", "graph/cursor.png", "graph/iface/IFACE_side_pattern_01.png"})
+                                "sound/x.ogg", "graph/cursor.png", "graph/iface/IFACE_side_pattern_01.png",
+                                "particles/p.psi", "particles/b.psb", "s/a.scn"})
         EXPECT_TRUE(fs::exists(out / present)) << present;
     for (const char* absent : {"README", "recipes", "stale.txt"}) EXPECT_FALSE(fs::exists(out / absent)) << absent;
     EXPECT_EQ(fs::file_size(out / "fonts/a.fnt"), 2048u);
@@ -65,6 +71,7 @@ TEST_F(ContentBuild, BrokenRecipesFailWithAMessage) {
         const char* fonts;
         const char* sounds;
         const char* expect;  // a part of the message
+        const char* effects = kEffects;
     };
     const Case cases[] = {
         {"font recipe that is not XML", "<font name=\"a\"", kSounds, "fonts.xml"},
@@ -84,10 +91,16 @@ TEST_F(ContentBuild, BrokenRecipesFailWithAMessage) {
         {"font texture at an absolute path", "<font name=\"a\" tex=\"/tmp/a.png\" fnt=\"a.fnt\" face=\"DejaVuSans.ttf\"/>",
          kSounds, "not a name"},
         {"negative tempo", kFonts, "<music file=\"music\\m.ogg\" style=\"calm\" tempo=\"-5\"/>", "\"tempo\""},
+        {"particle look unknown", kFonts, kSounds, "sparks", "<particles file=\"p.psi\" look=\"sparks\"/>"},
+        {"colour not RRGGBB", kFonts, kSounds, "\"color\"", "<beam file=\"b.psb\" look=\"rays\" color=\"red\"/>"},
+        {"scene motion unknown", kFonts, kSounds, "spin", "<scene file=\"a.scn\" texture=\"t.png\" motion=\"spin\"/>"},
+        {"scene without texture", kFonts, kSounds, "\"texture\"", "<scene file=\"a.scn\" motion=\"bob\"/>"},
+        {"effects recipe that is not XML", kFonts, kSounds, "effects.xml", "<particles file="},
     };
     for (const Case& c : cases) {
         Write("recipes/fonts.xml", c.fonts);
         Write("recipes/sounds.xml", c.sounds);
+        Write("recipes/effects.xml", c.effects);
         std::string error;
         EXPECT_FALSE(Build(&error)) << c.what;
         EXPECT_NE(error.find(c.expect), std::string::npos) << c.what << ": " << error;

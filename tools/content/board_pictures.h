@@ -14,6 +14,9 @@ constexpr int kBoardCell = 64;
 constexpr int kFigureSize = 2 * kBoardCell;
 
 const std::vector<PictureRecipe>& BoardPictureRecipes();
+// The items' pictures and pieces, the particle textures and the scene textures
+// (item_pictures.cpp).
+const std::vector<PictureRecipe>& ItemPictureRecipes();
 
 // One figure by its shape name ("circle", "triangle", "star", "square", "diamond",
 // "hexagon") in its colour, for tests.

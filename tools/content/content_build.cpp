@@ -3,6 +3,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tools/content/effect_maker.h"
 #include "tools/content/font_maker.h"
 #include "tools/content/pictures.h"
 #include "tools/content/sound_maker.h"
@@ -290,6 +293,56 @@ bool AddSoundJobs(const fs::path& recipes, const fs::path& out, std::vector<Job>
     return true;
 }
 
+// effects.xml recipe: <particles file look [color direction]/>, <beam file look
+// [color]/> and <scene file texture motion [size frames]/>; one job per file.
+bool AddEffectJobs(const fs::path& recipes, const fs::path& out, std::vector<Job>* jobs, std::string* error) {
+    TiXmlDocument doc;
+    if (!LoadRecipe(recipes / "effects.xml", &doc, error)) return false;
+    for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const std::string kind = e->Value();
+        if (kind != "particles" && kind != "beam" && kind != "scene") continue;
+        std::string file, look;
+        if (!FileName(e, "file", &file, error)) return false;
+        const fs::path path = out / RelativePath(file);
+        uint32_t color = 0xFFFFFF;
+        if (const char* c = e->Attribute("color")) {
+            char* end = nullptr;
+            color = uint32_t(std::strtoul(c, &end, 16));
+            if (std::strlen(c) != 6 || *end) {
+                *error = "a <" + kind + "> at line " + std::to_string(e->Row()) + ": \"color\" must be RRGGBB";
+                return false;
+            }
+        }
+        if (kind == "scene") {
+            SceneRecipe r;
+            if (!Text(e, "texture", &r.texture, error) || !Text(e, "motion", &r.motion, error) ||
+                !Number(e, "size", 1, 1024, &r.size, error) || !Number(e, "frames", 1, 1000, &r.frames, error))
+                return false;
+            jobs->push_back([r, path](std::string* error) {
+                std::vector<uint8_t> bytes;
+                return SceneBytes(r, &bytes, error) && WriteBytes(path, std::string(bytes.begin(), bytes.end()), error);
+            });
+            continue;
+        }
+        if (!Text(e, "look", &look, error)) return false;
+        if (kind == "beam") {
+            const BeamRecipe r{look, color};
+            jobs->push_back([r, path](std::string* error) {
+                std::string xml;
+                return BeamXml(r, &xml, error) && WriteBytes(path, xml, error);
+            });
+        } else {
+            ParticleRecipe r{look, color, 0};
+            if (!Number(e, "direction", -360, 360, &r.direction, error)) return false;
+            jobs->push_back([r, path](std::string* error) {
+                std::string xml;
+                return ParticleXml(r, &xml, error) && WriteBytes(path, xml, error);
+            });
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string RelativePath(const std::string& resourceName) {
@@ -329,11 +382,11 @@ bool BuildContent(const BuildOptions& options, std::string* error) {
         return false;
     }
     if (!CopyHandWritten(data, out, error)) return false;
-    // Both recipes are read before anything is drawn, so a broken one fails at once.
+    // The recipes are read before anything is drawn, so a broken one fails at once.
     FontList fonts;
     std::vector<Job> jobs;
     if (!ReadFontRecipe(data / "recipes", options.fontFolder, &fonts, error) ||
-        !AddSoundJobs(data / "recipes", out, &jobs, error))
+        !AddSoundJobs(data / "recipes", out, &jobs, error) || !AddEffectJobs(data / "recipes", out, &jobs, error))
         return false;
     AddFontJobs(&fonts, out, &jobs);
     AddPictureJobs(out, PictureContext{options.fontFolder}, &jobs);

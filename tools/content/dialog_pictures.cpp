@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "tools/content/font_maker.h"
 #include "tools/content/pictures.h"
@@ -133,6 +134,151 @@ PictureRecipe::Draw DownArrowRecipe(int w, int h, double brightness) {
     };
 }
 
+// A small round HUD button: a dusk-violet disc with a cream rim and its icon.
+PictureRecipe::Draw RoundButtonRecipe(int size, double brightness, std::function<void(Image*, double)> icon) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        *image = Image(size, size + 3, 0);
+        const double c = size / 2.0;
+        image->FillCircle(c, c + 3, c, ShadeColor(kNightBlue, 0.8));
+        image->FillCircle(c, c, c, ShadeColor(kCream, 0.85 * brightness));
+        image->FillCircle(c, c, c - 3, ShadeColor(kDuskViolet, brightness));
+        image->FillCircle(c - c * 0.25, c - c * 0.3, c * 0.35, WithAlpha(0xFFFFFFFF, 0.12));
+        icon(image, brightness);
+        return true;
+    };
+}
+
+// A round button lettered with one bold sign, such as "?".
+PictureRecipe::Draw SignButtonRecipe(int size, const std::string& sign) {
+    return [=](const PictureContext& context, Image* image, std::string* error) {
+        bool ok = true;
+        RoundButtonRecipe(size, 1.0, [](Image*, double) {})(context, image, error);
+        ok = DrawTextLine(image, context.fontFolder + kBoldFace, int(size * 0.62), sign, size / 2.0, size * 0.74,
+                          kCream, 0, error);
+        return ok;
+    };
+}
+
+// The eye of the "hide the board" button.
+void EyeIcon(Image* img, double brightness) {
+    const double c = img->Width() / 2.0, r = img->Width() * 0.3;
+    const uint32_t ink = ShadeColor(kCream, brightness);
+    img->FillShape(0, 0, img->Width(), img->Width(), [&](double x, double y) {
+        const double dx = (x - c) / r, dy = (y - c) / (r * 0.55);
+        return dx * dx + dy * dy <= 1;
+    }, [&](double, double) { return ink; });
+    img->FillCircle(c, c, r * 0.42, kNightBlue);
+    img->FillCircle(c - r * 0.12, c - r * 0.12, r * 0.12, ink);
+}
+
+// The hint button's lamp: an amber bulb with a cream base.
+void LampIcon(Image* img, double brightness) {
+    const double c = img->Width() / 2.0, s = img->Width() / 44.0;
+    img->FillCircle(c, c - 3 * s, 10 * s, ShadeColor(kLampAmber, brightness));
+    img->FillCircle(c - 3 * s, c - 6 * s, 3.5 * s, WithAlpha(0xFFFFFFFF, 0.5 * brightness));
+    img->FillRoundRect(c - 5 * s, c + 7 * s, 10 * s, 7 * s, 2 * s, ShadeColor(kCream, brightness));
+}
+
+// A translucent night-blue plate under the HUD's controls, with a thin amber edge.
+PictureRecipe::Draw HudPlateRecipe(int w, int h) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        *image = Image(w, h, 0);
+        image->FillRoundRect(0, -20, w, h + 20, 16, WithAlpha(kLampAmber, 0.55));
+        image->FillRoundRect(2, -20, w - 4, h + 18, 14, WithAlpha(kNightBlue, 0.82));
+        image->VerticalGradient(4, 0, w - 8, h / 2, WithAlpha(kDuskViolet, 0.45), WithAlpha(kDuskViolet, 0));
+        return true;
+    };
+}
+
+// A dark well with a cream rim: the fields behind counters and the limit bar.
+PictureRecipe::Draw WellRecipe(int w, int h) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        *image = Image(w, h, 0);
+        image->FillRoundRect(0, 0, w, h, h / 2.5, ShadeColor(kCream, 0.8));
+        image->FillRoundRect(2, 2, w - 4, h - 4, h / 2.5 - 2, ShadeColor(kNightBlue, 0.7));
+        image->VerticalGradient(4, h - 8, w - 8, 4, WithAlpha(kDuskViolet, 0), WithAlpha(kDuskViolet, 0.6));
+        return true;
+    };
+}
+
+// A bar that fills a well: lamp amber, lighter on top.
+PictureRecipe::Draw BarRecipe(int w, int h, uint32_t color) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        *image = Image(w, h, 0);
+        image->FillShape(0, 0, w, h, [&](double x, double y) {
+            const double r = h / 2.0;
+            const double cx = std::clamp(x, r, w - r);
+            return (x - cx) * (x - cx) + (y - r) * (y - r) <= r * r;
+        }, [&](double, double y) { return MixColor(ShadeColor(color, 1.3), ShadeColor(color, 0.8), y / h); });
+        return true;
+    };
+}
+
+// A gold coin with a stamped lamp: the HUD's coin and the level-complete coin.
+PictureRecipe::Draw CoinRecipe(int size) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        const double c = size / 2.0;
+        *image = Image(size, size, 0);
+        image->FillCircle(c, c, c - 1, 0xFFB07A1E);
+        image->FillShape(0, 0, size, size, [&](double x, double y) { return std::hypot(x - c, y - c) <= c * 0.84; },
+                         [&](double x, double y) { return MixColor(0xFFFFE08A, 0xFFE0A030, (x + y) / (2.0 * size)); });
+        image->FillCircle(c, c, c * 0.5, 0xFFD08F28);
+        image->FillCircle(c, c - c * 0.05, c * 0.28, 0xFFFFE9A8);
+        return true;
+    };
+}
+
+// The time-limit marker: a clock face.
+PictureRecipe::Draw ClockRecipe(int size) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        const double c = size / 2.0;
+        *image = Image(size, size, 0);
+        image->FillCircle(c, c, c - 1, ShadeColor(kLampAmber, 0.75));
+        image->FillCircle(c, c, c - 4, kCream);
+        image->StrokePolygon({{c, c}, {c, c * 0.35}}, 3, kNightBlue);
+        image->StrokePolygon({{c, c}, {c * 1.5, c}}, 3, kNightBlue);
+        image->FillCircle(c, c, 3, kNightBlue);
+        return true;
+    };
+}
+
+// The moves-limit marker: two arrows that swap places.
+PictureRecipe::Draw SwapRecipe(int size) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        const double s = size / 36.0;
+        *image = Image(size, size, 0);
+        image->FillCircle(size / 2.0, size / 2.0, size / 2.0 - 1, ShadeColor(kLampAmber, 0.75));
+        image->FillCircle(size / 2.0, size / 2.0, size / 2.0 - 4, kCream);
+        image->FillPolygon({{8 * s, 14 * s}, {20 * s, 6 * s}, {20 * s, 11 * s}, {28 * s, 11 * s}, {28 * s, 17 * s},
+                            {20 * s, 17 * s}, {20 * s, 22 * s}}, kNightBlue);
+        image->FillPolygon({{28 * s, 24 * s}, {18 * s, 31 * s}, {18 * s, 27 * s}, {9 * s, 27 * s}, {9 * s, 21 * s},
+                            {18 * s, 21 * s}, {18 * s, 17 * s}}, kDuskViolet);
+        return true;
+    };
+}
+
+// A soft amber ring: the hint button's blink layer.
+PictureRecipe::Draw RingGlowRecipe(int size) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        const double c = size / 2.0;
+        *image = Image(size, size, 0);
+        image->FillShape(0, 0, size, size, [](double, double) { return true; }, [&](double x, double y) {
+            const double d = std::fabs(std::hypot(x - c, y - c) - c * 0.78) / (c * 0.22);
+            return WithAlpha(0xFFFFD27A, d < 1 ? 0.9 * (1 - d) : 0);
+        });
+        return true;
+    };
+}
+
+// The close button of a dialog: a round stone-grey button with a cross.
+PictureRecipe::Draw CloseRecipe(int size) {
+    return RoundButtonRecipe(size, 1.0, [size](Image* img, double) {
+        const double a = size * 0.32, b = size * 0.68;
+        img->StrokePolygon({{a, a}, {b, b}}, 4, kCream);
+        img->StrokePolygon({{b, a}, {a, b}}, 4, kCream);
+    });
+}
+
 // The menu's title plate: the game's name in amber on a night-blue band.
 bool DrawMenuTitle(const PictureContext& context, Image* image, std::string* error) {
     *image = Image(640, 120, 0);
@@ -199,6 +345,41 @@ const std::vector<PictureRecipe>& DialogPictureRecipes() {
             {"dialogs\\menu_games.png", ButtonRecipe(320, 68, kDuskViolet, "More games")},
             {"dialogs\\menu_exit.png", ButtonRecipe(320, 68, kStoneGrey, "Exit")},
             {"dialogs\\menu_glow.png", GlowRecipe(320, 68)},
+            // The match-3 HUD: plates, buttons, the limit display, coins and the hint lamp.
+            {"dialogs\\hud_plate_left.png", HudPlateRecipe(400, 56)},
+            {"dialogs\\hud_plate_goals.png", HudPlateRecipe(246, 52)},
+            {"dialogs\\hud_plate_limit.png", HudPlateRecipe(360, 56)},
+            {"dialogs\\hud_plate_right.png", HudPlateRecipe(320, 56)},
+            {"dialogs\\hud_menu.png", ButtonRecipe(110, 44, kLampAmber, "Menu")},
+            {"dialogs\\hud_menu_glow.png", GlowRecipe(110, 44)},
+            {"dialogs\\hud_help.png", SignButtonRecipe(44, "?")},
+            {"dialogs\\hud_hide.png", RoundButtonRecipe(44, 1.0, EyeIcon)},
+            {"dialogs\\hud_hint.png", RoundButtonRecipe(44, 1.0, LampIcon)},
+            {"dialogs\\hud_hint_off.png", RoundButtonRecipe(44, 0.5, LampIcon)},
+            {"dialogs\\hud_hint_blink.png", RingGlowRecipe(60)},
+            {"dialogs\\hud_round_glow.png", GlowRecipe(44, 44)},
+            {"dialogs\\hud_limit_frame.png", WellRecipe(230, 32)},
+            {"dialogs\\hud_limit_bar.png", BarRecipe(222, 24, kLampAmber)},
+            {"dialogs\\hud_clock.png", ClockRecipe(36)},
+            {"dialogs\\hud_moves.png", SwapRecipe(36)},
+            {"dialogs\\hud_field.png", WellRecipe(84, 40)},
+            {"dialogs\\hud_coin.png", CoinRecipe(36)},
+            {"graph\\i\\iface_m3_field_smallest.png", WellRecipe(70, 44)},
+            // The level dialogs: their buttons, the coin and the progress bar.
+            {"dialogs\\btn_collect.png", ButtonRecipe(220, 56, kLampAmber, "Collect")},
+            {"dialogs\\btn_replay.png", ButtonRecipe(220, 56, kDuskViolet, "Play again")},
+            {"dialogs\\btn_try_again.png", ButtonRecipe(220, 56, kLampAmber, "Try again")},
+            {"dialogs\\btn_leave.png", ButtonRecipe(220, 56, kStoneGrey, "Leave")},
+            {"dialogs\\btn_skip.png", ButtonRecipe(220, 56, kLampAmber, "Skip")},
+            {"dialogs\\btn_keep.png", ButtonRecipe(220, 56, kStoneGrey, "Keep playing")},
+            {"dialogs\\btn_wide_glow.png", GlowRecipe(220, 56)},
+            {"dialogs\\btn_close.png", CloseRecipe(48)},
+            {"dialogs\\menu_resume.png", ButtonRecipe(320, 68, kLampAmber, "Resume")},
+            {"dialogs\\menu_restart.png", ButtonRecipe(320, 68, kDuskViolet, "Restart")},
+            {"dialogs\\menu_leave.png", ButtonRecipe(320, 68, kStoneGrey, "Leave level")},
+            {"dialogs\\coin_big.png", CoinRecipe(64)},
+            {"dialogs\\progress_frame.png", WellRecipe(500, 36)},
+            {"dialogs\\progress_bar.png", BarRecipe(488, 24, 0xFF6FBF73)},
             {"helps\\help_back.png", PanelRecipe(1000, 640)},
             {"helps\\btn_prev.png", ArrowRecipe(64, 64, true, false, 1.0)},
             {"helps\\btn_next.png", ArrowRecipe(64, 64, false, false, 1.0)},

@@ -283,6 +283,8 @@ const std::vector<PictureRecipe>& PictureRecipes() {
         all.insert(all.end(), dialogs.begin(), dialogs.end());
         const auto& board = BoardPictureRecipes();
         all.insert(all.end(), board.begin(), board.end());
+        const auto& items = ItemPictureRecipes();
+        all.insert(all.end(), items.begin(), items.end());
         return all;
     }();
     return recipes;
