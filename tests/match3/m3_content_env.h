@@ -89,6 +89,7 @@ protected:
         CProfileManager::SetProfilesPathForTesting((*scratch_ / "Profiles.dat").string());
         Seed(1);
         g_resourceManager = new CResourceManager;
+        g_resourceManager->LoadFonts();
     }
     void TearDown() override {
         board.reset();

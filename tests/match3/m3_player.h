@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -139,11 +140,13 @@ inline bool ColourRemovesTile(const CM3& board, int colour, int tileNumber) {
     return std::find(tiles.begin(), tiles.end(), tileNumber) != tiles.end();
 }
 
-// The windows the move itself matches and the goal tiles its matched cells clear,
-// found on a swapped snapshot (the board is not touched).
+// The windows the move itself matches, the goal tiles its matched cells clear, and
+// how near its matched cells come to a tile that is left (Manhattan distance; 0 with
+// no tile left), found on a swapped snapshot (the board is not touched).
 struct MoveEffect {
     int windows = 0;
     int goalTiles = 0;
+    int tileDistance = 0;
 };
 
 inline MoveEffect EffectOf(const CM3& board, const Move& m) {
@@ -154,20 +157,29 @@ inline MoveEffect EffectOf(const CM3& board, const Move& m) {
     MoveEffect e;
     e.windows = board.FindMatches(snap, &mask);
     if (e.windows == 0) return e;
+    int nearest = -1;
     for (int i = 0; i < kBoardCells; ++i) {
+        if (!mask[i]) continue;
+        for (const CM3Cell* tile : board.cells)
+            if (tile && tile->tile) {
+                const int d = std::abs(tile->column - i / kBoardRows) + std::abs(tile->row - i % kBoardRows);
+                if (nearest < 0 || d < nearest) nearest = d;
+            }
         const CM3Cell* cell = board.cells[i];
-        if (!mask[i] || !cell || !cell->tile) continue;
+        if (!cell || !cell->tile) continue;
         const CM3Item* item = snap[i];
         if (CM3Item::GetKind(item) != M3Kind_Standart) continue;
         if (ColourRemovesTile(board, static_cast<const CM3StandartItem*>(item)->colour, cell->tileNumber))
             ++e.goalTiles;
     }
+    e.tileDistance = std::max(nearest, 0);
     return e;
 }
 
 // A seeded player: among the valid moves it takes one that clears the most goal
-// tiles, else any; ties are broken by its own generator, never the engine's, so it
-// draws no number the board would otherwise draw.
+// tiles; when none clears any, one that matches nearest to a tile that is left (so
+// the figures around the tiles keep changing). Ties are broken by its own generator,
+// never the engine's, so it draws no number the board would otherwise draw.
 class SearchingPlayer {
 public:
     explicit SearchingPlayer(uint32_t seed) : state_(seed) {}
@@ -178,7 +190,8 @@ public:
         int best = -1;
         std::vector<Move> picks;
         for (const Move& m : moves) {
-            const int score = EffectOf(board, m).goalTiles;
+            const MoveEffect e = EffectOf(board, m);
+            const int score = e.goalTiles > 0 ? 1000 + e.goalTiles : std::max(0, 999 - e.tileDistance);
             if (score > best) {
                 best = score;
                 picks.clear();
