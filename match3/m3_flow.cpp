@@ -558,6 +558,7 @@ void CM3::OnMessage(int code, CPicturesSet* sender) {
         } else if (code == kFadedOut) {
             if (skipOffered) {
                 skipped = true;
+                ended = goalsMet = true;  // the clock stops at the limits set here
                 movesMade = level.movesLimit;
                 elapsedTime = level.timeLimit;
             }

@@ -210,6 +210,9 @@ void CM3::ClearLevel() {
     timeSinceEnd = 0.0;
     lastMoveCount = 0;
     reshuffles = 0;
+    reshuffleRunning = reshuffleRequested = false;
+    reshuffleClock = reshuffleAngle = reshuffleSpin = 0.0;
+    reshuffleGaveUp_ = false;
     coinsCollected = 0;
     boxLevel = false;
     skipped = false;
@@ -218,8 +221,6 @@ void CM3::ClearLevel() {
     startSoundPlayed = false;
     leaving = restartAfterLeaving = false;
     leaveClock = 0.0;
-    reshuffleRunning = reshuffleRequested = false;
-    reshuffleClock = reshuffleAngle = reshuffleSpin = 0.0;
     bombGroupsPresent = flashingGroup = flashState = 0;
     flashValue = flashOutput = 0.0;
     coinsOrTrunksRemain = 10;

@@ -1,6 +1,7 @@
 // The turn rules of the board: swaps, the match search and its resolution, falling
 // and generator cells, the move count and the reshuffle of a stuck board.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -88,17 +89,19 @@ bool CM3::IncomingCannotMoveOn(int column, int row, bool diagonalOnly) const {
 }
 
 int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
+    if (mask) mask->fill(0);
     if (goalsMet) return 0;
     CM3MatchMask local{};
-    if (mask) mask->fill(0);
-    auto matchable = [&](int c, int r) -> const CM3StandartItem* {
-        const CM3Item* item = snapshot[CellIndex(c, r)];
-        if (!item || item->kind != M3Kind_Standart || !item->AtRest()) return nullptr;
-        if (!IsCellUsable(GetCell(item->column, item->row))) return nullptr;
+    // The figures the search may use, looked at once per cell.
+    std::array<const CM3StandartItem*, kBoardCells> figures{};
+    for (int i = 0; i < kBoardCells; ++i) {
+        const CM3Item* item = snapshot[i];
+        if (!item || item->kind != M3Kind_Standart || !item->AtRest()) continue;
+        if (!IsCellUsable(GetCell(item->column, item->row))) continue;
         auto* figure = static_cast<const CM3StandartItem*>(item);
-        if (figure->skipInitialAnalysis) return nullptr;
-        return figure;
-    };
+        if (!figure->skipInitialAnalysis) figures[i] = figure;
+    }
+    auto matchable = [&](int c, int r) { return figures[CellIndex(c, r)]; };
     auto sameColour = [](const CM3StandartItem* a, const CM3StandartItem* b, const CM3StandartItem* d) {
         return a && b && d && a->colour == b->colour && a->colour == d->colour;
     };
@@ -406,9 +409,8 @@ bool CM3::IsFallPendingAbove(int column, int row, int direction) const {
     if (cell->item && !ItemMayFall(cell->item, direction)) return false;
     for (int r = row; r >= 1; --r) {
         const CM3Cell* up = GetCell(column, r);
-        // Nothing falls through a hole or a wall.
-        if (!up || CM3Cell::HasBottomWall(up)) return false;
-        if (up->incomingItem) return true;
+        if (CM3Cell::HasBottomWall(up)) return false;
+        if (up && up->incomingItem) return true;
     }
     return false;
 }

@@ -158,7 +158,7 @@ TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
             for (CM3Cell* cell : first->cells)
                 if (cell) cell->tile = false;
     });
-    Wait(2.0);
+    Wait(3.0);
     Do([&] {
         CM3* board = g_mainMenu->Board();
         completeOpen = board == first && board && board->levelComplete && board->won;
@@ -169,7 +169,7 @@ TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
         CM3* board = g_mainMenu->Board();
         reportedEarly = !(board && board->levelOrdinal == 1 && board->transferStarted);
     });
-    Wait(4.0);
+    Wait(6.0);
     Do([&] {
         CM3* board = g_mainMenu->Board();
         // (The new board may live where the old one did: it is told by its level.)

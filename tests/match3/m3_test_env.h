@@ -160,4 +160,46 @@ inline void BuildBoard(CM3& board, const std::vector<std::string>& lines) {
     if (board.level.paletteCount == 0) board.level.paletteCount = kPaletteSize;
 }
 
+// One frame of the turn as the board's frame update runs it: every cell (rows
+// outer), the match pass, the fall step, the dying and flying lists and the quiet
+// time. The reshuffle check runs only when asked for.
+inline void TurnFrame(CM3& board, double dt, bool reshuffle = false) {
+    board.busy = false;
+    for (int r = 0; r < kBoardRows; ++r)
+        for (int c = 0; c < kBoardColumns; ++c)
+            if (CM3Cell* cell = board.GetCell(c, r)) cell->Update(dt);
+    board.ResolveMatches();
+    board.DropItems();
+    for (auto& item : board.dyingItems) item->Update(dt);
+    board.dyingItems.remove_if([](const std::unique_ptr<CM3Item>& item) { return item->deathFinished; });
+    for (auto& flight : board.flyingObjects) board.UpdateFlyingObject(flight.get(), dt);
+    board.flyingObjects.remove_if([](const std::unique_ptr<CM3FlyingObject>& f) { return f->finished; });
+    if (!board.flyingObjects.empty()) board.quietTime = 0.0;
+    if (reshuffle) board.ReshuffleIfStuck(dt);
+    board.quietTime += dt;
+}
+
+// Frames of a fixed length for that many seconds.
+inline void RunFrames(CM3& board, double seconds, double dt = 1.0 / 60, bool reshuffle = false) {
+    for (int i = 0, n = int(seconds / dt + 0.5); i < n; ++i) TurnFrame(board, dt, reshuffle);
+}
+
+// The colours of a board as text rows: 'a'.. for figures, '.' empty, '#' hole,
+// '*' any other item.
+inline std::vector<std::string> Colours(const CM3& board, int columns, int rows) {
+    std::vector<std::string> out;
+    for (int r = 0; r < rows; ++r) {
+        std::string line;
+        for (int c = 0; c < columns; ++c) {
+            const CM3Cell* cell = board.GetCell(c, r);
+            if (!cell) line += '#';
+            else if (!cell->item) line += '.';
+            else if (cell->item->kind != M3Kind_Standart) line += '*';
+            else line += char('a' + static_cast<const CM3StandartItem*>(cell->item)->colour);
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
 }  // namespace m3test

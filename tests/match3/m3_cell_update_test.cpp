@@ -1,0 +1,287 @@
+// The cell's frame step: the end of a matched or hit item, the explosion after a hit,
+// broken walls, freezing and ice, pending figures, fire and the cell's clocks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "framework/effects/particle_system.h"
+#include "tests/framework/effects/effect_files.h"
+#include "tests/match3/m3_test_env.h"
+
+using m3test::BoardEnv;
+using m3test::BuildBoard;
+
+namespace {
+
+class CellUpdateTest : public ::testing::Test {
+protected:
+    BoardEnv env;
+    CM3& board = env.NewBoard();
+
+    // Every cell's frame step, rows outer, with the busy flag cleared first.
+    void Frame(double dt) {
+        board.busy = false;
+        for (int r = 0; r < kBoardRows; ++r)
+            for (int c = 0; c < kBoardColumns; ++c)
+                if (CM3Cell* cell = board.GetCell(c, r)) cell->Update(dt);
+    }
+    void Run(double seconds, double dt = 1.0 / 60) {
+        for (int i = 0, n = int(seconds / dt + 0.5); i < n; ++i) Frame(dt);
+    }
+    // An effect description of particles living `life` seconds, emitting for `emit`
+    // seconds (-1: until stopped).
+    void AddEffect(const char* name, const char* emit, const char* life) {
+        Attributes a = PsiAttributes();
+        a["Lifetime"] = emit;
+        a["ParticleLifeMin"] = a["ParticleLifeMax"] = life;
+        env.kiln.AddPicture("particles\\dot.png", 16, 16);
+        env.kiln.AddFile(name, EffectXml("ps", a));
+    }
+};
+
+TEST_F(CellUpdateTest, AHitItemDies01SecondAfterItsHitDelayWhateverTheFrameTime) {
+    struct Case {
+        int sourceColumn, sourceRow;
+        double dt;
+    } cases[] = {
+        {0, 0, 1.0 / 60}, {1, 0, 1.0 / 60}, {0, 0, 1.0 / 144}, {0, 2, 1.0 / 30}, {2, 2, 0.021}, {2, 1, 1.0 / 60},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "source (" << k.sourceColumn << ", " << k.sourceRow << "), dt " << k.dt);
+        BuildBoard(board, {"a b c", "d e f", "g h i"});
+        CM3Cell* cell = board.GetCell(1, 1);
+        CM3Cell::Hit(cell, k.sourceColumn, k.sourceRow, true);
+        ASSERT_TRUE(cell->item && cell->item->dying);
+        const double delay = cell->hitDelay;
+        EXPECT_NEAR(delay, std::hypot(k.sourceColumn - 1.0, k.sourceRow - 1.0) * 0.1, 1e-9);
+        double gone = -1;
+        for (int i = 1; i <= 200 && gone < 0; ++i) {
+            Frame(k.dt);
+            if (!cell->item) gone = i * k.dt;
+        }
+        ASSERT_GT(gone, 0) << "the item finished dying";
+        EXPECT_NEAR(gone, delay + 0.1, 2 * k.dt);
+        EXPECT_EQ(cell->hitDelay, 0.0);
+        ASSERT_EQ(board.dyingItems.size(), 1u);
+        board.dyingItems.clear();
+    }
+}
+
+TEST_F(CellUpdateTest, TheEndOfTheHitDelayShakesTheOpenNeighbours) {
+    BuildBoard(board, {"a b c", "d e|f", "g h i"});
+    CM3Cell* cell = board.GetCell(1, 1);
+    board.GetCell(1, 2)->blocked = true;
+    CM3Cell::Hit(cell, 0, 0, true);
+    auto shaking = [&](int c, int r) { return static_cast<CM3StandartItem*>(board.GetCell(c, r)->item)->shake; };
+    Run(0.1);
+    EXPECT_FALSE(shaking(0, 1)) << "not before the delay ends";
+    Run(0.05);
+    EXPECT_TRUE(shaking(0, 1));
+    EXPECT_TRUE(shaking(1, 0));
+    EXPECT_FALSE(shaking(2, 1)) << "behind a wall";
+    EXPECT_FALSE(shaking(1, 2)) << "a blocked cell";
+    EXPECT_FALSE(shaking(0, 0)) << "a diagonal neighbour";
+    EXPECT_TRUE(cell->explosion);
+    board.quietTime = 1.0;
+    Frame(1.0 / 60);
+    EXPECT_EQ(board.quietTime, 0.0) << "the explosion keeps the board from being quiet";
+    Run(0.5);
+    EXPECT_FALSE(cell->explosion) << "it ends with its time";
+    board.quietTime = 1.0;
+    Frame(1.0 / 60);
+    EXPECT_EQ(board.quietTime, 1.0);
+}
+
+TEST_F(CellUpdateTest, ABrokenWallIsGoneAThirtiethOfASecondLater) {
+    for (double dt : {1.0 / 60, 1.0 / 120, 1.0 / 30, 1.0 / 45}) {
+        SCOPED_TRACE(testing::Message() << "dt " << dt);
+        BuildBoard(board, {"abb", "-b"});
+        CM3Cell* cell = board.GetCell(0, 0);
+        cell->rightEdge.hit = 1.0;
+        cell->bottomEdge.hit = 1.0;
+        const int frames = int(std::ceil((1.0 / 30) / dt - 1e-9));
+        for (int i = 1; i < frames; ++i) Frame(dt);
+        EXPECT_TRUE(CM3Cell::HasRightWall(cell)) << "still fading";
+        if (frames > 1) EXPECT_LT(CM3Cell::GetRightWallAnim(cell), 1.0);
+        Frame(dt);
+        EXPECT_FALSE(CM3Cell::HasRightWall(cell));
+        EXPECT_FALSE(CM3Cell::HasBottomWall(cell));
+        EXPECT_EQ(CM3Cell::GetRightWallType(cell), M3Wall_None);
+        Run(0.5, dt);
+        EXPECT_FALSE(CM3Cell::HasRightWall(cell)) << "and stays gone";
+    }
+    // An intact wall is left alone.
+    BuildBoard(board, {"abb"});
+    Run(0.5);
+    EXPECT_TRUE(CM3Cell::HasRightWall(board.GetCell(0, 0)));
+}
+
+TEST_F(CellUpdateTest, AFrozenCellIcesAfterASecondAndKeepsTheBoardBusyUntilTheFirstMove) {
+    BuildBoard(board, {"a b"});
+    CM3Cell* cell = board.GetCell(0, 0);
+    cell->frozen = true;
+    Run(0.9);
+    EXPECT_TRUE(board.busy);
+    EXPECT_FALSE(cell->iced);
+    Run(0.15);
+    EXPECT_TRUE(cell->iced);
+    EXPECT_FALSE(cell->frozen);
+    EXPECT_FALSE(board.busy);
+    EXPECT_FALSE(board.IsCellSelectable(0, 0));
+
+    BuildBoard(board, {"a b"});
+    board.GetCell(0, 0)->frozen = true;
+    board.movesMade = 1;
+    Run(0.5);
+    EXPECT_FALSE(board.busy) << "after the first move freezing does not hold the board";
+}
+
+TEST_F(CellUpdateTest, IceFormsWhenItsEffectHasEndedAndBreaksOnAHit) {
+    AddEffect("particles\\freeze_spawn.psi", "0.3", "0.1");
+    board.assets.LoadGraphics();
+    BuildBoard(board, {"a b"});
+    CM3Cell* cell = board.GetCell(0, 0);
+    cell->frozen = true;
+    Run(1.1);
+    EXPECT_NE(cell->iceParticles, nullptr);
+    EXPECT_FALSE(cell->iced) << "the ice waits for its effect";
+    Run(0.5);
+    EXPECT_TRUE(cell->iced);
+    EXPECT_EQ(cell->iceParticles, nullptr);
+
+    cell->iceHit = true;
+    cell->hitDelay = 0.05;
+    Frame(1.0 / 60);
+    EXPECT_TRUE(cell->iced) << "a hit breaks the ice once its delay has run out";
+    Run(0.1);
+    EXPECT_FALSE(cell->iced);
+    EXPECT_TRUE(cell->iceHit);
+}
+
+TEST_F(CellUpdateTest, AMatchedItemLeavesAFigureAnEmptyCellOrWaits) {
+    BuildBoard(board, {"a b"});
+    CM3Cell* pending = board.GetCell(0, 0);
+    CM3Cell* plain = board.GetCell(1, 0);
+    pending->pendingFigure = true;
+    pending->locks[M3Lock_Bonus] = true;
+    pending->item->dying = true;
+    plain->item->dying = true;
+    plain->item->swapping = true;  // a swapping item waits
+    Run(0.1);
+    EXPECT_NE(pending->item, nullptr);
+    Frame(1.0 / 60);
+    ASSERT_NE(pending->item, nullptr);
+    auto* figure = static_cast<CM3StandartItem*>(pending->item);
+    EXPECT_EQ(figure->kind, M3Kind_Standart);
+    EXPECT_FALSE(figure->dying);
+    EXPECT_EQ(figure->colour, 0);
+    EXPECT_EQ(figure->countdown, 0.5);
+    EXPECT_TRUE(figure->appearing);
+    EXPECT_EQ(figure->column, 0);
+    EXPECT_FALSE(pending->pendingFigure);
+    EXPECT_FALSE(pending->locks[M3Lock_Bonus]);
+    EXPECT_EQ(pending->blockTime, 0.0);
+    EXPECT_NE(plain->item, nullptr) << "still swapping";
+
+    plain->item->swapping = false;
+    Run(0.1);
+    Frame(1.0 / 60);
+    EXPECT_EQ(plain->item, nullptr);
+    EXPECT_GT(plain->blockTime, 0.05);
+    Run(0.1);
+    EXPECT_EQ(plain->blockTime, 0.0);
+    EXPECT_EQ(board.dyingItems.size(), 2u);
+}
+
+TEST_F(CellUpdateTest, FlashPulseLockClockAndBlockerFollowTheirRates) {
+    BuildBoard(board, {"a"});
+    CM3Cell* cell = board.GetCell(0, 0);
+    cell->flashState = 1;
+    cell->pulseState = 1;
+    cell->lockClock = 0.01;
+    cell->locks[M3Lock_Bonus] = true;
+    cell->blocked = true;
+    Run(0.1 + 1.0 / 60);
+    EXPECT_EQ(cell->flashValue, 1.0);
+    EXPECT_EQ(cell->flashState, -1) << "the flash falls after 0.1 s";
+    EXPECT_NEAR(cell->blockerFade, 0.7, 1e-9);
+    Run(0.2);
+    EXPECT_EQ(cell->pulseState, 2) << "the pulse rises in 0.2 s";
+    Run(0.35);
+    EXPECT_EQ(cell->pulseState, 0);
+    EXPECT_FALSE(cell->locks[M3Lock_Bonus]) << "the lock clock reached 1.1";
+    EXPECT_EQ(cell->lockClock, 0.0);
+    EXPECT_EQ(cell->blockerFade, 1.0);
+    Run(1.0);
+    EXPECT_EQ(cell->flashState, 0);
+    EXPECT_EQ(cell->flashValue, 0.0);
+}
+
+TEST_F(CellUpdateTest, TilesGlowUnderFiguresThatRemoveThemAndFadeWhenRemoved) {
+    BuildBoard(board, {"a b ."});
+    board.level.palette[0].removeTiles[0] = 2;
+    for (int c = 0; c < 3; ++c) {
+        CM3Cell* cell = board.GetCell(c, 0);
+        cell->tile = true;
+        cell->tileNumber = 2;
+        cell->tileGlow = 0.5;
+    }
+    Run(0.5);
+    EXPECT_EQ(board.GetCell(0, 0)->tileGlow, 1.0);
+    EXPECT_EQ(board.GetCell(1, 0)->tileGlow, 0.0);
+    EXPECT_EQ(board.GetCell(2, 0)->tileGlow, 0.5) << "no figure, no change";
+    CM3Cell* removed = board.GetCell(0, 0);
+    removed->tile = false;
+    removed->tileFade = 1.0;
+    Run(0.25);
+    EXPECT_NEAR(removed->tileFade, 0.5, 1e-9);
+    Run(0.5);
+    EXPECT_EQ(removed->tileFade, 0.0);
+}
+
+TEST_F(CellUpdateTest, HoverHighlightIsForToggleButtonsOnly) {
+    BuildBoard(board, {"a ."});
+    CM3Cell* button = board.GetCell(1, 0);
+    button->item = new m3test::KindItem(M3Kind_ToggleButton);
+    CM3Cell* figure = board.GetCell(0, 0);
+    figure->SetHoverHighlight(true);
+    EXPECT_FALSE(figure->hoverHighlight);
+    button->SetHoverHighlight(true);
+    EXPECT_TRUE(button->hoverHighlight);
+    EXPECT_EQ(button->highlightClock, 0.5);
+    Run(0.25);
+    EXPECT_NEAR(button->highlightClock, 0.25, 1e-9);
+    button->SetHoverHighlight(true);
+    EXPECT_NEAR(button->highlightClock, 0.25, 1e-9) << "a second call does not restart it";
+    button->SetHoverHighlight(false);
+    EXPECT_FALSE(button->hoverHighlight);
+    EXPECT_EQ(button->highlightClock, 0.0);
+}
+
+TEST_F(CellUpdateTest, FireBurnsItsMovesThenGoesOut) {
+    AddEffect("particles\\cells_on_fire_1.psi", "-1", "0.1");
+    AddEffect("particles\\cells_on_fire_2.psi", "-1", "0.1");
+    board.assets.LoadGraphics();
+    BuildBoard(board, {"a"});
+    CM3Cell* cell = board.GetCell(0, 0);
+    cell->fireIgniteCountdown = 0.2;
+    cell->fireMovesToBurn = 3;
+    Run(0.1);
+    EXPECT_EQ(cell->fireState, 0);
+    Run(0.12);
+    EXPECT_EQ(cell->fireState, 1);
+    EXPECT_EQ(cell->fireMovesLeft, 3);
+    ASSERT_NE(cell->fireEffects[0], nullptr);
+    ASSERT_NE(cell->fireEffects[1], nullptr);
+    Run(2.0);
+    EXPECT_EQ(cell->fireState, 1) << "it burns while moves are left";
+    cell->fireMovesLeft = 0;
+    Frame(1.0 / 60);
+    EXPECT_EQ(cell->fireState, 2) << "going out";
+    Run(0.5);
+    EXPECT_EQ(cell->fireState, 0);
+    EXPECT_EQ(cell->fireEffects[0], nullptr);
+    EXPECT_EQ(cell->fireEffects[1], nullptr);
+}
+
+}  // namespace

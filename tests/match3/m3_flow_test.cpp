@@ -1,0 +1,467 @@
+// The level flow of the board: the level clock, the level-end decision, the outcome
+// dialogs and their answers, the coin transfer and the profile's results, the skip
+// offer, the board's menu, options and help, and the dialog text templates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/help.h"
+#include "game/options.h"
+#include "tests/match3/m3_flow_fixture.h"
+
+using m3test::FlowFixture;
+
+namespace {
+
+// One swap of the rows below meets the only goal: (2, 0) and (2, 1) make "aaa" over
+// the tile.
+const std::vector<std::string> kOneMoveWins = {"aaB", "cca"};
+// The same move leaves a second tile at (4, 0), beyond a column of holes.
+const std::vector<std::string> kOneMoveLeavesATile = {"aaB#C", "cca#b"};
+// No tile and no coin: the goals are met from the start.
+const std::vector<std::string> kNoGoals = {"aab", "cca"};
+
+class FlowTest : public FlowFixture {
+protected:
+    void Swap(int c1, int r1, int c2, int r2) {
+        ASSERT_TRUE(env.board->CanSwap(c1, r1, c2, r2));
+        env.board->DoSwap(c1, r1, c2, r2);
+    }
+    // A HUD or dialog answer as its picture set sends it, once the set is shown (a
+    // set faded out before it was ever shown reports nothing).
+    void Answer(CPicturesSet* set, int code) {
+        ASSERT_NE(set, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return !Alive(set) || set->FadeValue() == 1.0; }, 2.0));
+        ASSERT_TRUE(Alive(set));
+        env.board->OnMessage(code, set);
+    }
+    std::string TextOf(CPicturesSet* set, int id) {
+        const char* text = set ? set->GetElementText(id) : nullptr;
+        return text ? text : "";
+    }
+    bool Outcome() { return env.board->outcomeShown; }
+};
+
+TEST_F(FlowTest, TheLevelClockRunsFromTheFirstMoveAndTimedModeStopsItWhileTilesFly) {
+    for (const bool timed : {false, true}) {
+        SCOPED_TRACE(timed ? "timed" : "normal");
+        SetMode(timed ? 1 : 0);
+        CM3& board = Start(kOneMoveLeavesATile, "TimeLimit=\"100\"");
+        ASSERT_TRUE(RunUntilInput());
+        Run(2.0);
+        EXPECT_EQ(board.elapsedTime, 0.0) << "no move, no clock";
+        Swap(2, 0, 2, 1);
+        int flyingFrames = 0, stoppedFrames = 0, frames = 0;
+        for (int i = 0; i < 120; ++i) {
+            const double before = board.elapsedTime;
+            Frame();
+            ++frames;
+            const bool stopped = board.elapsedTime == before;
+            if (!board.flyingObjects.empty()) {
+                ++flyingFrames;
+                if (stopped) ++stoppedFrames;
+            }
+        }
+        EXPECT_GT(flyingFrames, 0) << "the removed tile flies to its goal";
+        EXPECT_EQ(stoppedFrames, timed ? flyingFrames : 0);
+        EXPECT_NEAR(board.elapsedTime, (frames - (timed ? flyingFrames : 0)) / 60.0, 1e-6);
+    }
+}
+
+// The outcome waits for a quiet board, but not longer than three seconds after the end.
+TEST_F(FlowTest, TheOutcomeComesAtOneQuietSecondOrThreeSecondsAfterTheEnd) {
+    for (const bool busyBoard : {false, true}) {
+        SCOPED_TRACE(busyBoard ? "never quiet" : "quiet");
+        CM3& board = Start(kNoGoals);
+        ASSERT_TRUE(RunUntil([&] { return board.ended; }));
+        double quiet = -1, sinceEnd = -1;
+        for (int i = 0; i < 600 && !board.outcomeShown; ++i) {
+            if (busyBoard) board.quietTime = 0;
+            const double q = board.quietTime, e = board.timeSinceEnd;
+            Frame();
+            if (board.outcomeShown) {
+                quiet = q;
+                sinceEnd = e;
+            }
+        }
+        ASSERT_TRUE(board.outcomeShown);
+        EXPECT_TRUE(board.won);
+        const double at = busyBoard ? sinceEnd : quiet;
+        EXPECT_GT(at, busyBoard ? 3.0 : 1.0);
+        EXPECT_LE(at, (busyBoard ? 3.0 : 1.0) + 1.0 / 60 + 1e-9);
+    }
+}
+
+TEST_F(FlowTest, InMovesLimitModeTheLastMoveThatMeetsTheGoalsWins) {
+    struct Case {
+        std::vector<std::string> rows;
+        bool won;
+    } cases[] = {{kOneMoveWins, true}, {kOneMoveLeavesATile, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.won ? "goals met" : "a tile left");
+        SetMode(2);
+        g_profileManager->Active()->AddedMoves = 0;
+        CM3& board = Start(c.rows, "MovesLimit=\"1\"");
+        ASSERT_TRUE(RunUntilInput());
+        Swap(2, 0, 2, 1);
+        EXPECT_TRUE(RunUntil([&] { return Outcome(); }));
+        EXPECT_EQ(board.won, c.won);
+        EXPECT_EQ(board.levelComplete != nullptr, c.won);
+        EXPECT_EQ(board.levelFailed != nullptr, !c.won);
+        EXPECT_EQ(g_profileManager->GetAddedMoves(), c.won ? 0 : 5) << "a failed try gives 5 more moves";
+    }
+}
+
+TEST_F(FlowTest, AFailedLevelGivesTheNextTryMoreMovesOrMoreTime) {
+    struct Case {
+        int mode;
+        int movesAdded, timeAdded, noteShown;
+    } cases[] = {{2, 5, 0, 10}, {1, 0, 40, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode == 2 ? "moves limit" : "timed");
+        SetMode(c.mode);
+        CM3& board = Start(kOneMoveLeavesATile, "MovesLimit=\"1\" TimeLimit=\"2\"");
+        ASSERT_TRUE(RunUntilInput());
+        Swap(2, 0, 2, 1);
+        ASSERT_TRUE(RunUntil([&] { return Outcome(); }));
+        ASSERT_NE(board.levelFailed, nullptr);
+        EXPECT_EQ(g_profileManager->GetAddedMoves(), c.movesAdded);
+        EXPECT_EQ(g_profileManager->GetAddedTime(), c.timeAdded);
+        EXPECT_EQ(board.levelFailed->GetElementAlpha(c.noteShown), 1.0);
+        EXPECT_EQ(TextOf(board.hud.get(), 14), "") << "the limit text is empty while the dialog is open";
+        // Replay: the figures fly off and the level starts again, once.
+        Answer(board.levelFailed.get(), 1);
+        ASSERT_TRUE(RunUntil([&] { return board.restarted; }, 3.0));
+        EXPECT_FALSE(board.leaving);
+        EXPECT_FALSE(board.outcomeShown);
+        EXPECT_EQ(board.movesMade, 0);
+        EXPECT_TRUE(parent.codes.empty());
+        g_profileManager->Active()->AddedMoves = g_profileManager->Active()->AddedTime = 0;
+    }
+}
+
+TEST_F(FlowTest, TheTenSecondWarningComesOncePerLevelStart) {
+    SetMode(1);
+    CM3& board = Start(kOneMoveLeavesATile, "TimeLimit=\"12\"");
+    ASSERT_TRUE(RunUntilInput());
+    Swap(2, 0, 2, 1);
+    Run(1.5);
+    EXPECT_FALSE(board.timeWarningGiven) << "10.5 s left";
+    ASSERT_TRUE(RunUntil([&] { return board.timeWarningGiven; }, 5.0));
+    EXPECT_LT(board.level.timeLimit - board.elapsedTime, 10.0);
+    EXPECT_GT(board.level.timeLimit - board.elapsedTime, 9.9);
+    // The restart from the menu plays it again.
+    Answer(board.hud.get(), 1);
+    Answer(board.menu.get(), 2);
+    ASSERT_TRUE(RunUntil([&] { return board.restarted; }, 3.0));
+    EXPECT_FALSE(board.timeWarningGiven);
+}
+
+TEST_F(FlowTest, RestartFromTheMenuWithLittleLeftAddsMovesOrTimeAndRestartsOnce) {
+    struct Case {
+        int mode;
+        int movesMade;
+        double elapsed;
+        int movesAdded, timeAdded;
+    } cases[] = {
+        {2, 4, 0, 5, 0},    // 6 moves left
+        {2, 3, 0, 0, 0},    // 7 moves left
+        {1, 1, 12.0, 0, 40},  // 18 s left
+        {1, 1, 10.0, 0, 0},   // 20 s left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.movesMade) + " " + std::to_string(c.elapsed));
+        SetMode(c.mode);
+        g_profileManager->Active()->AddedMoves = g_profileManager->Active()->AddedTime = 0;
+        CM3& board = Start(kOneMoveLeavesATile, "MovesLimit=\"10\" TimeLimit=\"30\"");
+        ASSERT_TRUE(RunUntilInput());
+        board.movesMade = c.movesMade;
+        board.elapsedTime = c.elapsed;
+        Answer(board.hud.get(), 1);
+        ASSERT_NE(board.menu, nullptr);
+        EXPECT_FALSE(board.TakesInput()) << "the menu holds the board";
+        Answer(board.menu.get(), 2);
+        EXPECT_EQ(g_profileManager->GetAddedMoves(), c.movesAdded);
+        EXPECT_EQ(g_profileManager->GetAddedTime(), c.timeAdded);
+        ASSERT_TRUE(RunUntil([&] { return board.restarted; }, 3.0));
+        board.GetCell(0, 0)->random = 999;  // a restart makes the cells anew
+        EXPECT_EQ(board.movesMade, 0);
+        ASSERT_TRUE(RunUntilInput());
+        Run(3.0);
+        EXPECT_EQ(board.GetCell(0, 0)->random, 999) << "the level restarted once, not every second";
+        EXPECT_EQ(board.menu, nullptr);
+        EXPECT_TRUE(parent.codes.empty());
+    }
+}
+
+// The whole road of a won level with three coins: they count up, "collect" counts
+// them down into the coin display, the profile gets the coins, the advance and the
+// best result once (and saves them), the figures fly off and the HUD fades; only then
+// the board reports.
+TEST_F(FlowTest, AWonLevelCollectsItsCoinsAdvancesOnceAndReportsAfterTheHudFaded) {
+    SetLevelComplete("Coins: %d", "%d to go", "", "", 0.5);
+    g_profileManager->Active()->CoinsCount = 10;
+    CM3& board = Start(kOneMoveWins);
+    board.level.coinsToCollect = 3;
+    ASSERT_TRUE(RunUntilInput());
+    Frame();
+    EXPECT_EQ(TextOf(board.hud.get(), 15), "3") << "the level's own coins, not a fixed number";
+    Swap(2, 0, 2, 1);
+    ASSERT_TRUE(RunUntil([&] { return board.levelComplete && board.levelComplete->FadeValue() == 1.0; }));
+    CPicturesSet* dialog = board.levelComplete.get();
+    EXPECT_EQ(TextOf(dialog, 34), "Coins: 10");
+    EXPECT_EQ(TextOf(dialog, 13).find(':'), 1u) << TextOf(dialog, 13);
+    Run(0.5);
+    EXPECT_EQ(TextOf(dialog, 12), "- 3") << "the coins of the level count up, and no further";
+
+    Answer(dialog, 1);
+    Answer(dialog, 1);  // a second click changes nothing
+    EXPECT_TRUE(board.transferStarted);
+    std::vector<std::string> coinTexts;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const std::string t = TextOf(dialog, 34);
+            if (coinTexts.empty() || coinTexts.back() != t) coinTexts.push_back(t);
+            return board.transfer.finished;
+        },
+        10.0));
+    EXPECT_EQ(coinTexts, (std::vector<std::string>{"Coins: 10", "Coins: 11", "Coins: 12", "Coins: 13"}));
+    EXPECT_EQ(TextOf(dialog, 12), "- 0");
+    EXPECT_EQ(g_profileManager->GetCoinsCount(), 13);
+    EXPECT_EQ(g_profileManager->GetLevel(), 2);
+    int time = -1, moves = -1;
+    EXPECT_TRUE(g_profileManager->GetLevelBest(1, &time, &moves));
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(time, int(board.elapsedTime));
+    const std::string saved = ReadProfiles();
+    EXPECT_NE(saved.find("level=\"2\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("CoinsCount=\"13\""), std::string::npos) << saved;
+    EXPECT_TRUE(board.leaving);
+    EXPECT_FALSE(board.restartAfterLeaving);
+
+    // Held fully shown, the dialog never finishes the transfer twice.
+    dialog->FadeIn(0);
+    Run(1.0);
+    EXPECT_EQ(g_profileManager->GetLevel(), 2);
+    EXPECT_EQ(g_profileManager->GetCoinsCount(), 13);
+    EXPECT_TRUE(parent.codes.empty()) << "no report before the HUD has faded out";
+    dialog->FadeOut(0.1);
+    ASSERT_TRUE(RunUntil([&] { return !parent.codes.empty(); }, 3.0));
+    EXPECT_EQ(parent.codes, std::vector<int>{kM3LevelOver});
+    EXPECT_TRUE(board.transferStarted);
+    EXPECT_EQ(board.cityChange, 0);
+    EXPECT_FALSE(board.gameCompleted);
+}
+
+TEST_F(FlowTest, ALevelWithoutCoinsFinishesAfterThePause) {
+    SetLevelComplete("Coins: %d", "%d to go", "", "", 0.5);
+    CM3& board = Start(kOneMoveWins);
+    ASSERT_TRUE(RunUntilInput());
+    Swap(2, 0, 2, 1);
+    ASSERT_TRUE(RunUntil([&] { return board.levelComplete && board.levelComplete->FadeValue() == 1.0; }));
+    Answer(board.levelComplete.get(), 1);
+    Run(0.3);
+    EXPECT_EQ(g_profileManager->GetLevel(), 1) << "still in the pause";
+    Run(0.3);
+    EXPECT_EQ(g_profileManager->GetLevel(), 2);
+    EXPECT_TRUE(board.transfer.finished);
+}
+
+TEST_F(FlowTest, ReplayOfAWonLevelAsksAndRestartsWithoutAdvancing) {
+    CM3& board = Start(kOneMoveWins);
+    ASSERT_TRUE(RunUntilInput());
+    Swap(2, 0, 2, 1);
+    ASSERT_TRUE(RunUntil([&] { return board.levelComplete && board.levelComplete->FadeValue() == 1.0; }));
+    Answer(board.levelComplete.get(), 2);
+    ASSERT_NE(board.confirmReplay, nullptr);
+    Answer(board.confirmReplay.get(), 1);
+    ASSERT_TRUE(RunUntil([&] { return board.restarted; }, 3.0));
+    EXPECT_EQ(board.levelComplete, nullptr);
+    Run(0.5);
+    EXPECT_EQ(board.confirmReplay, nullptr);
+    EXPECT_EQ(g_profileManager->GetLevel(), 1);
+    EXPECT_TRUE(parent.codes.empty());
+    EXPECT_FALSE(board.transferStarted);
+}
+
+TEST_F(FlowTest, TheSkipOfferAfterTenMinutesSkipsOnlyWhenAnsweredSo) {
+    for (const bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "skip" : "keep playing");
+        g_profileManager->ResetTimeInLevel();
+        CM3& board = Start(kOneMoveLeavesATile, "MovesLimit=\"20\" TimeLimit=\"200\"");
+        ASSERT_TRUE(RunUntilInput());
+        Swap(2, 0, 2, 1);
+        Run(1.0);
+        g_profileManager->Active()->TimeInLevel = 600.5;
+        Frame();
+        ASSERT_NE(board.skipOffer, nullptr);
+        Answer(board.skipOffer.get(), skip ? 1 : 2);
+        // Time still passes in the level while the offer fades out.
+        g_profileManager->Active()->TimeInLevel += 0.5;
+        ASSERT_TRUE(RunUntil([&] { return board.skipOffer == nullptr; }, 2.0));
+        EXPECT_EQ(board.skipped, skip);
+        RunUntil([&] { return Outcome(); }, 4.0);
+        EXPECT_EQ(board.won, skip) << "a skipped level counts as won with a tile left";
+        EXPECT_EQ(board.levelFailed, nullptr);
+        if (skip) {
+            EXPECT_NE(board.levelComplete, nullptr);
+            EXPECT_EQ(board.movesMade, 20);
+            EXPECT_EQ(board.elapsedTime, 200.0);
+        } else {
+            EXPECT_LT(g_profileManager->GetTimeInLevel(), 10.0) << "the offer comes again after another 600 s";
+            EXPECT_EQ(board.skipOffer, nullptr);
+        }
+    }
+}
+
+TEST_F(FlowTest, AChangeOfModeInTheOptionsRestartsTheLevelWithTheNewModes) {
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "changed" : "unchanged");
+        SetMode(0);
+        CM3& board = Start(kOneMoveLeavesATile, "TimeLimit=\"90\"");
+        ASSERT_TRUE(RunUntilInput());
+        board.GetCell(0, 0)->random = 999;  // a restart makes the cells anew
+        Answer(board.hud.get(), 1);
+        Answer(board.menu.get(), 3);
+        ASSERT_NE(board.options, nullptr);
+        if (change) g_profileManager->SetTimedMode(true);
+        board.OnMessage(COptions::kReportClosed, nullptr);
+        EXPECT_EQ(board.options, nullptr);
+        if (!change) Answer(board.menu.get(), 1);
+        Run(2.0);
+        EXPECT_EQ(board.menu, nullptr);
+        EXPECT_EQ(board.timedMode, change);
+        EXPECT_EQ(board.GetCell(0, 0)->random != 999, change);
+        EXPECT_EQ(board.hud->GetElementAlpha(12), change ? 1.0 : 0.0) << "the HUD shows the time limit";
+        EXPECT_TRUE(parent.codes.empty());
+    }
+}
+
+TEST_F(FlowTest, HelpOpensThePageOfTheLevel) {
+    env.kiln.AddFile("level\\014.xml", m3test::LevelFile(kOneMoveLeavesATile));
+    struct Case {
+        int ordinal;
+        bool completed;
+        int pending;
+        int page;
+    } cases[] = {{3, false, 0, 6}, {3, true, 0, 1}, {1, false, 0, 1}, {1, false, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ordinal) + (c.completed ? " completed" : "") + " " + std::to_string(c.pending));
+        env.kiln.AddFile("level\\001.xml", m3test::LevelFile(kOneMoveLeavesATile));
+        g_profileManager->Active()->Completed = c.completed;
+        CM3& board = StartOrdinal(c.ordinal);
+        ASSERT_TRUE(RunUntilInput());
+        board.pendingHelpPage = c.pending;
+        Answer(board.hud.get(), 4);
+        ASSERT_NE(board.help, nullptr);
+        EXPECT_EQ(board.help->Page(), c.page);
+        EXPECT_EQ(board.pendingHelpPage, 0);
+        EXPECT_FALSE(board.TakesInput());
+        board.OnMessage(CHelp::kReportClosed, nullptr);
+        EXPECT_EQ(board.help, nullptr);
+    }
+}
+
+TEST_F(FlowTest, HudAnswersAreIgnoredDuringTheLevelStart) {
+    CM3& board = Start(kOneMoveLeavesATile);
+    Frame();
+    ASSERT_NE(board.levelStartState, 0);
+    Answer(board.hud.get(), 1);
+    Answer(board.hud.get(), 4);
+    EXPECT_EQ(board.menu, nullptr);
+    EXPECT_EQ(board.help, nullptr);
+}
+
+TEST_F(FlowTest, LeavingFromTheMenuReportsOnceTheHudHasFaded) {
+    CM3& board = Start(kOneMoveLeavesATile);
+    ASSERT_TRUE(RunUntilInput());
+    Answer(board.hud.get(), 1);
+    Answer(board.menu.get(), 4);
+    EXPECT_TRUE(board.leaving);
+    EXPECT_FALSE(board.TakesInput()) << "nothing is swapped while the figures fly off";
+    ASSERT_TRUE(RunUntil([&] { return !parent.codes.empty(); }, 3.0));
+    EXPECT_EQ(parent.codes, std::vector<int>{kM3LevelOver});
+    EXPECT_FALSE(board.transferStarted);
+    EXPECT_EQ(g_profileManager->GetLevel(), 1);
+}
+
+TEST_F(FlowTest, ALevelThatCannotBePlayedIsNeverWon) {
+    env.kiln.AddFile("level\\001.xml", "<Level num=\"1\"><Item fname=\"fig_a\"/></Level>");
+    CM3& board = StartOrdinal(1);
+    Run(5.0);
+    EXPECT_EQ(parent.codes, std::vector<int>{kM3LevelOver});
+    EXPECT_FALSE(board.won);
+    EXPECT_FALSE(board.transferStarted);
+    EXPECT_EQ(board.levelComplete, nullptr);
+    EXPECT_EQ(g_profileManager->GetLevel(), 1);
+}
+
+TEST_F(FlowTest, TheLimitDisplayCountsDown) {
+    struct Case {
+        int mode;
+        int movesMade;
+        double elapsed;
+        const char* text;
+        double crop;
+    } cases[] = {{2, 3, 0, "7", 0.7}, {2, 14, 0, "0", 0.0}, {1, 0, 61.9, "1:28", 1 - 61.9 / 150}, {0, 0, 0, "", 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetMode(c.mode);
+        CM3& board = Start(kOneMoveLeavesATile, "MovesLimit=\"10\" TimeLimit=\"150\"");
+        ASSERT_TRUE(RunUntilInput());
+        board.movesMade = c.movesMade;
+        board.elapsedTime = c.elapsed;
+        board.quietTime = 0;  // the outcome is not decided in this frame
+        board.Update(0);
+        EXPECT_EQ(TextOf(board.hud.get(), 14), c.text);
+        const CPictureElement* bar = board.hud->FindElement(11);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_NEAR(bar->cropX1, c.crop, 1e-6);
+    }
+}
+
+TEST(FormatNumbers, OnlyNumbersAreConvertedAndEverythingElseIsCopied) {
+    struct Case {
+        const char* pattern;
+        std::vector<int> values;
+        const char* text;
+    } cases[] = {
+        {"%d:%02d", {3, 7}, "3:07"},
+        {"Coins: %d", {12}, "Coins: 12"},
+        {"%d%%", {50}, "50%"},
+        {"%-3d|%+d|% d", {1, 2, 3}, "1  |+2| 3"},
+        {"%s and %n", {1, 2}, "%s and %n"},
+        {"%d %d %d", {1}, "1 %d %d"},
+        {"%d", {}, "%d"},
+        {"%x %p %.3f %ld", {1, 2, 3, 4}, "%x %p %.3f %ld"},
+        {"%999999d", {5}, "%999999d"},
+        {"100%", {1}, "100%"},
+        {"", {1}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string got;
+        switch (c.values.size()) {
+        case 0: got = FormatNumbers(c.pattern, {}); break;
+        case 1: got = FormatNumbers(c.pattern, {c.values[0]}); break;
+        case 2: got = FormatNumbers(c.pattern, {c.values[0], c.values[1]}); break;
+        case 3: got = FormatNumbers(c.pattern, {c.values[0], c.values[1], c.values[2]}); break;
+        default: got = FormatNumbers(c.pattern, {c.values[0], c.values[1], c.values[2], c.values[3]}); break;
+        }
+        EXPECT_EQ(got, c.text) << c.pattern;
+    }
+}
+
+// The level-complete texts from hostile templates come out as plain text.
+TEST_F(FlowTest, HostileDialogTemplatesAreShownAsText) {
+    SetLevelComplete("%s%s%s%n", "%d %d %d", "%s", "%n", 0.0);
+    SetMode(2);
+    CM3& board = Start(kOneMoveWins, "MovesLimit=\"5\"");
+    ASSERT_TRUE(RunUntilInput());
+    Swap(2, 0, 2, 1);
+    ASSERT_TRUE(RunUntil([&] { return board.levelComplete != nullptr; }));
+    EXPECT_EQ(TextOf(board.levelComplete.get(), 34), "%s%s%s%n");
+    EXPECT_EQ(TextOf(board.levelComplete.get(), 35), "0 %d %d");
+    EXPECT_EQ(TextOf(board.levelComplete.get(), 13), "%n");
+}
+
+}  // namespace
