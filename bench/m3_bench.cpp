@@ -122,7 +122,8 @@ void GiveBoardPictures(CM3& board, Pictures& pictures) {
     board.assets.tilePictures[0] = pictures.Make(132, 132, 0xE0E8C547);
 }
 
-// Nothing moving, dying or flying, and no match waiting.
+// The board takes the next move: nothing moving, dying or flying, no match waiting
+// (a landing wobble may still run).
 bool AtRest(CM3& board) {
     if (!board.dyingItems.empty() || !board.flyingObjects.empty()) return false;
     for (const CM3Cell* cell : board.cells) {
@@ -130,7 +131,7 @@ bool AtRest(CM3& board) {
         if (cell->incomingItem || cell->pendingFigure || cell->pendingBonus || cell->blockTime > 0) return false;
         if (!cell->item) return false;
         const CM3Item* item = cell->item;
-        if (item->swapping || item->falling || item->dying || item->landed) return false;
+        if (item->swapping || item->falling || item->dying) return false;
     }
     CM3Snapshot snapshot;
     board.TakeSnapshot(&snapshot);
@@ -157,7 +158,8 @@ struct Round {
 };
 
 // Plays up to `moves` random valid moves; each frame is an Update, and a Render
-// inside a scene when drawing. Only the moves' own frames are timed.
+// inside a scene when drawing. Only the swaps and the frames are timed, not the
+// search for moves or the check for rest.
 Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing) {
     Round round;
     for (int m = 0; m < moves; ++m) {
@@ -171,10 +173,10 @@ Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing) {
             if (valid.empty()) break;
         }
         const Pair p = valid[std::uniform_int_distribution<size_t>(0, valid.size() - 1)(pick)];
-        const auto t0 = Clock::now();
+        auto t0 = Clock::now();
         board.DoSwap(p.c1, p.r1, p.c2, p.r2);
         int f = 0;
-        do {
+        for (;;) {
             board.Update(kFrame);
             if (drawing) {
                 g_engine->Gfx_BeginScene(nullptr);
@@ -182,8 +184,10 @@ Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing) {
                 g_engine->Gfx_EndScene();
             }
             ++f;
-        } while (!AtRest(board) && f < kMaxFramesPerMove);
-        round.time += Clock::now() - t0;
+            round.time += Clock::now() - t0;
+            if (AtRest(board) || f >= kMaxFramesPerMove) break;
+            t0 = Clock::now();
+        }
         round.frames += f;
         ++round.moves;
         if (f >= kMaxFramesPerMove) ++round.stuck;
@@ -237,8 +241,8 @@ int main(int argc, char** argv) {
             const double rate = r.moves / Seconds(r.time);
             movesPerSecond.push_back(rate);
             stuck += r.stuck;
-            std::printf("round %d, moves: %d moves in %.3f s (%ld frames): %.0f moves per second\n", round + 1,
-                        r.moves, Seconds(r.time), r.frames, rate);
+            std::printf("round %d, moves: %d moves in %.3f s (%ld frames): %.0f moves per second\n", round + 1, r.moves,
+                        Seconds(r.time), r.frames, rate);
         }
         platform::gfx::testing::SetSubmitDisabled(true);
         for (int round = 0; round < kRounds && !movesPerSecond.empty(); ++round) {

@@ -165,16 +165,23 @@ public:
     bool MayOfferThroughWallHint() const;
 
     // --- drawing (m3_render.cpp) ---
+    // The dimming over the canvas, then the 38 layers of the board (nothing but the
+    // dimming without a level). Inside a scene.
     void Render();
+    // The frame around the cells (layer 9), its alpha the board alpha times alpha.
     void RenderBoard(double alpha);
+    // One cell's part of a layer.
     void RenderCell(CM3Cell* cell, int layer);
+    // The chain over a chained item (nothing for a null or unchained item).
     void RenderItemChain(CM3Item* item);
     // Draws the flights over the HUD: the tile flights (type 1000).
     void RenderFlyingObjectsOverHud();
     // One flight: tile flights only in the call with tiles set, the others only in
     // the board's own layer.
     void RenderFlyingBonus(CM3FlyingObject* object, bool tiles);
-    // Board alpha A of the cell drawing and the frame.
+    // Board alpha A of the dimming, the cell drawing and the frame (0..1): the
+    // level-start clock unless restarted, times the dim value while dimmed; while
+    // leaving without restart 1 - leave clock.
     double BoardAlpha() const;
 
     // --- level start ---

@@ -230,6 +230,7 @@ void CM3::ClearLevel() {
     hoverColumn = hoverRow = -1;
     throughWallHintArmed = false;
     highlightClearTimer = 0.0;
+    reshuffleGaveUp_ = false;
 }
 
 const char* CM3::HudFileForModes() const {

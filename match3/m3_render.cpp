@@ -49,7 +49,9 @@ constexpr double kBoardScale = 0.5;
 constexpr double kDimming = 0.4;
 constexpr double kQuarterTurn = std::numbers::pi / 2;
 
-bool IsItemLayer(int layer) { return std::find(std::begin(kItemLayers), std::end(kItemLayers), layer) != std::end(kItemLayers); }
+bool IsItemLayer(int layer) {
+    return std::find(std::begin(kItemLayers), std::end(kItemLayers), layer) != std::end(kItemLayers);
+}
 
 uint32_t WhiteWithAlpha(double alpha) { return (uint32_t(alpha * 255.0) << 24) | 0x00FFFFFFu; }
 
@@ -365,9 +367,17 @@ void CM3::RenderBoard(double alpha) {
                                                               : p.straightBorder;
                 DrawFramePiece(piece, s.px, s.py, kBoardScale, turn, colour);
             }
-            if (hole(0, -1) && hole(-1, 0)) DrawFramePiece(p.borderCorner, x - 15, y - 15, 1.0, 0, colour);
-            if (hole(0, -1) && hole(1, -1) && hole(1, 0)) DrawFramePiece(p.borderCorner, x + 59, y - 15, 1.0, 0, colour);
-            if (hole(-1, 0) && hole(-1, 1) && hole(0, 1)) DrawFramePiece(p.borderCorner, x - 15, y + 59, 1.0, 0, colour);
-            if (hole(1, 0) && hole(1, 1) && hole(0, 1)) DrawFramePiece(p.borderCorner, x + 59, y + 59, 1.0, 0, colour);
+            // The corners; only the top-left one does not look at its diagonal.
+            const struct {
+                bool drawn;
+                double dx, dy;
+            } corners[4] = {
+                {hole(0, -1) && hole(-1, 0), -15, -15},
+                {hole(0, -1) && hole(1, -1) && hole(1, 0), 59, -15},
+                {hole(-1, 0) && hole(-1, 1) && hole(0, 1), -15, 59},
+                {hole(1, 0) && hole(1, 1) && hole(0, 1), 59, 59},
+            };
+            for (const auto& k : corners)
+                if (k.drawn) DrawFramePiece(p.borderCorner, x + k.dx, y + k.dy, 1.0, 0, colour);
         }
 }

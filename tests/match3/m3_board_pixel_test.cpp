@@ -146,9 +146,8 @@ TEST_F(BoardPixelTest, RenderDrawsTheDimmingFrameTilesAndFigures) {
     board->Init(nullptr);
     board->InitLevel(1);
     ASSERT_TRUE(board->levelLoaded);
-    for (int i = 0; i < 300; ++i) board->Update(0.01);  // the fly-in and the landing wobble end
-    board->levelStartState = 0;                          // the level start is over
-    ASSERT_EQ(board->BoardAlpha(), 1.0);
+    for (int i = 0; i < 300; ++i) board->Update(0.01);  // the level start, the fly-in and the wobble end
+    ASSERT_EQ(board->BoardAlpha(), 1.0) << "the board is fully shown";
 
     ASSERT_TRUE(engine->Gfx_BeginScene(nullptr));
     engine->Gfx_Clear(kWhite);

@@ -34,21 +34,28 @@ struct Drawn {
 class BoardDrawingTest : public ::testing::Test {
 protected:
     BoardDrawingTest() {
-        env.kiln.AddFile(std::string(kBorder) + "board_def.xml",
-                         "<Layout CellW=\"64\" CellH=\"64\"/>"
-                         "<set n=\"1\" tile=\"set1.png\" glow=\"glow.png\" selected=\"sel1.png\" mouse_highlight=\"m.png\"/>"
-                         "<set n=\"2\" tile=\"set2.png\" glow=\"glow.png\" selected=\"sel2.png\" mouse_highlight=\"m.png\"/>");
+        env.kiln.AddFile(
+            std::string(kBorder) + "board_def.xml",
+            "<Layout CellW=\"64\" CellH=\"64\"/>"
+            "<set n=\"1\" tile=\"set1.png\" glow=\"glow.png\" selected=\"sel1.png\" mouse_highlight=\"m.png\"/>"
+            "<set n=\"2\" tile=\"set2.png\" glow=\"glow.png\" selected=\"sel2.png\" mouse_highlight=\"m.png\"/>");
         for (const char* side : {"straight_border", "straight_shortl", "straight_shortr", "straight_shortlr"})
             env.kiln.AddPicture(std::string(kBorder) + side + ".png", 132, 28);
         env.kiln.AddPicture(std::string(kBorder) + "border_corner.png", 20, 20);
-        for (const char* name : {"tiles_back", "set1", "set2"}) env.kiln.AddPicture(std::string(kBorder) + name + ".png", 128, 128);
+        for (const char* name : {"tiles_back", "set1", "set2"})
+            env.kiln.AddPicture(std::string(kBorder) + name + ".png", 128, 128);
         env.kiln.AddPicture(std::string(kBorder) + "sel1.png", 68, 68);
+        env.kiln.AddPicture(std::string(kBorder) + "sel2.png", 68, 68);
         for (const char* wall : {"wall", "stones", "boards"}) {
             env.kiln.AddPicture(std::string(kBorder) + "board_intercell_" + wall + ".png", 76, 204);
             env.kiln.AddPicture(std::string(kBorder) + "board_intercell_" + wall + "_shadow.png", 76, 204);
         }
         env.kiln.AddPicture(std::string(kBorder) + "tile_red.png", 132, 132);
         env.kiln.AddPicture("graph\\m3\\fig_a.png", 64, 64);
+        env.kiln.AddPicture("graph\\m3\\fig_spec_ICE.png", 140, 140);
+        env.kiln.AddPicture("graph\\m3\\DisableFire.png", 80, 80);
+        env.kiln.AddPicture("graph\\m3\\ToggleButtonBlocker2.png", 130, 130);
+        env.kiln.AddPicture("graph\\m3\\disableItemGeneration.png", 124, 124);
         board = &env.NewBoard();
         board->assets.LoadGraphics();
         EXPECT_TRUE(board->LoadBoardDef());
@@ -114,8 +121,8 @@ protected:
             double dx, dy;
             int turns;  // -1 for the corners
         };
-        const Place places[] = {{"top", -1, -11, 0},    {"right", 61, -1, 1},    {"bottom", -1, 61, 2},
-                                {"left", -11, -1, 3},   {"corner tl", -15, -15, -1}, {"corner tr", 59, -15, -1},
+        const Place places[] = {{"top", -1, -11, 0},        {"right", 61, -1, 1},        {"bottom", -1, 61, 2},
+                                {"left", -11, -1, 3},       {"corner tl", -15, -15, -1}, {"corner tr", 59, -15, -1},
                                 {"corner bl", -15, 59, -1}, {"corner br", 59, 59, -1}};
         std::multiset<std::string> out;
         for (const Drawn& d : Quads()) {
@@ -129,7 +136,8 @@ protected:
                         if (!corner) EXPECT_EQ(d.quarterTurns, p.turns) << p.name << " of " << c << "," << r;
                         found = true;
                         if (!cells.count({c, r})) break;
-                        std::string kind = corner ? "" : " " + (d.picture == "straight_border" ? "straight" : d.picture.substr(9));
+                        std::string kind =
+                            corner ? "" : " " + (d.picture == "straight_border" ? "straight" : d.picture.substr(9));
                         out.insert(std::to_string(c) + "," + std::to_string(r) + " " + p.name + kind);
                         break;
                     }
@@ -149,10 +157,14 @@ TEST_F(BoardDrawingTest, FramePiecesFollowTheNeighbours) {
         std::set<std::pair<int, int>> watched;
         std::multiset<std::string> pieces;
     } cases[] = {
-        {"one cell", {"a"}, {{0, 0}},
+        {"one cell",
+         {"a"},
+         {{0, 0}},
          {"0,0 top straight", "0,0 right straight", "0,0 bottom straight", "0,0 left straight", "0,0 corner tl",
           "0,0 corner tr", "0,0 corner bl", "0,0 corner br"}},
-        {"two cells side by side share no border", {"a a"}, {{0, 0}, {1, 0}},
+        {"two cells side by side share no border",
+         {"a a"},
+         {{0, 0}, {1, 0}},
          {"0,0 top straight", "0,0 bottom straight", "0,0 left straight", "0,0 corner tl", "0,0 corner bl",
           "1,0 top straight", "1,0 bottom straight", "1,0 right straight", "1,0 corner tr", "1,0 corner br"}},
         // Diagonal neighbours above and below the pair: their sides stop short at the
@@ -163,7 +175,17 @@ TEST_F(BoardDrawingTest, FramePiecesFollowTheNeighbours) {
          {{1, 1}, {2, 1}},
          {"1,1 top shortl", "1,1 bottom shortr", "1,1 left shortlr", "1,1 corner tl", "2,1 top shortr",
           "2,1 bottom shortl", "2,1 right shortlr"}},
-        {"an L shape", {"a a", "# a"}, {{0, 0}, {1, 0}, {1, 1}},
+        // Where two cells touch at a corner, the lower cell's top-left corner piece
+        // is drawn there; the upper cell's bottom-right one is not.
+        {"cells touching at a corner",
+         {"a #", "# a"},
+         {{0, 0}, {1, 1}},
+         {"0,0 top straight", "0,0 left straight", "0,0 right shortr", "0,0 bottom shortl", "0,0 corner tl",
+          "0,0 corner tr", "0,0 corner bl", "1,1 top shortl", "1,1 left shortr", "1,1 right straight",
+          "1,1 bottom straight", "1,1 corner tl", "1,1 corner tr", "1,1 corner bl", "1,1 corner br"}},
+        {"an L shape",
+         {"a a", "# a"},
+         {{0, 0}, {1, 0}, {1, 1}},
          {"0,0 top straight", "0,0 left straight", "0,0 bottom shortl", "0,0 corner tl", "0,0 corner bl",
           "1,0 top straight", "1,0 right straight", "1,0 corner tr", "1,1 right straight", "1,1 bottom straight",
           "1,1 left shortr", "1,1 corner bl", "1,1 corner br"}},
@@ -398,7 +420,7 @@ TEST_F(BoardDrawingTest, ChainsShowWithTheirTimeAndFadeWhenLeaving) {
         double leaveClock;
         int alpha, additiveAlpha;  // -1: not drawn
     } cases[] = {
-        {0.0, false, 0, -1, -1},  {0.5, false, 0, 128, 128}, {1.5, false, 0, 255, 128},
+        {0.0, false, 0, -1, -1},  {0.5, false, 0, 128, 128},  {1.5, false, 0, 255, 128},
         {2.0, false, 0, 255, -1}, {1.5, true, 0.35, 128, 64}, {1.5, true, 0.8, -1, -1},
     };
     env.kiln.AddPicture("graph\\m3\\Chain.png", 100, 60);
@@ -455,6 +477,79 @@ TEST_F(BoardDrawingTest, TileFlightsDrawOverTheHudAndOtherFlightsOnTheBoard) {
     g_m3 = nullptr;
     Record([](CM3&) { CM3HudPostRenderHook(); });
     EXPECT_TRUE(Quads().empty()) << "no board, nothing over the HUD";
+}
+
+TEST_F(BoardDrawingTest, CellMarksOnTheirLayers) {
+    struct Case {
+        const char* what;
+        void (*setUp)(CM3&, CM3Cell*);
+        int layer;
+        const char* picture;  // nullptr: nothing drawn
+        double dx, dy, size;
+        int alpha;
+    } cases[] = {
+        {"the selected cell", [](CM3& b, CM3Cell*) { b.selected = true, b.selectedColumn = 1; }, 8, "sel2", -2, -2, 68,
+         255},
+        {"a selected bonus",
+         [](CM3& b, CM3Cell* c) {
+             b.selected = true, b.selectedColumn = 1;
+             CM3Cell::DeleteItem(c, false);
+             c->item = new m3test::KindItem(M3Kind_Bonus);
+         },
+         8, "sel2", -2, -2, 68, 128},
+        {"a selected bomb-button cell",
+         [](CM3& b, CM3Cell* c) { b.selected = true, b.selectedColumn = 1, c->bombButton = true; }, 8, "sel2", -2, -2,
+         68, 51},
+        {"another cell is selected", [](CM3& b, CM3Cell*) { b.selected = true, b.selectedColumn = 0; }, 8, nullptr, 0,
+         0, 0, 0},
+        {"ice", [](CM3&, CM3Cell* c) { c->iced = true; }, 23, "fig_spec_ICE", -2, -2, 70, 255},
+        {"ice while the items fly off",
+         [](CM3& b, CM3Cell* c) { c->iced = true, b.leaving = true, b.leaveClock = 0.5; }, 23, "fig_spec_ICE", -2, -2,
+         70, 64},
+        {"ice forming", [](CM3&, CM3Cell* c) { c->frozen = true, c->freezeClock = 1.25; }, 23, "fig_spec_ICE", -2, -2,
+         70, 128},
+        {"a cell that freezes later", [](CM3&, CM3Cell* c) { c->frozen = true, c->freezeClock = 0.5; }, 23, nullptr, 0,
+         0, 0, 0},
+        {"no fire here", [](CM3&, CM3Cell* c) { c->desc.DisableFire = 1; }, 5, "DisableFire", -11, -10, 80, 255},
+        {"no fire under a cannon mark", [](CM3&, CM3Cell* c) { c->desc.DisableFire = 1, c->cannonMark = true; }, 5,
+         nullptr, 0, 0, 0, 0},
+        {"no new figures", [](CM3&, CM3Cell* c) { c->desc.DisableItemGeneration = 1; }, 1, "disableItemGeneration", 1,
+         1, 62, 255},
+        {"a blocked cell", [](CM3&, CM3Cell* c) { c->blocked = true, c->blockingGroup = 2, c->blockerFade = 1; }, 35,
+         "ToggleButtonBlocker2", -0.5, -0.5, 65, 255},
+        {"a blocked cell while its button is hovered",
+         [](CM3&, CM3Cell* c) {
+             c->blocked = true, c->blockingGroup = 2, c->blockerFade = 1, c->blockerHighlight = 0.25;
+         },
+         35, "ToggleButtonBlocker2", -0.5, -0.5, 65, 64},
+        {"an open cell while its button is hovered",
+         [](CM3&, CM3Cell* c) { c->blockingGroup = 2, c->blockerHighlight = 0.25; }, 35, "ToggleButtonBlocker2", -0.5,
+         -0.5, 65, 191},
+        {"a blocker group without a picture", [](CM3&, CM3Cell* c) { c->blockingGroup = 7, c->blockerFade = 1; }, 35,
+         nullptr, 0, 0, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Build({"# a"});
+        CM3Cell* cell = board->GetCell(1, 0);
+        board->selectedRow = 0;
+        k.setUp(*board, cell);
+        env.kiln.quads.clear();
+        board->RenderCell(cell, k.layer);
+        std::vector<Drawn> drawn;
+        for (const Drawn& d : Quads())
+            if (d.picture != "set1" && d.picture != "set2") drawn.push_back(d);
+        if (!k.picture) {
+            EXPECT_TRUE(drawn.empty()) << drawn.front().picture;
+            continue;
+        }
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(drawn[0].picture, k.picture);
+        EXPECT_DOUBLE_EQ(drawn[0].x0, 64 + k.dx);
+        EXPECT_DOUBLE_EQ(drawn[0].y0, k.dy);
+        EXPECT_DOUBLE_EQ(drawn[0].x1 - drawn[0].x0, k.size);
+        EXPECT_EQ(drawn[0].alpha, k.alpha);
+    }
 }
 
 }  // namespace
