@@ -64,6 +64,9 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
         EXPECT_NE(board.boardPictures.straightBorder, nullptr);
         EXPECT_NE(board.boardPictures.borderCorner, nullptr);
         EXPECT_GE(board.level.paletteCount, 3);
+        // Both limits are given: the profile's timed and moves-limit modes use them.
+        EXPECT_GT(board.level.timeLimit, 0);
+        EXPECT_GT(board.level.movesLimit, 0);
         for (int p = 0; p < board.level.paletteCount; ++p) {
             const CTextureRegion* picture = board.level.palette[p].picture;
             ASSERT_NE(picture, nullptr);
@@ -81,6 +84,12 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
         EXPECT_EQ(board.FindMatches(snap, nullptr), 0);
         EXPECT_GE(board.CountPossibleMoves(), 1);
         if (ordinal > 1) continue;
+
+        // The first level stays small and gentle: three colours on at most 6 x 6 cells.
+        int cellCount = 0;
+        for (CM3Cell* cell : board.cells) cellCount += cell != nullptr;
+        EXPECT_LE(cellCount, 36);
+        EXPECT_EQ(board.level.paletteCount, 3);
 
         // The first level's figures draw on their cells once they have flown in.
         for (int i = 0; i < 300; ++i) board.Update(0.01);

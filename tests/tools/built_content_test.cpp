@@ -191,6 +191,29 @@ TEST_F(BuiltContent, StringTableEntriesHaveKeysAndTranslations) {
     EXPECT_TRUE(keys.count("Player"));
 }
 
+// Every effect of the sound recipes is in the content and decodes; effects stay
+// short, fanfares may ring a little longer.
+TEST_F(BuiltContent, EverySoundEffectOfTheRecipesDecodesAndIsShort) {
+    TiXmlDocument doc;
+    const std::string recipe = testogg::ReadFile(std::string(KILN_CONTENT_SOURCES) + "/recipes/sounds.xml");
+    doc.Parse(recipe.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    ASSERT_FALSE(doc.Error());
+    int effects = 0;
+    for (const TiXmlElement* e = doc.FirstChildElement("effect"); e; e = e->NextSiblingElement("effect")) {
+        const char* file = e->Attribute("file");
+        const char* kind = e->Attribute("kind");
+        ASSERT_TRUE(file && kind) << "line " << e->Row();
+        ++effects;
+        std::string bytes;
+        ASSERT_TRUE(Read(file, &bytes)) << file;
+        const testogg::Decoded d = testogg::Decode(bytes);
+        ASSERT_TRUE(d.ok) << file;
+        EXPECT_FALSE(d.samples.empty()) << file;
+        EXPECT_LT(d.Seconds(), std::string(kind) == "fanfare" ? 2.5 : 0.4) << file;
+    }
+    EXPECT_GT(effects, 0);
+}
+
 // The hand-written sources are ASCII: the game reads its texts as single bytes.
 TEST(ContentSources, HandWrittenFilesAreAscii) {
     for (const auto& entry : fs::recursive_directory_iterator(KILN_CONTENT_SOURCES)) {

@@ -317,6 +317,7 @@ std::vector<ItemLook> ItemTable() {
         {"particles\\bolt.png", Look::Glow, kWhite, 16, 64},
         // The textures of the sample scenes (the scene loader looks under graph\scene_tex\).
         {"graph\\scene_tex\\hint_hand.png", Look::Arrow, kLampAmber, 64, 64},
+        {"graph\\scene_tex\\hint_hand_down.png", Look::ArrowDown, kLampAmber, 64, 64},
         {"graph\\scene_tex\\bug.png", Look::Disc, kRed, 64, 64, Look::Disc, 0xFF222222},
         {"graph\\scene_tex\\drop.png", Look::Drop, kWater, 64, 64},
     };
