@@ -1,6 +1,5 @@
 // The board's frame update, the level end, the level dialogs and their codes.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -27,7 +26,10 @@ constexpr const char* kSkipOfferFile = "dialogs\\skip_m3.xml";
 
 // HUD elements and answers.
 constexpr int kHudOrdinal = 8;
+constexpr int kHudLimitFrame = 10;
 constexpr int kHudLimitBar = 11;
+constexpr int kHudTimeMarker = 12;
+constexpr int kHudMovesMarker = 13;
 constexpr int kHudLimitText = 14;
 constexpr int kHudCoins = 15;
 constexpr int kHudCoinGoalLast = 17;
@@ -99,8 +101,8 @@ std::string MinutesSeconds(double seconds) {
     return text;
 }
 
-std::string Text(const CPicturesSet* set, int id) {
-    const char* text = set ? const_cast<CPicturesSet*>(set)->GetElementText(id) : nullptr;
+std::string Text(CPicturesSet* set, int id) {
+    const char* text = set ? set->GetElementText(id) : nullptr;
     return text ? text : "";
 }
 
@@ -535,9 +537,9 @@ void CM3::ReloadHud() {
     const bool moves = g_profileManager && g_profileManager->IsMovesLimitMode();
     hud->SetElementText(kHudOrdinal, std::to_string(levelOrdinal).c_str());
     const double limits = timed || moves ? 1.0 : 0.0;
-    for (int id : {10, 11, 14}) hud->SetElementAlpha(id, limits);
-    hud->SetElementAlpha(12, timed ? 1.0 : 0.0);
-    hud->SetElementAlpha(13, moves ? 1.0 : 0.0);
+    for (int id : {kHudLimitFrame, kHudLimitBar, kHudLimitText}) hud->SetElementAlpha(id, limits);
+    hud->SetElementAlpha(kHudTimeMarker, timed ? 1.0 : 0.0);
+    hud->SetElementAlpha(kHudMovesMarker, moves ? 1.0 : 0.0);
     hud->SetShiftDone(true);
     hud->FadeIn(-1.0);
 }
