@@ -64,14 +64,18 @@ protected:
         if (!events_.empty()) {
             driver.At(driver.Elapsed(), events_.front());
             events_.pop_front();
+            ready_ = settled_ = 0;
         } else if (board) {
-            ready_ = m3play::ReadyForMove(*board) ? ready_ + 1 : 0;
+            // The snapshot shows the board at rest after the first move, while its
+            // tiles still fly to the goal indicator.
+            settled_ = m3play::ReadyForMove(*board) ? settled_ + 1 : 0;
+            if (board->movesMade == kMovesBeforeShot && !shotTaken && settled_ >= m3play::kReadyFrames) {
+                g_engine->System_Snapshot(shot.c_str());
+                shotTaken = true;
+            }
+            ready_ = m3play::QuietForMove(*board) ? ready_ + 1 : 0;
             if (ready_ >= m3play::kReadyFrames) {
                 ready_ = 0;
-                if (moves == kMovesBeforeShot && !shotTaken) {
-                    g_engine->System_Snapshot(shot.c_str());
-                    shotTaken = true;
-                }
                 QueueMove(*board);
             }
         }
@@ -111,7 +115,7 @@ protected:
 private:
     m3play::SearchingPlayer player_{17};
     std::deque<SDL_Event> events_;
-    int ready_ = 0;
+    int ready_ = 0, settled_ = 0;
     float lastFrameTime_ = -1;
 };
 

@@ -90,6 +90,11 @@ inline bool ItemsAtRest(const CM3& board) {
 // The board takes a move: input allowed, no dialog in the way, items at rest.
 inline bool ReadyForMove(const CM3& board) { return board.TakesInput() && ItemsAtRest(board); }
 
+// Ready for a move, and no tile is in flight. A move whose events take frames to
+// arrive waits for this: a tile that arrives meanwhile may meet the goals, and the
+// level then refuses the move.
+inline bool QuietForMove(const CM3& board) { return ReadyForMove(board) && board.flyingObjects.empty(); }
+
 // The level is decided: a limit was reached or the goals were met.
 inline bool LevelOver(const CM3& board) { return board.ended || board.outcomeShown; }
 
