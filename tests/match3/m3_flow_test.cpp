@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "game/help.h"
+#include "game/hint.h"
 #include "game/options.h"
 #include "tests/match3/m3_flow_fixture.h"
 
@@ -462,6 +463,54 @@ TEST_F(FlowTest, HostileDialogTemplatesAreShownAsText) {
     EXPECT_EQ(TextOf(board.levelComplete.get(), 34), "%s%s%s%n");
     EXPECT_EQ(TextOf(board.levelComplete.get(), 35), "0 %d %d");
     EXPECT_EQ(TextOf(board.levelComplete.get(), 13), "%n");
+}
+
+// A tutorial bubble holds the board while it is open; its closing report (any of its
+// three modes) deletes it and lets the board go on.
+TEST_F(FlowTest, AClosedTutorialHintReleasesTheBoard) {
+    for (const int code : {CHint::kReportMode0, CHint::kReportMode1, CHint::kReportMode2}) {
+        SCOPED_TRACE(code);
+        CM3& board = Start(kOneMoveLeavesATile);
+        ASSERT_TRUE(RunUntilInput());
+        board.tutorialHint = std::make_unique<CHint>();
+        board.tutorialHint->Create(&board, "Hints\\none.xml", 0);
+        board.hintPause = true;
+        board.pauseFlags[0] = board.pauseFlags[4] = true;
+        board.movesMade = 1;
+        Run(0.5);
+        EXPECT_EQ(board.elapsedTime, 0.0) << "the held board keeps no time";
+        board.OnMessage(code, nullptr);
+        EXPECT_EQ(board.tutorialHint, nullptr);
+        EXPECT_FALSE(board.hintPause || board.pauseFlags[0] || board.pauseFlags[4]);
+        Run(0.5);
+        EXPECT_GT(board.elapsedTime, 0.4);
+    }
+}
+
+// The goal indicator counts the tiles still on the board or in flight, and fades out
+// with the coin indicator once nothing of its kind is left.
+TEST_F(FlowTest, GoalIndicatorsCountWhatIsLeftAndFadeWhenMet) {
+    env.kiln.AddPicture("graph\\m3\\border\\tile_yellow.png", 64, 64);
+    CM3& board = Start(kOneMoveLeavesATile);
+    ASSERT_TRUE(RunUntilInput());
+    EXPECT_EQ(TextOf(board.hud.get(), 203), "2");
+    EXPECT_GT(board.hud->GetElementAlpha(203), 0.5);
+    EXPECT_LT(board.hud->GetElementAlpha(15), 0.01) << "no coin in the level: the coin indicator fades";
+    Swap(2, 0, 2, 1);
+    ASSERT_TRUE(RunUntil([&] { return !board.GetCell(2, 0)->tile; }, 2.0));
+    EXPECT_FALSE(board.flyingObjects.empty());
+    Frame();
+    EXPECT_EQ(TextOf(board.hud.get(), 203), "2") << "the tile in flight still counts";
+    ASSERT_TRUE(RunUntil([&] { return board.flyingObjects.empty(); }, 5.0));
+    Frame();
+    EXPECT_EQ(TextOf(board.hud.get(), 203), "1");
+    Run(1.0);
+    EXPECT_GT(board.hud->GetElementAlpha(203), 0.5) << "a goal with a tile left stays";
+    board.GetCell(4, 0)->tile = false;
+    Frame();
+    EXPECT_EQ(TextOf(board.hud.get(), 203), "0");
+    Run(1.1);  // half a second to the goal's fade, half a second of fading
+    EXPECT_LT(board.hud->GetElementAlpha(203), 0.01);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/help.h"
+#include "game/hint.h"
 #include "tests/match3/m3_flow_fixture.h"
 
 using m3test::FlowFixture;
@@ -168,6 +169,19 @@ TEST_F(InputTest, InputIsBlockedDuringTheLevelStartAndWhileDialogsAreOpen) {
         EXPECT_FALSE(b.TakesInput());
         Click(2, 0);
         EXPECT_FALSE(b.selected);
+    }
+}
+
+// A bubble of mode 0 takes every click; bubbles of modes 1 and 2 let clicks through.
+TEST_F(InputTest, OnlyATutorialHintOfModeZeroBlocksTheBoard) {
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        CM3& board = Ready();
+        board.tutorialHint = std::make_unique<CHint>();
+        board.tutorialHint->Create(&board, "Hints\\none.xml", mode);
+        EXPECT_EQ(board.TakesInput(), mode != 0);
+        Click(2, 0);
+        EXPECT_EQ(board.selected, mode != 0);
     }
 }
 
