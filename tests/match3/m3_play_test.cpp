@@ -23,16 +23,17 @@ using m3play::LevelText;
 using m3play::Move;
 using m3play::SearchingPlayer;
 
-// The levels of these tests, laid over the content as the level list's rows 1..3.
-constexpr int kWinLevel = 1, kMovesLevel = 2, kTimeLevel = 3;
+// The levels of these tests, laid over the content as the level list's rows 1..4
+// (files 901..904; a test writes 904 itself).
+constexpr int kWinLevel = 1, kMovesLevel = 2, kTimeLevel = 3, kOwnLevel = 4;
 
 class PlayTest : public ContentBoardTest {
 protected:
     void SetUp() override {
         ContentBoardTest::SetUp();
         if (HasFatalFailure()) return;
-        AddFile("level\\levels.xml", "<Levels><Level number=\"901\"/><Level number=\"902\"/><Level number=\"903\"/></Levels>");
-        LevelText win;  // a 7x7 board with 15 goal tiles in its middle
+        AddFile("level\\levels.xml", "<Levels><Level number=\"901\"/><Level number=\"902\"/><Level number=\"903\"/>"
+                                     "<Level number=\"904\"/></Levels>");
         win.tc0 = 1, win.tr0 = 2, win.tw = 5, win.th = 3;
         AddFile("level\\901.xml", win.Xml());
         LevelText limits;  // 8x8, every cell a goal tile: no few moves or seconds clear it
@@ -47,6 +48,7 @@ protected:
     void SettleStart() {
         ASSERT_EQ(m3play::SettleForMove(*board), m3play::Settle::Ready) << "the level start never ended";
     }
+    LevelText win;  // a 7x7 board with 15 goal tiles in its middle
 };
 
 TEST_F(PlayTest, ALevelWonByMouseMovesClearsItsTilesAndTransfersItsCoinsToTheSavedProfile) {
@@ -108,6 +110,51 @@ TEST_F(PlayTest, ALevelWonByMouseMovesClearsItsTilesAndTransfersItsCoinsToTheSav
     EXPECT_EQ(g_profileManager->GetLevel(), 2);
     EXPECT_EQ(g_profileManager->GetCoinsCount(), coinsBefore + kCoins);
     EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
+}
+
+// In moves-limit mode the move that meets the goals may be the last one allowed: the
+// level is won, not failed, and the next try gets no extra moves.
+TEST_F(PlayTest, TheLastAllowedMoveThatMeetsTheGoalsWinsTheLevel) {
+    // With moves to spare first, to learn the moves this seed wins with. It must be the
+    // same mode: another mode puts the goal indicators elsewhere, the tile flights
+    // then live longer or shorter, and their particles draw from the generator the
+    // new figures come from.
+    StartProfiles(0, 1);
+    Seed(21);
+    CM3& spare = StartLevel(kWinLevel);
+    ASSERT_NO_FATAL_FAILURE(SettleStart());
+    SearchingPlayer player(4);
+    const m3play::PlayResult first = m3play::Play(spare, player, Input::Swap, win.movesLimit);
+    ASSERT_TRUE(first.over && m3play::WaitForOutcome(spare) && spare.won);
+    ASSERT_LT(int(first.moves.size()), win.movesLimit);
+    std::vector<Move> moves;
+    for (const m3play::MoveRecord& r : first.moves) moves.push_back(r.move);
+
+    // Then the same level with exactly that many moves.
+    LevelText exact = win;
+    exact.movesLimit = int(moves.size());
+    AddFile("level\\904.xml", exact.Xml());
+    delete g_profileManager;
+    StartProfiles(0, 1);
+    Seed(21);
+    CM3& b = StartLevel(kOwnLevel);
+    ASSERT_NO_FATAL_FAILURE(SettleStart());
+    size_t next = 0;
+    auto replay = [&](CM3&, Move* m) {
+        if (next >= moves.size()) return false;
+        *m = moves[next++];
+        return true;
+    };
+    const m3play::PlayResult again = m3play::Play(b, replay, Input::Swap, int(moves.size()));
+    ASSERT_EQ(again.moves.size(), moves.size());
+    for (const m3play::MoveRecord& r : again.moves) ASSERT_TRUE(r.counted) << "the replay left the first run's board";
+    EXPECT_EQ(b.movesMade, exact.movesLimit);
+    ASSERT_TRUE(m3play::WaitForOutcome(b));
+    EXPECT_TRUE(b.won);
+    EXPECT_NE(b.levelComplete, nullptr);
+    EXPECT_EQ(b.levelFailed, nullptr);
+    EXPECT_EQ(m3play::TilesLeft(b), 0);
+    EXPECT_EQ(g_profileManager->GetAddedMoves(), 0);
 }
 
 // A limit level failed in its mode: the failed dialog opens, and the next try, by the

@@ -77,17 +77,20 @@ bool StepUntil(CM3& board, Done done, int maxFrames) {
     return done();
 }
 
-// Every cell's item at rest and nothing falling into a cell.
+// Every cell's item at rest, nothing falling into a cell, and no cell held empty
+// for a moment after a match or an explosion (it is refilled once the hold ends).
 inline bool ItemsAtRest(const CM3& board) {
     for (const CM3Cell* cell : board.cells) {
         if (!cell) continue;
-        if (cell->incomingItem) return false;
+        if (cell->incomingItem || cell->blockTime > 0.0 || cell->explosionTime > 0.0) return false;
         if (cell->item && !cell->item->AtRest()) return false;
     }
     return true;
 }
 
-// The board takes a move: input allowed, no dialog in the way, items at rest.
+// The board takes a move and the harness makes one: input allowed, no dialog in the
+// way, the board at rest. (The board itself takes input while figures still fall;
+// waiting for rest makes every move start from a settled board.)
 inline bool ReadyForMove(const CM3& board) { return board.TakesInput() && ItemsAtRest(board); }
 
 // Ready for a move, and no tile is in flight. A move whose events take frames to
