@@ -1,8 +1,9 @@
 // Levels played to their end on the built content, headless, with a fixed frame time
 // and seeded generators: a level won by mouse moves through its cascades, goal tiles
-// and coin transfer to the saved profile; limit levels failed with more moves or time
-// for the next try; every sample level won by the searching player; and the same seed
-// with the same moves giving the same board.
+// and coin transfer to the saved profile; the last allowed move winning a moves-limit
+// level; limit levels failed with more moves or time for the next try; every sample
+// level won by the searching player; the same seed with the same moves giving the
+// same board; and the board pieces of the sample content covering their cells.
 #include <gtest/gtest.h>
 
 #include <string>
