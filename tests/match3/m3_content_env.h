@@ -163,12 +163,14 @@ struct LevelText {
     std::string Xml() const {
         std::string xml = "<Level num=\"1\" Version=\"1\" TimeLimit=\"" + std::to_string(timeLimit) +
                           "\" MovesLimit=\"" + std::to_string(movesLimit) + "\">\n";
-        for (const char* c : colours) xml += std::string("<Item fname=\"") + c + "\" chance=\"1\" remove_tile1=\"1\"/>\n";
+        for (const char* c : colours)
+            xml += std::string("<Item fname=\"") + c + "\" chance=\"1\" remove_tile1=\"1\"/>\n";
         for (int r = 0; r < rows; ++r) {
             xml += "<Line num=\"" + std::to_string(r0 + r) + "\">";
             for (int c = 0; c < columns; ++c) {
                 const bool tile = c >= tc0 && c < tc0 + tw && r >= tr0 && r < tr0 + th;
-                xml += "<Cell num=\"" + std::to_string(c0 + c) + "\" AnyItem=\"1\"" + (tile ? " Tiles=\"1\"" : "") + "/>";
+                xml += "<Cell num=\"" + std::to_string(c0 + c) + "\" AnyItem=\"1\"";
+                xml += tile ? " Tiles=\"1\"/>" : "/>";
             }
             xml += "</Line>\n";
         }
