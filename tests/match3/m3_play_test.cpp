@@ -271,6 +271,9 @@ TEST_F(SampleLevelsPlay, TheSearchingPlayerWinsEverySampleLevel) {
     for (int ordinal = 1; ordinal <= levels; ++ordinal) {
         SCOPED_TRACE(testing::Message() << "match-3 level " << ordinal);
         platform::testing::MessageBoxes().clear();
+        // As a collected level would: the time spent before does not count toward
+        // this level's skip offer.
+        g_profileManager->ResetTimeInLevel();
         Seed(100 + ordinal);
         CM3& b = StartLevel(ordinal);
         ASSERT_TRUE(b.levelLoaded) << Boxes();
