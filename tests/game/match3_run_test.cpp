@@ -1,7 +1,8 @@
 // The real program on our sample content plays its first match-3 level: a player who
 // has seen the intro presses "Play", and every move is made with mouse events at the
-// cell centres, chosen from the live board, until the level-complete dialog opens.
-// Every name loaded on the way must be in our content, and no error box may appear.
+// cell centres, chosen from the live board, until the level-complete dialog opens;
+// its "Collect" then saves the advance and the second level starts. Every name loaded
+// on the way must be in our content, and no error box may appear.
 // A snapshot of the board in mid-game is the picture in the README
 // (docs/match3_board.png).
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "game/main_menu.h"
 #include "game/profile_manager.h"
 #include "game/program_entry.h"
+#include "framework/pictures/pictures_set.h"
 #include "match3/m3.h"
 #include "tests/game/menu_run.h"
 #include "tests/match3/m3_player.h"
@@ -26,18 +28,22 @@ namespace {
 using menutest::MenuRun;
 namespace at = menutest::at;
 
-// One frame of the player's loop: the clock moves on by this much.
-constexpr uint32_t kFrameMs = 40;
+// One frame of the player's loop: the clock moves on by this much, and by more once
+// the level is won (the dialog's count and the fly-off need no finer steps).
+constexpr uint32_t kFrameMs = 80;
+constexpr uint32_t kEndFrameMs = 120;
 // Bounds of the run: frames in all and moves.
 constexpr int kMaxFrames = 3000;
 constexpr int kMaxMoves = 60;
 // Moves made before the snapshot.
 constexpr int kMovesBeforeShot = 1;
+// "Collect" of the level-complete dialog.
+constexpr int kCollectId = 1;
 
 class Match3Run : public MenuRun {
 protected:
-    // Runs from the loop's pump, from the first frame the board exists until the
-    // level-complete dialog is open (or a bound is reached), then quits. The pump also
+    // Runs from the loop's pump, from the first frame the board exists until the next
+    // level's board is there (or a bound is reached), then quits. The pump also
     // runs before every message the loop removes, and frames wait while messages are
     // waiting: the player acts once per frame, with at most one event, as a hand would.
     void Tick() {
@@ -57,7 +63,8 @@ protected:
             complete = true;
             movesMade = board->movesMade;
         }
-        if (complete || frames > kMaxFrames || moves > kMaxMoves || (sawBoard && !board)) {
+        if (board && board->levelOrdinal == 2) nextLevel = true;
+        if (nextLevel || frames > kMaxFrames || moves > kMaxMoves || (sawBoard && !board)) {
             driver.At(driver.Elapsed(), testsupport::QuitEvent());
             return;
         }
@@ -65,6 +72,17 @@ protected:
             driver.At(driver.Elapsed(), events_.front());
             events_.pop_front();
             ready_ = settled_ = 0;
+        } else if (complete) {
+            // "Collect", once the dialog is fully shown.
+            CPicturesSet* dialog = board->levelComplete.get();
+            const CPictureElement* collect = dialog ? dialog->FindElement(kCollectId) : nullptr;
+            if (!collected && collect && dialog->FadeValue() >= 1.0) {
+                const int x = (collect->tx1 + collect->tx2) / 2, y = (collect->ty1 + collect->ty2) / 2;
+                events_.push_back(testsupport::MotionEvent(x, y));
+                events_.push_back(testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, x, y));
+                events_.push_back(testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, x, y));
+                collected = true;
+            }
         } else if (board) {
             // The snapshot shows the board at rest after the first move, while its
             // tiles still fly to the goal indicator.
@@ -79,7 +97,7 @@ protected:
                 QueueMove(*board);
             }
         }
-        driver.clock.Advance(kFrameMs);
+        driver.clock.Advance(complete ? kEndFrameMs : kFrameMs);
         driver.AtDo(driver.Elapsed(), [this] { Tick(); });
     }
 
@@ -109,7 +127,7 @@ protected:
     }
 
     int frames = 0, moves = 0, movesMade = -1, ordinal = 0;
-    bool sawBoard = false, complete = false, shotTaken = false;
+    bool sawBoard = false, complete = false, collected = false, nextLevel = false, shotTaken = false;
     std::string shot;
 
 private:
@@ -119,7 +137,7 @@ private:
     float lastFrameTime_ = -1;
 };
 
-TEST_F(Match3Run, ThePlayerWhoHasSeenTheIntroPlaysTheFirstLevelByMouseToItsEnd) {
+TEST_F(Match3Run, ThePlayerWhoHasSeenTheIntroPlaysTheFirstLevelByMouseAndCollectsItsCoins) {
     WriteProfiles("<profile name=\"Ann\" InitStatus=\"0\"/>");
     testsupport::ScratchFolder scratch;
     shot = (scratch / "match3_board.bmp").string();
@@ -134,6 +152,9 @@ TEST_F(Match3Run, ThePlayerWhoHasSeenTheIntroPlaysTheFirstLevelByMouseToItsEnd) 
     EXPECT_EQ(ordinal, 1);
     EXPECT_TRUE(complete) << "no level-complete dialog after " << moves << " moves and " << frames << " frames";
     EXPECT_EQ(movesMade, moves) << "every move made by mouse counts";
+    EXPECT_TRUE(collected);
+    EXPECT_TRUE(nextLevel) << "\"Collect\" ends the level and the next one starts";
+    EXPECT_NE(ReadUserFile("Profiles.dat").find(" level=\"2\""), std::string::npos) << ReadUserFile("Profiles.dat");
     testsupport::ExpectNoContentMisses(recorder);
     EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
 
