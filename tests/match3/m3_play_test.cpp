@@ -13,6 +13,7 @@
 #include "framework/texture_region.h"
 #include "game/profile_manager.h"
 #include "match3/m3.h"
+#include "services/sound_system.h"
 #include "tests/match3/m3_content_env.h"
 #include "tests/match3/m3_player.h"
 
@@ -221,6 +222,7 @@ TEST_F(PlayTest, ALimitLevelFailedInItsModeGivesTheNextTryMoreMovesOrTime) {
 // without the music thread (the engine here has no sound); another seed gives
 // another board.
 TEST_F(PlayTest, TheSameSeedAndTheSameMovesGiveTheSameBoard) {
+    ASSERT_EQ(g_soundSystem, nullptr) << "no sound system, so no music thread drawing numbers";
     StartProfiles();
     constexpr int kMoves = 8;
     struct Run {
