@@ -61,6 +61,9 @@ TEST_F(PlayTest, ALevelWonByMouseMovesClearsItsTilesAndTransfersItsCoinsToTheSav
     ASSERT_EQ(b.goalCount, 1);
     ASSERT_EQ(m3play::TilesLeft(b), 15);
     ASSERT_NO_FATAL_FAILURE(SettleStart());
+    // The goal indicator slides into the HUD over 0.5 .. 1.0 s of the HUD's slide.
+    ASSERT_NE(b.hud, nullptr);
+    EXPECT_GE(b.hud->ShiftClock(), 1.0) << "the goal indicator is still out of place";
     // Coins arrive on boards with their items; the level holds some as a coin level
     // would, so the transfer has coins to count.
     constexpr int kCoins = 4;
