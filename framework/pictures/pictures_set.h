@@ -311,7 +311,9 @@ private:
     bool shiftRunning_ = false;
     bool shiftOut_ = false;
     double shiftClock_ = 0;
-    double shiftEnd_ = 0;
+    // A set whose slide end was never given slides over one second: with an end of 0
+    // a slide-in would stop at once with every sliding element still out of place.
+    double shiftEnd_ = 1.0;
     std::vector<CPictureElement> elements_;
     std::map<std::string, std::string> custom_;
     int defaultZ_ = 1;

@@ -9,6 +9,10 @@ namespace {
 using namespace palette;
 
 constexpr double kPi = 3.14159265358979323846;
+// The board draws its cell, tile, frame-straight and wall pictures at half their size
+// (the corners and the selection at their size): those are made at twice the size
+// they show at.
+constexpr int kTwice = 2;
 
 std::vector<Point> Regular(int corners, double cx, double cy, double r, double turn) {
     std::vector<Point> points;
@@ -39,36 +43,45 @@ std::vector<Point> ShapeOf(const char* shape) {
     return Regular(48, c, c, r, 0);  // circle
 }
 
-// A cell-sized picture filled with a colour and a darker edge line.
-Image Panel(int w, int h, uint32_t fill, uint32_t edge, double radius) {
-    Image img(w, h, 0);
-    img.FillRoundRect(0, 0, w, h, radius, edge);
-    img.FillRoundRect(2, 2, w - 4, h - 4, radius > 2 ? radius - 2 : 0, fill);
+// A cell-sized picture filled with a colour and a darker edge line, of w x h as
+// shown, made at scale times that.
+Image Panel(int w, int h, uint32_t fill, uint32_t edge, double radius, int scale = 1) {
+    Image img(w * scale, h * scale, 0);
+    img.FillRoundRect(0, 0, w * scale, h * scale, radius * scale, edge);
+    const double inner = radius > 2 ? radius - 2 : 0;
+    img.FillRoundRect(2 * scale, 2 * scale, (w - 4) * scale, (h - 4) * scale, inner * scale, fill);
     return img;
 }
 
-// A tile: a gleaming plate of its colour with a cream rim.
+// A tile: a gleaming plate of its colour with a cream rim (66 x 66 as shown).
 Image Tile(uint32_t color) {
-    Image img = Panel(66, 66, ShadeColor(color, 0.8), kCream, 10);
-    img.FillShape(4, 4, 62, 62, [](double x, double y) { return x > 4 && y > 4 && x < 62 && y < 62; },
-                  [&](double x, double y) { return WithAlpha(MixColor(color, kCream, (66 - x - y) / 200.0), 0.9); });
+    constexpr int k = kTwice;
+    Image img = Panel(66, 66, ShadeColor(color, 0.8), kCream, 10, k);
+    img.FillShape(4 * k, 4 * k, 62 * k, 62 * k,
+                  [](double x, double y) { return x > 4 * k && y > 4 * k && x < 62 * k && y < 62 * k; },
+                  [&](double x, double y) {
+                      return WithAlpha(MixColor(color, kCream, (66 - (x + y) / k) / 200.0), 0.9);
+                  });
     return img;
 }
 
-// A frame piece: a stone-grey band with a lighter top line, 14 pixels thick.
+// A frame piece: a stone-grey band with a lighter top line, 14 pixels thick as shown.
 Image Band(int length, int shortLeft, int shortRight) {
-    Image img(length, 14, 0);
-    const int x0 = shortLeft, x1 = length - shortRight;
-    img.FillRect(x0, 0, x1 - x0, 14, ShadeColor(kStoneGrey, 0.75));
-    img.FillRect(x0, 2, x1 - x0, 3, kCream);
-    img.FillRect(x0, 11, x1 - x0, 3, ShadeColor(kStoneGrey, 0.45));
+    constexpr int k = kTwice;
+    Image img(length * k, 14 * k, 0);
+    const int x0 = shortLeft * k, x1 = (length - shortRight) * k;
+    img.FillRect(x0, 0, x1 - x0, 14 * k, ShadeColor(kStoneGrey, 0.75));
+    img.FillRect(x0, 2 * k, x1 - x0, 3 * k, kCream);
+    img.FillRect(x0, 11 * k, x1 - x0, 3 * k, ShadeColor(kStoneGrey, 0.45));
     return img;
 }
 
-// An upright wall piece across a cell edge: a bar centred in a 48 x 112 picture.
+// An upright wall piece across a cell edge: a bar centred in a 48 x 112 picture as
+// shown.
 Image Wall(uint32_t color, double alpha) {
-    Image img(48, 112, 0);
-    img.FillRoundRect(18, 20, 12, 72, 5, WithAlpha(color, alpha));
+    constexpr int k = kTwice;
+    Image img(48 * k, 112 * k, 0);
+    img.FillRoundRect(18 * k, 20 * k, 12 * k, 72 * k, 5 * k, WithAlpha(color, alpha));
     return img;
 }
 
@@ -111,9 +124,9 @@ const std::vector<PictureRecipe>& BoardPictureRecipes() {
         {"graph\\m3\\border\\tile_green.png", Of([] { return Tile(0xFF6FBF73); })},
         {"graph\\m3\\border\\tile_red.png", Of([] { return Tile(0xFFD0604F); })},
         {"graph\\m3\\border\\tile_blue.png", Of([] { return Tile(0xFF5B8FD9); })},
-        {"graph\\m3\\border\\tiles_back.png", Of([] { return Panel(66, 66, WithAlpha(kNightBlue, 0.75), WithAlpha(kNightBlue, 0.9), 4); })},
-        {"graph\\m3\\border\\cell_dark.png", Of([] { return Panel(62, 62, WithAlpha(kDuskViolet, 0.55), WithAlpha(kDuskViolet, 0.7), 6); })},
-        {"graph\\m3\\border\\cell_light.png", Of([] { return Panel(62, 62, WithAlpha(ShadeColor(kDuskViolet, 1.35), 0.55), WithAlpha(kDuskViolet, 0.7), 6); })},
+        {"graph\\m3\\border\\tiles_back.png", Of([] { return Panel(66, 66, WithAlpha(kNightBlue, 0.75), WithAlpha(kNightBlue, 0.9), 4, kTwice); })},
+        {"graph\\m3\\border\\cell_dark.png", Of([] { return Panel(62, 62, WithAlpha(kDuskViolet, 0.55), WithAlpha(kDuskViolet, 0.7), 6, kTwice); })},
+        {"graph\\m3\\border\\cell_light.png", Of([] { return Panel(62, 62, WithAlpha(ShadeColor(kDuskViolet, 1.35), 0.55), WithAlpha(kDuskViolet, 0.7), 6, kTwice); })},
         {"graph\\m3\\border\\cell_glow.png", Of([] { return Panel(64, 64, WithAlpha(kLampAmber, 0.35), WithAlpha(kLampAmber, 0.6), 8); })},
         {"graph\\m3\\border\\cell_selected.png", Of([] { return Panel(68, 68, 0, kLampAmber, 10); })},
         {"graph\\m3\\border\\cell_mouse.png", Of([] { return Panel(64, 64, WithAlpha(kCream, 0.15), WithAlpha(kCream, 0.5), 8); })},

@@ -269,6 +269,20 @@ TEST_F(PicturesTest, SlidesRunTheirClockBothWaysAndStopAtTheEnds) {
     EXPECT_FALSE(set.ShiftRunning());
 }
 
+// A set slid without an end time of its own (the match-3 HUD) ends its slide in
+// place, with its sliding elements shown, not stuck at the start.
+TEST_F(PicturesTest, ASlideWithoutAnEndTimeOfItsOwnEndsInPlace) {
+    for (bool done : {true, false}) {
+        SCOPED_TRACE(done ? "shift done, then slid in" : "slid in from the start");
+        Set& set = NewSet();
+        if (done) set.SetShiftDone(true);
+        set.StartShiftIn();
+        for (int i = 0; i < 30; ++i) set.Update(0.05f, true);
+        EXPECT_FALSE(set.ShiftRunning());
+        EXPECT_GE(set.ShiftClock(), 0.5) << "an element sliding over 0 .. 0.5 s is still out of place";
+    }
+}
+
 TEST_F(PicturesTest, ElementAnimationsRunWithTheSetAndDriveTheElementAlpha) {
     Set& set = NewSet();
     set.AddGhost(0, 1, 0, 0, 0);

@@ -1,0 +1,330 @@
+// Levels played to their end on the built content, headless, with a fixed frame time
+// and seeded generators: a level won by mouse moves through its cascades, goal tiles
+// and coin transfer to the saved profile; the last allowed move winning a moves-limit
+// level; limit levels failed with more moves or time for the next try; every sample
+// level won by the searching player; the same seed with the same moves giving the
+// same board; and the board pieces of the sample content covering their cells.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/pictures/pictures_set.h"
+#include "framework/texture_region.h"
+#include "game/profile_manager.h"
+#include "match3/m3.h"
+#include "services/sound_system.h"
+#include "tests/match3/m3_content_env.h"
+#include "tests/match3/m3_player.h"
+
+namespace {
+
+using m3play::ContentBoardTest;
+using m3play::Input;
+using m3play::LevelText;
+using m3play::Move;
+using m3play::SearchingPlayer;
+
+// The levels of these tests, laid over the content as the level list's rows 1..4
+// (files 901..904; a test writes 904 itself).
+constexpr int kWinLevel = 1, kMovesLevel = 2, kTimeLevel = 3, kOwnLevel = 4;
+
+class PlayTest : public ContentBoardTest {
+protected:
+    void SetUp() override {
+        ContentBoardTest::SetUp();
+        if (HasFatalFailure()) return;
+        AddFile("level\\levels.xml", "<Levels><Level number=\"901\"/><Level number=\"902\"/><Level number=\"903\"/>"
+                                     "<Level number=\"904\"/></Levels>");
+        win.tc0 = 1, win.tr0 = 2, win.tw = 5, win.th = 3;
+        AddFile("level\\901.xml", win.Xml());
+        LevelText limits;  // 8x8, every cell a goal tile: no few moves or seconds clear it
+        limits.columns = limits.rows = 8;
+        limits.tw = limits.th = 8;
+        limits.movesLimit = 3;
+        limits.timeLimit = 4;
+        AddFile("level\\902.xml", limits.Xml());
+        AddFile("level\\903.xml", limits.Xml());
+    }
+    // Until the level's start is over and the board takes a move.
+    void SettleStart() {
+        ASSERT_EQ(m3play::SettleForMove(*board), m3play::Settle::Ready) << "the level start never ended";
+    }
+    LevelText win;  // a 7x7 board with 15 goal tiles in its middle
+};
+
+TEST_F(PlayTest, ALevelWonByMouseMovesClearsItsTilesAndTransfersItsCoinsToTheSavedProfile) {
+    StartProfiles();
+    Seed(7);
+    CM3& b = StartLevel(kWinLevel);
+    ASSERT_TRUE(b.levelLoaded) << Boxes();
+    ASSERT_EQ(b.goalCount, 1);
+    ASSERT_EQ(m3play::TilesLeft(b), 15);
+    ASSERT_NO_FATAL_FAILURE(SettleStart());
+    // The goal indicator slides into the HUD over 0.5 .. 1.0 s of the HUD's slide.
+    ASSERT_NE(b.hud, nullptr);
+    EXPECT_GE(b.hud->ShiftClock(), 1.0) << "the goal indicator is still out of place";
+    // Coins arrive on boards with their items; the level holds some as a coin level
+    // would, so the transfer has coins to count.
+    constexpr int kCoins = 4;
+    b.level.coinsToCollect = kCoins;
+    const int coinsBefore = g_profileManager->GetCoinsCount();
+
+    // Each move is made by mouse at cell centres, by two clicks and by a drag in turn.
+    SearchingPlayer player(11);
+    const m3play::PlayResult result = m3play::Play(b, player, Input::Mouse, 60);
+    ASSERT_FALSE(result.timedOut) << "the board did not settle after move " << result.moves.size();
+    ASSERT_FALSE(result.stuck) << "no valid move on a ready board";
+    ASSERT_TRUE(result.over) << "not won in " << result.moves.size() << " moves";
+    for (size_t i = 0; i < result.moves.size(); ++i)
+        EXPECT_TRUE(result.moves[i].counted) << "move " << i << " " << ToString(result.moves[i].move)
+                                             << " was valid but the mouse did not make it";
+    EXPECT_EQ(b.movesMade, int(result.moves.size()));
+    EXPECT_GT(result.Cascades(), 0) << "no move matched more than its own swap";
+    EXPECT_GE(result.moves.size(), 3u) << "clicks and drags both made moves";
+    EXPECT_EQ(m3play::TilesLeft(b), 0);
+
+    ASSERT_TRUE(m3play::WaitForOutcome(b));
+    EXPECT_TRUE(b.won);
+    ASSERT_NE(b.levelComplete, nullptr);
+    EXPECT_EQ(b.levelFailed, nullptr);
+    EXPECT_EQ(b.goalRemaining[0], 0);
+    EXPECT_EQ(g_profileManager->GetLevel(), 1) << "nothing is advanced before the coins are collected";
+
+    // The dialog counts the level's coins up; "collect" counts them into the profile.
+    ASSERT_TRUE(m3play::StepUntil(b, [&] { return b.transfer.counter == kCoins; }, 60 * 10))
+        << "the coins counted up to " << b.transfer.counter;
+    b.OnMessage(1, b.levelComplete.get());
+    EXPECT_TRUE(b.transferStarted);
+    ASSERT_TRUE(m3play::StepUntil(b, [&] { return b.transfer.finished; }, 60 * 20)) << "counter " << b.transfer.counter;
+    EXPECT_EQ(b.transfer.counter, 0);
+    EXPECT_EQ(g_profileManager->GetCoinsCount(), coinsBefore + kCoins);
+    EXPECT_EQ(g_profileManager->GetLevel(), 2);
+    int bestTime = 0, bestMoves = 0;
+    EXPECT_TRUE(g_profileManager->GetLevelBest(kWinLevel, &bestTime, &bestMoves));
+    EXPECT_EQ(bestMoves, b.movesMade);
+    // The dialog fades out, the figures fly off, the HUD fades: the board reports.
+    ASSERT_TRUE(m3play::StepUntil(b, [&] { return parent.Got(kM3LevelOver); }, 60 * 10));
+    EXPECT_EQ(b.levelComplete, nullptr);
+
+    // The advance was saved: a new manager reads it back from Profiles.dat.
+    delete g_profileManager;
+    g_profileManager = new CProfileManager;
+    g_profileManager->Load();
+    ASSERT_EQ(g_profileManager->GetProfileCount(), 1) << ProfilesFile();
+    EXPECT_EQ(g_profileManager->GetLevel(), 2);
+    EXPECT_EQ(g_profileManager->GetCoinsCount(), coinsBefore + kCoins);
+    EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
+}
+
+// In moves-limit mode the move that meets the goals may be the last one allowed: the
+// level is won, not failed, and the next try gets no extra moves.
+TEST_F(PlayTest, TheLastAllowedMoveThatMeetsTheGoalsWinsTheLevel) {
+    // With moves to spare first, to learn the moves this seed wins with. It must be the
+    // same mode: another mode puts the goal indicators elsewhere, the tile flights
+    // then live longer or shorter, and their particles draw from the generator the
+    // new figures come from.
+    StartProfiles(0, 1);
+    Seed(21);
+    CM3& spare = StartLevel(kWinLevel);
+    ASSERT_NO_FATAL_FAILURE(SettleStart());
+    SearchingPlayer player(4);
+    const m3play::PlayResult first = m3play::Play(spare, player, Input::Swap, win.movesLimit);
+    ASSERT_TRUE(first.over && m3play::WaitForOutcome(spare) && spare.won);
+    ASSERT_LT(int(first.moves.size()), win.movesLimit);
+    std::vector<Move> moves;
+    for (const m3play::MoveRecord& r : first.moves) moves.push_back(r.move);
+
+    // Then the same level with exactly that many moves.
+    LevelText exact = win;
+    exact.movesLimit = int(moves.size());
+    AddFile("level\\904.xml", exact.Xml());
+    delete g_profileManager;
+    StartProfiles(0, 1);
+    Seed(21);
+    CM3& b = StartLevel(kOwnLevel);
+    ASSERT_NO_FATAL_FAILURE(SettleStart());
+    size_t next = 0;
+    auto replay = [&](CM3&, Move* m) {
+        if (next >= moves.size()) return false;
+        *m = moves[next++];
+        return true;
+    };
+    const m3play::PlayResult again = m3play::Play(b, replay, Input::Swap, int(moves.size()));
+    ASSERT_EQ(again.moves.size(), moves.size());
+    for (const m3play::MoveRecord& r : again.moves) ASSERT_TRUE(r.counted) << "the replay left the first run's board";
+    EXPECT_EQ(b.movesMade, exact.movesLimit);
+    ASSERT_TRUE(m3play::WaitForOutcome(b));
+    EXPECT_TRUE(b.won);
+    EXPECT_NE(b.levelComplete, nullptr);
+    EXPECT_EQ(b.levelFailed, nullptr);
+    EXPECT_EQ(m3play::TilesLeft(b), 0);
+    EXPECT_EQ(g_profileManager->GetAddedMoves(), 0);
+}
+
+// A limit level failed in its mode: the failed dialog opens, and the next try, by the
+// dialog's replay, has the extra moves or seconds.
+TEST_F(PlayTest, ALimitLevelFailedInItsModeGivesTheNextTryMoreMovesOrTime) {
+    struct Case {
+        const char* what;
+        bool timed;
+        int ordinal;
+        const char* nextTryLimit;  // HUD element 14 before the replay's first move
+    };
+    const Case cases[] = {
+        {"moves limit", false, kMovesLevel, "8"},  // 3 + 5
+        {"time limit", true, kTimeLevel, "0:44"},  // 4 s + 40 s
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        delete g_profileManager;
+        StartProfiles(k.timed ? 1 : 0, k.timed ? 0 : 1);
+        Seed(5);
+        CM3& b = StartLevel(k.ordinal);
+        ASSERT_TRUE(b.levelLoaded) << Boxes();
+        EXPECT_EQ(b.timedMode, k.timed);
+        EXPECT_EQ(b.movesMode, !k.timed);
+        ASSERT_NO_FATAL_FAILURE(SettleStart());
+
+        SearchingPlayer player(3);
+        // The level clock starts with the first move; a timed level then runs out.
+        const m3play::PlayResult result = m3play::Play(b, player, Input::Swap, k.timed ? 1 : 10);
+        ASSERT_FALSE(result.timedOut || result.stuck);
+        if (k.timed) ASSERT_TRUE(m3play::StepUntil(b, [&] { return m3play::LevelOver(b); }, 60 * 10));
+        ASSERT_TRUE(m3play::WaitForOutcome(b));
+        EXPECT_FALSE(b.won);
+        EXPECT_GT(m3play::TilesLeft(b), 0);
+        ASSERT_NE(b.levelFailed, nullptr);
+        EXPECT_EQ(b.levelComplete, nullptr);
+        if (k.timed) {
+            EXPECT_GT(b.elapsedTime, 4.0);
+            EXPECT_EQ(g_profileManager->GetAddedTime(), 40);
+            EXPECT_EQ(g_profileManager->GetAddedMoves(), 0);
+        } else {
+            EXPECT_EQ(b.movesMade, 3);
+            EXPECT_EQ(g_profileManager->GetAddedMoves(), 5);
+            EXPECT_EQ(g_profileManager->GetAddedTime(), 0);
+        }
+        EXPECT_EQ(g_profileManager->GetLevel(), 1);
+
+        // "Replay": the figures fly off and the level starts again with the extra.
+        b.OnMessage(1, b.levelFailed.get());
+        ASSERT_TRUE(m3play::StepUntil(b, [&] { return b.restarted; }, 60 * 5));
+        ASSERT_TRUE(m3play::StepUntil(b, [&] { return !b.levelFailed; }, 60 * 5));
+        m3play::Step(b);
+        EXPECT_EQ(b.movesMade, 0);
+        EXPECT_FALSE(b.outcomeShown);
+        const char* limit = b.hud ? b.hud->GetElementText(14) : nullptr;
+        EXPECT_STREQ(limit, k.nextTryLimit);
+        EXPECT_FALSE(parent.Got(kM3LevelOver)) << "a replay does not leave the board";
+        EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
+    }
+}
+
+// The same seed and the same moves give the same board, move after move, in a run
+// without the music thread (the engine here has no sound); another seed gives
+// another board.
+TEST_F(PlayTest, TheSameSeedAndTheSameMovesGiveTheSameBoard) {
+    ASSERT_EQ(g_soundSystem, nullptr) << "no sound system, so no music thread drawing numbers";
+    StartProfiles();
+    constexpr int kMoves = 8;
+    struct Run {
+        std::vector<Move> moves;
+        std::vector<std::vector<int>> faces;  // at the start and after each move
+    };
+    auto play = [&](int seed, const std::vector<Move>* replay) {
+        Run run;
+        Seed(seed);
+        CM3& b = StartLevel(kMovesLevel);  // no few moves win it
+        EXPECT_TRUE(b.levelLoaded) << Boxes();
+        EXPECT_EQ(m3play::SettleForMove(b), m3play::Settle::Ready);
+        run.faces.push_back(m3play::BoardFace(b));
+        SearchingPlayer player(99);
+        size_t next = 0;
+        auto choose = [&](CM3& board, Move* m) {
+            if (!replay) return player.Choose(board, m);
+            if (next >= replay->size()) return false;
+            *m = (*replay)[next++];
+            return true;
+        };
+        for (int i = 0; i < kMoves && !m3play::LevelOver(b); ++i) {
+            const m3play::PlayResult one = m3play::Play(b, choose, Input::Swap, 1);
+            if (one.moves.empty()) break;
+            run.moves.push_back(one.moves[0].move);
+            run.faces.push_back(m3play::BoardFace(b));
+        }
+        return run;
+    };
+    const Run first = play(2024, nullptr);
+    ASSERT_EQ(first.moves.size(), size_t(kMoves));
+    const Run second = play(2024, &first.moves);
+    ASSERT_EQ(second.faces.size(), first.faces.size());
+    for (size_t i = 0; i < first.faces.size(); ++i)
+        EXPECT_EQ(second.faces[i], first.faces[i]) << "the boards differ after move " << i;
+    const Run other = play(2025, nullptr);
+    EXPECT_NE(other.faces[0], first.faces[0]) << "the seed does not reach the board";
+}
+
+// Every match-3 level of the sample content is won by the searching player in plain
+// mode.
+class SampleLevelsPlay : public ContentBoardTest {};
+
+TEST_F(SampleLevelsPlay, TheSearchingPlayerWinsEverySampleLevel) {
+    StartProfiles();
+    const int levels = M3LevelCount();
+    ASSERT_GE(levels, 1);
+    for (int ordinal = 1; ordinal <= levels; ++ordinal) {
+        SCOPED_TRACE(testing::Message() << "match-3 level " << ordinal);
+        platform::testing::MessageBoxes().clear();
+        // As a collected level would: the time spent before does not count toward
+        // this level's skip offer.
+        g_profileManager->ResetTimeInLevel();
+        Seed(100 + ordinal);
+        CM3& b = StartLevel(ordinal);
+        ASSERT_TRUE(b.levelLoaded) << Boxes();
+        SearchingPlayer player{uint32_t(ordinal)};
+        const m3play::PlayResult result = m3play::Play(b, player, Input::Swap, 150);
+        EXPECT_FALSE(result.timedOut) << "the board did not settle";
+        EXPECT_FALSE(result.stuck) << "no valid move on a ready board";
+        ASSERT_TRUE(result.over) << "not decided in " << result.moves.size() << " moves; tiles left "
+                                 << m3play::TilesLeft(b);
+        ASSERT_TRUE(m3play::WaitForOutcome(b));
+        EXPECT_TRUE(b.won) << "after " << result.moves.size() << " moves";
+        EXPECT_NE(b.levelComplete, nullptr);
+        EXPECT_EQ(m3play::TilesLeft(b), 0);
+        EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
+    }
+}
+
+// The board draws its cell, tile, frame-straight and wall pictures at half their size:
+// the sample content makes them at twice the cell, or the board shows gaps between
+// its cells and a broken frame.
+TEST_F(SampleLevelsPlay, TheBoardPiecesDrawnAtHalfSizeCoverTheirCells) {
+    StartProfiles();
+    CM3& b = StartLevel(1);
+    ASSERT_TRUE(b.levelLoaded) << Boxes();
+    const CM3BoardPictures& p = b.boardPictures;
+    struct Piece {
+        const char* what;
+        const CTextureRegion* picture;
+        bool lengthIsHeight;
+    };
+    const Piece pieces[] = {
+        {"tile set 1", p.sets[0].tile, false},     {"tile set 2", p.sets[1].tile, false},
+        {"tiles back", p.tilesBack, false},        {"yellow tile", b.assets.tilePictures[0], false},
+        {"green tile", b.assets.tilePictures[1], false}, {"straight border", p.straightBorder, false},
+        {"short left", p.straightShortL, false},   {"short right", p.straightShortR, false},
+        {"short both", p.straightShortLR, false},  {"wall", p.wall, true},
+        {"stones", p.stones, true},                {"boards", p.boards, true},
+    };
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE(piece.what);
+        ASSERT_NE(piece.picture, nullptr);
+        double w = 0, h = 0;
+        piece.picture->GetSize(&w, &h);
+        const double shown = (piece.lengthIsHeight ? h : w) / 2;
+        EXPECT_GE(shown, b.cellWidth - 4) << "shows " << shown << " pixels across a cell of " << b.cellWidth;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,360 @@
+// Players for the board: step it with a fixed frame time, list the moves it accepts,
+// choose one (a searching player prefers moves that clear goal tiles) and make it by
+// DoSwap or by mouse events at cell centres. Every loop is bounded in frames and
+// moves, so a board that never settles or never ends fails a test instead of
+// hanging it.
+//
+// Without a main window nobody updates the picture sets, so a step also updates
+// every live set after the board, as the widget manager does in the program.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/pictures/message.h"
+#include "framework/pictures/pictures_set.h"
+#include "match3/items/m3_item.h"
+#include "match3/items/standart_item.h"
+#include "match3/m3.h"
+
+namespace m3play {
+
+constexpr double kFrame = 1.0 / 60.0;
+// Board time one settle may take before the harness gives up.
+constexpr int kSettleFrames = 60 * 20;
+// Frames a board must stay ready before a move is made: a cell emptied by a match
+// is refilled by the frame after, so one ready frame is not enough.
+constexpr int kReadyFrames = 3;
+
+struct Move {
+    int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
+    bool operator==(const Move&) const = default;
+};
+
+inline std::string ToString(const Move& m) {
+    return "(" + std::to_string(m.c1) + "," + std::to_string(m.r1) + ")-(" + std::to_string(m.c2) + "," +
+           std::to_string(m.r2) + ")";
+}
+
+// The parent of a board: keeps every code reported to it.
+class ReportRecorder : public CMessage {
+public:
+    void OnMessage(int code, CPicturesSet*) override { codes.push_back(code); }
+    bool Got(int code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+    std::vector<int> codes;
+};
+
+// Updates every live picture set once. A set's update may report to its owner, who
+// may delete that set or others: each one is looked up again before its turn.
+inline void UpdatePictureSets(double dt) {
+    const std::vector<CPicturesSet*> sets = CPicturesSet::LiveSets();
+    for (CPicturesSet* set : sets) {
+        const auto& live = CPicturesSet::LiveSets();
+        if (std::find(live.begin(), live.end(), set) != live.end()) set->Update(float(dt), true);
+    }
+}
+
+// One frame of the board and its dialogs.
+inline void Step(CM3& board, double dt = kFrame) {
+    board.Update(dt);
+    UpdatePictureSets(dt);
+}
+
+inline void StepFrames(CM3& board, int frames) {
+    for (int i = 0; i < frames; ++i) Step(board);
+}
+
+// Steps until done() holds (checked before each frame); false when maxFrames ran out.
+template <class Done>
+bool StepUntil(CM3& board, Done done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        Step(board);
+    }
+    return done();
+}
+
+// Every cell's item at rest, nothing falling into a cell, and no cell held empty
+// for a moment after a match or an explosion (it is refilled once the hold ends).
+inline bool ItemsAtRest(const CM3& board) {
+    for (const CM3Cell* cell : board.cells) {
+        if (!cell) continue;
+        if (cell->incomingItem || cell->blockTime > 0.0 || cell->explosionTime > 0.0) return false;
+        if (cell->item && !cell->item->AtRest()) return false;
+    }
+    return true;
+}
+
+// The board takes a move and the harness makes one: input allowed, no dialog in the
+// way, the board at rest. (The board itself takes input while figures still fall;
+// waiting for rest makes every move start from a settled board.)
+inline bool ReadyForMove(const CM3& board) { return board.TakesInput() && ItemsAtRest(board); }
+
+// Ready for a move, and no tile is in flight. A move whose events take frames to
+// arrive waits for this: a tile that arrives meanwhile may meet the goals, and the
+// level then refuses the move.
+inline bool QuietForMove(const CM3& board) { return ReadyForMove(board) && board.flyingObjects.empty(); }
+
+// The level is decided: a limit was reached or the goals were met.
+inline bool LevelOver(const CM3& board) { return board.ended || board.outcomeShown; }
+
+enum class Settle { Ready, Over, Timeout };
+
+// Steps until the board has been ready for a move for kReadyFrames frames in a row,
+// or the level is over.
+inline Settle SettleForMove(CM3& board, int maxFrames = kSettleFrames) {
+    int ready = 0;
+    for (int i = 0; i < maxFrames; ++i) {
+        if (LevelOver(board)) return Settle::Over;
+        ready = ReadyForMove(board) ? ready + 1 : 0;
+        if (ready >= kReadyFrames) return Settle::Ready;
+        Step(board);
+    }
+    return Settle::Timeout;
+}
+
+// The moves the board accepts now: neighbouring pairs the player may swap whose
+// trial is accepted, left to right and top down (right neighbour before the one
+// below).
+inline std::vector<Move> ValidMoves(CM3& board) {
+    std::vector<Move> moves;
+    for (int r = 0; r < kBoardRows; ++r)
+        for (int c = 0; c < kBoardColumns; ++c) {
+            const Move pairs[2] = {{c, r, c + 1, r}, {c, r, c, r + 1}};
+            for (const Move& m : pairs) {
+                if (m.c2 >= kBoardColumns || m.r2 >= kBoardRows) continue;
+                if (board.CanSwap(m.c1, m.r1, m.c2, m.r2) && board.TrySwap(m.c1, m.r1, m.c2, m.r2))
+                    moves.push_back(m);
+            }
+        }
+    return moves;
+}
+
+// Cells with a tile left on them.
+inline int TilesLeft(const CM3& board) {
+    int n = 0;
+    for (const CM3Cell* cell : board.cells)
+        if (cell && cell->tile) ++n;
+    return n;
+}
+
+// Would the figure of this palette colour remove that tile number.
+inline bool ColourRemovesTile(const CM3& board, int colour, int tileNumber) {
+    if (colour < 0 || colour >= board.level.paletteCount) return false;
+    const auto& tiles = board.level.palette[colour].removeTiles;
+    return std::find(tiles.begin(), tiles.end(), tileNumber) != tiles.end();
+}
+
+// The windows the move itself matches, the goal tiles its matched cells clear, and
+// how near its matched cells come to a tile that is left (Manhattan distance; 0 with
+// no tile left), found on a swapped snapshot (the board is not touched).
+struct MoveEffect {
+    int windows = 0;
+    int goalTiles = 0;
+    int tileDistance = 0;
+};
+
+inline MoveEffect EffectOf(const CM3& board, const Move& m) {
+    CM3Snapshot snap;
+    board.TakeSnapshot(&snap);
+    std::swap(snap[CellIndex(m.c1, m.r1)], snap[CellIndex(m.c2, m.r2)]);
+    CM3MatchMask mask{};
+    MoveEffect e;
+    e.windows = board.FindMatches(snap, &mask);
+    if (e.windows == 0) return e;
+    int nearest = -1;
+    for (int i = 0; i < kBoardCells; ++i) {
+        if (!mask[i]) continue;
+        for (const CM3Cell* tile : board.cells)
+            if (tile && tile->tile) {
+                const int d = std::abs(tile->column - i / kBoardRows) + std::abs(tile->row - i % kBoardRows);
+                if (nearest < 0 || d < nearest) nearest = d;
+            }
+        const CM3Cell* cell = board.cells[i];
+        if (!cell || !cell->tile) continue;
+        const CM3Item* item = snap[i];
+        if (CM3Item::GetKind(item) != M3Kind_Standart) continue;
+        if (ColourRemovesTile(board, static_cast<const CM3StandartItem*>(item)->colour, cell->tileNumber))
+            ++e.goalTiles;
+    }
+    e.tileDistance = std::max(nearest, 0);
+    return e;
+}
+
+// A seeded player: among the valid moves it takes one that clears the most goal
+// tiles; when none clears any, one that matches nearest to a tile that is left (so
+// the figures around the tiles keep changing). Ties are broken by its own generator,
+// never the engine's, so it draws no number the board would otherwise draw.
+class SearchingPlayer {
+public:
+    explicit SearchingPlayer(uint32_t seed) : state_(seed) {}
+
+    bool Choose(CM3& board, Move* out) {
+        const std::vector<Move> moves = ValidMoves(board);
+        if (moves.empty()) return false;
+        int best = -1;
+        std::vector<Move> picks;
+        for (const Move& m : moves) {
+            const MoveEffect e = EffectOf(board, m);
+            const int score = e.goalTiles > 0 ? 1000 + e.goalTiles : std::max(0, 999 - e.tileDistance);
+            if (score > best) {
+                best = score;
+                picks.clear();
+            }
+            if (score == best) picks.push_back(m);
+        }
+        *out = picks[Next() % picks.size()];
+        return true;
+    }
+
+private:
+    uint32_t Next() {
+        state_ = state_ * 1103515245u + 12345u;
+        return state_ >> 8;
+    }
+    uint32_t state_;
+};
+
+// How a move is made.
+enum class Input {
+    Swap,    // CanSwap and DoSwap, as the mouse handlers end
+    Clicks,  // press and release on the first cell, then on the second
+    Drag,    // press on the first cell, move to the second, release there
+    Mouse,   // clicks and drags in turn, starting with clicks
+};
+
+inline void CellCentre(const CM3& board, int c, int r, double* x, double* y) {
+    board.CellToScreen(c, r, x, y);
+    *x += board.cellWidth / 2.0;
+    *y += board.cellHeight / 2.0;
+}
+
+// Makes the move the given way (Mouse counts as Clicks here).
+inline void Perform(CM3& board, const Move& m, Input how) {
+    double x1, y1, x2, y2;
+    CellCentre(board, m.c1, m.r1, &x1, &y1);
+    CellCentre(board, m.c2, m.r2, &x2, &y2);
+    switch (how) {
+        case Input::Swap:
+            if (board.CanSwap(m.c1, m.r1, m.c2, m.r2)) board.DoSwap(m.c1, m.r1, m.c2, m.r2);
+            break;
+        case Input::Clicks:
+        case Input::Mouse:
+            board.OnMouseMove(x1, y1);
+            board.OnMouseDown(x1, y1);
+            board.OnMouseUp(x1, y1);
+            board.OnMouseMove(x2, y2);
+            board.OnMouseDown(x2, y2);
+            board.OnMouseUp(x2, y2);
+            break;
+        case Input::Drag:
+            board.OnMouseMove(x1, y1);
+            board.OnMouseDown(x1, y1);
+            board.OnMouseMove((x1 + x2) / 2, (y1 + y2) / 2);
+            board.OnMouseMove(x2, y2);
+            board.OnMouseUp(x2, y2);
+            break;
+    }
+}
+
+// What one move did, seen once the board had settled after it.
+struct MoveRecord {
+    Move move;
+    int ownWindows = 0;      // windows the swap itself matched
+    int windows = 0;         // windows matched until the board settled (cascades add)
+    int tilesCleared = 0;
+    bool counted = false;    // the board counted the move
+};
+
+struct PlayResult {
+    std::vector<MoveRecord> moves;
+    bool over = false;        // the level was decided
+    bool timedOut = false;    // a settle ran out of frames
+    bool stuck = false;       // no valid move while the board was ready, for too long
+    int Cascades() const {
+        int n = 0;
+        for (const MoveRecord& r : moves) n += r.windows > r.ownWindows ? 1 : 0;
+        return n;
+    }
+};
+
+// Plays until the level is decided or maxMoves were made. With no valid move the
+// board is stepped on (a stuck board reshuffles itself after a quiet spell).
+template <class Chooser>
+PlayResult Play(CM3& board, Chooser& choose, Input how, int maxMoves) {
+    PlayResult result;
+    int idle = 0;
+    while (int(result.moves.size()) < maxMoves) {
+        const Settle s = SettleForMove(board);
+        if (s == Settle::Over) {
+            result.over = true;
+            break;
+        }
+        if (s == Settle::Timeout) {
+            result.timedOut = true;
+            break;
+        }
+        Move m;
+        if (!choose(board, &m)) {
+            if (++idle > 10) {
+                result.stuck = true;
+                break;
+            }
+            StepFrames(board, 60);
+            continue;
+        }
+        idle = 0;
+        MoveRecord rec;
+        rec.move = m;
+        rec.ownWindows = EffectOf(board, m).windows;
+        const int windowsBefore = board.matchedWindows, tilesBefore = TilesLeft(board), movesBefore = board.movesMade;
+        const bool drag = how == Input::Mouse && result.moves.size() % 2 == 1;
+        Perform(board, m, drag ? Input::Drag : how);
+        rec.counted = board.movesMade == movesBefore + 1;
+        // Let the swap start before looking for rest again.
+        Step(board);
+        const Settle after = SettleForMove(board);
+        rec.windows = board.matchedWindows - windowsBefore;
+        rec.tilesCleared = tilesBefore - TilesLeft(board);
+        result.moves.push_back(rec);
+        if (after == Settle::Timeout) {
+            result.timedOut = true;
+            break;
+        }
+    }
+    if (!result.over && !result.timedOut && LevelOver(board)) result.over = true;
+    return result;
+}
+
+inline PlayResult Play(CM3& board, SearchingPlayer& player, Input how, int maxMoves) {
+    auto choose = [&player](CM3& b, Move* m) { return player.Choose(b, m); };
+    return Play(board, choose, how, maxMoves);
+}
+
+// Steps until the level's outcome dialog is open (complete or failed).
+inline bool WaitForOutcome(CM3& board, int maxFrames = kSettleFrames) {
+    return StepUntil(board, [&] { return board.outcomeShown && (board.levelComplete || board.levelFailed); },
+                     maxFrames);
+}
+
+// Every cell as one number, for comparing boards: -1 a hole; else the colour of a
+// standard figure, 100 + the kind of another item or 99 for no item, plus 1000 times
+// the number of a tile left on the cell.
+inline std::vector<int> BoardFace(const CM3& board) {
+    std::vector<int> face(kBoardCells, -1);
+    for (int i = 0; i < kBoardCells; ++i) {
+        const CM3Cell* cell = board.cells[i];
+        if (!cell) continue;
+        const CM3Item* item = cell->item;
+        if (!item) face[i] = 99;
+        else if (item->kind == M3Kind_Standart) face[i] = static_cast<const CM3StandartItem*>(item)->colour;
+        else face[i] = 100 + item->kind;
+        if (cell->tile) face[i] += 1000 * cell->tileNumber;
+    }
+    return face;
+}
+
+}  // namespace m3play
