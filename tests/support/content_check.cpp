@@ -60,8 +60,9 @@ BuiltContentSource::BuiltContentSource() {
     const std::string folder = BuiltProgramFolder();
     platform::testing::SetProgramFolder(folder);
     g_builtArchive = std::make_unique<CDataArchive>();
-    if (std::filesystem::exists(folder + "data.bin"))
+    if (std::filesystem::exists(folder + "data.bin")) {
         EXPECT_TRUE(g_builtArchive->OpenFile(folder + "data.bin")) << "the built data.bin must open";
+    }
     InstallHook();
 }
 
