@@ -19,38 +19,21 @@
 #include "match3/m3.h"
 #include "platform/system.h"
 #include "tests/engine/graphics_fixture.h"
+#include "tests/match3/m3_content_env.h"
 #include "tests/support/content_check.h"
 
 namespace {
 
-class SampleBoardContent : public gfxtest::GraphicsTest {
+class SampleBoardContent : public m3play::ContentBoardTest {
 protected:
     void SetUp() override {
-        source_ = std::make_unique<testsupport::BuiltContentSource>();
-        Start({true, kCanvasWidth, kCanvasHeight});
-        saved_ = g_engine;
-        g_engine = engine;
-        platform::testing::SetMessageBoxesRecordedOnly(true);
-        platform::testing::MessageBoxes().clear();
-        g_resourceManager = new CResourceManager;
-        ASSERT_TRUE(g_resourceManager->LoadFonts());
-        g_profileManager = new CProfileManager;
-        g_profileManager->LoadLevelList();
-    }
-    void TearDown() override {
-        delete g_profileManager;
-        g_profileManager = nullptr;
-        delete g_resourceManager;
-        g_resourceManager = nullptr;
-        g_engine = saved_;
-        source_.reset();
-        gfxtest::GraphicsTest::TearDown();
+        ContentBoardTest::SetUp();
+        if (HasFatalFailure()) return;
+        StartProfiles();
     }
     static void ExpectNoErrorBoxes() {
         for (const auto& box : platform::testing::MessageBoxes()) ADD_FAILURE() << box.caption << ": " << box.text;
     }
-    std::unique_ptr<testsupport::BuiltContentSource> source_;
-    Kiln* saved_ = nullptr;
 };
 
 TEST_F(SampleBoardContent, EveryAssetTheBoardLoadsIsThere) {
@@ -193,8 +176,7 @@ bool PlaceOf(const CPictureElement& e, Box* box) {
 // there, for one goal and for two, in plain mode and in a limit mode (where they
 // move left): no HUD element but the plate behind them overlaps one.
 TEST_F(SampleBoardContent, TheHudLeavesTheGoalIndicatorsTheirRoom) {
-    ASSERT_GE(g_profileManager->AddProfile("Tester", 0), 0);
-    ASSERT_TRUE(g_profileManager->SetActiveProfile(0));
+    ASSERT_NE(g_profileManager->Active(), nullptr);
     std::set<int> goalCounts;
     for (int timed = 0; timed <= 1; ++timed)
         for (int ordinal = 1; ordinal <= 8; ++ordinal) {

@@ -13,36 +13,20 @@
 #include "match3/m3.h"
 #include "platform/system.h"
 #include "tests/engine/graphics_fixture.h"
+#include "tests/match3/m3_content_env.h"
 #include "tests/support/content_check.h"
 
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000;
 
-class SampleLevels : public gfxtest::GraphicsTest {
+class SampleLevels : public m3play::ContentBoardTest {
 protected:
     void SetUp() override {
-        source_ = std::make_unique<testsupport::BuiltContentSource>();
-        Start({true, kCanvasWidth, kCanvasHeight});
-        saved_ = g_engine;
-        g_engine = engine;
-        platform::testing::SetMessageBoxesRecordedOnly(true);
-        platform::testing::MessageBoxes().clear();
-        g_resourceManager = new CResourceManager;
-        g_profileManager = new CProfileManager;
-        g_profileManager->LoadLevelList();
+        ContentBoardTest::SetUp();
+        if (HasFatalFailure()) return;
+        StartProfiles();
     }
-    void TearDown() override {
-        delete g_profileManager;
-        g_profileManager = nullptr;
-        delete g_resourceManager;
-        g_resourceManager = nullptr;
-        g_engine = saved_;
-        source_.reset();
-        gfxtest::GraphicsTest::TearDown();
-    }
-    std::unique_ptr<testsupport::BuiltContentSource> source_;
-    Kiln* saved_ = nullptr;
 };
 
 TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
