@@ -130,17 +130,17 @@ std::string FormatNumbers(const std::string& pattern, std::initializer_list<int>
         }
         // %[flags][width]d, at most two width digits.
         size_t j = i + 1;
-        std::string spec = "%";
-        while (j < pattern.size() && std::strchr("-+ 0", pattern[j])) spec += pattern[j++];
+        std::string conversion = "%";
+        while (j < pattern.size() && pattern[j] != '\0' && std::strchr("-+ 0", pattern[j])) conversion += pattern[j++];
         int digits = 0;
         while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9' && digits < 2) {
-            spec += pattern[j++];
+            conversion += pattern[j++];
             ++digits;
         }
-        if (j < pattern.size() && pattern[j] == 'd' && next != values.end() && spec.size() <= 8) {
-            spec += 'd';
+        if (j < pattern.size() && pattern[j] == 'd' && next != values.end() && conversion.size() <= 8) {
+            conversion += 'd';
             char text[64];
-            std::snprintf(text, sizeof text, spec.c_str(), *next++);
+            std::snprintf(text, sizeof text, conversion.c_str(), *next++);
             out += text;
             i = j + 1;
             continue;
