@@ -172,12 +172,11 @@ bool PlaceOf(const CPictureElement& e, Box* box) {
     return true;
 }
 
-// The HUD keeps the top middle free for the goal indicators the board lays out
-// there, for one goal and for two, in plain mode and in a limit mode (where they
-// move left): no HUD element but the plate behind them overlaps one.
-TEST_F(SampleBoardContent, TheHudLeavesTheGoalIndicatorsTheirRoom) {
+// Calls fn with each sample level's board as loaded in plain mode and in timed mode
+// (a limit mode loads the other HUD file).
+template <class Fn>
+void ForEachLoadedHud(Fn fn) {
     ASSERT_NE(g_profileManager->Active(), nullptr);
-    std::set<int> goalCounts;
     for (int timed = 0; timed <= 1; ++timed)
         for (int ordinal = 1; ordinal <= 8; ++ordinal) {
             SCOPED_TRACE(testing::Message() << (timed ? "timed" : "plain") << ", level " << ordinal);
@@ -185,30 +184,52 @@ TEST_F(SampleBoardContent, TheHudLeavesTheGoalIndicatorsTheirRoom) {
             CM3 board;
             board.Init(nullptr);
             board.InitLevel(ordinal);
-            if (!board.levelLoaded || !board.hud) continue;
-            goalCounts.insert(board.goalCount);
-            std::vector<Box> goals;
-            std::vector<const CPictureElement*> others;
-            for (const CPictureElement& e : board.hud->Elements()) {
-                Box b;
-                if (!PlaceOf(e, &b)) continue;
-                if ((e.id >= 200 && e.id <= 203) || (e.id >= 300 && e.id <= 303))
-                    goals.push_back(b);
-                else
-                    others.push_back(&e);
-            }
-            ASSERT_EQ(goals.size(), size_t(4 * board.goalCount));
-            for (const CPictureElement* e : others) {
-                Box b;
-                PlaceOf(*e, &b);
-                for (const Box& g : goals)
-                    if (!b.Contains(g))
-                        EXPECT_FALSE(b.Overlaps(g)) << "element " << e->id << " at " << b.x0 << "," << b.y0 << "-" << b.x1
-                                                    << "," << b.y1 << " covers a goal indicator at " << g.x0 << ","
-                                                    << g.y0 << "-" << g.x1 << "," << g.y1;
-            }
+            if (board.levelLoaded && board.hud) fn(board);
         }
+}
+
+// The HUD keeps the top middle free for the goal indicators the board lays out
+// there, for one goal and for two, in plain mode and in a limit mode (where they
+// move left): no HUD element but the plate behind them overlaps one.
+TEST_F(SampleBoardContent, TheHudLeavesTheGoalIndicatorsTheirRoom) {
+    std::set<int> goalCounts;
+    ForEachLoadedHud([&](CM3& board) {
+        goalCounts.insert(board.goalCount);
+        std::vector<Box> goals;
+        std::vector<const CPictureElement*> others;
+        for (const CPictureElement& e : board.hud->Elements()) {
+            Box b;
+            if (!PlaceOf(e, &b)) continue;
+            if ((e.id >= 200 && e.id <= 203) || (e.id >= 300 && e.id <= 303))
+                goals.push_back(b);
+            else
+                others.push_back(&e);
+        }
+        ASSERT_EQ(goals.size(), size_t(4 * board.goalCount));
+        for (const CPictureElement* e : others) {
+            Box b;
+            PlaceOf(*e, &b);
+            for (const Box& g : goals)
+                if (!b.Contains(g))
+                    EXPECT_FALSE(b.Overlaps(g)) << "element " << e->id << " at " << b.x0 << "," << b.y0 << "-" << b.x1
+                                                << "," << b.y1 << " covers a goal indicator at " << g.x0 << ","
+                                                << g.y0 << "-" << g.x1 << "," << g.y1;
+        }
+    });
     EXPECT_TRUE(goalCounts.count(1) && goalCounts.count(2)) << "the sample levels have one goal and two";
+}
+
+// When the HUD shifts out (a dialog opens, the board is hidden, the level ends) every
+// element it shows leaves the screen at the top, within the set's slide time.
+TEST_F(SampleBoardContent, TheHudShiftsOutOfSight) {
+    ForEachLoadedHud([&](CM3& board) {
+        for (const CPictureElement& e : board.hud->Elements()) {
+            Box b;
+            if (!PlaceOf(e, &b)) continue;
+            EXPECT_LE(b.y1 + e.shiftY, 0.0) << "element " << e.id << " stays in sight, bottom at " << b.y1;
+            EXPECT_LE(e.shiftTime2, 1.0) << "element " << e.id;
+        }
+    });
 }
 
 // Every text of the board's dialogs reads at 18 pixels or more, and a line given a
