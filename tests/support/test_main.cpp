@@ -13,10 +13,12 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // Mesa's software rasteriser draws on the test's own thread: test programs run
-    // side by side already, and LeakSanitizer's stop-the-world at exit has crashed
-    // on the rasteriser's worker threads.
+    // Mesa's software rasteriser draws on the test's own thread and keeps no shader
+    // cache on disk (whose writer thread is still waiting at exit): test programs run
+    // side by side already, and LeakSanitizer's stop-the-world at exit has crashed on
+    // Mesa's threads.
     setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     std::string name = ::testing::GTEST_FLAG(filter);
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') c = '_';
