@@ -142,10 +142,12 @@ TEST_F(MenuRun, PlayStartsTheMatch3LevelAndItsReportDeletesTheBoard) {
 
 // A won level: its coins are collected, the profile advances and is saved, the HUD
 // fades, and only then the board reports; the menu reads the results and starts the
-// next row's level at once.
+// next row's level at once. The menu came back faded in for that moment and only
+// slides out under the new level, so everything it shows must slide away.
 TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
     WriteProfiles(kOneProfile);
-    bool completeOpen = false, reportedEarly = true, next = false;
+    bool completeOpen = false, reportedEarly = true, next = false, menuOut = false;
+    std::string stayingElements;
     int nextOrdinal = 0;
     CM3* first = nullptr;
     Wait(1.3);
@@ -175,6 +177,14 @@ TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
         // (The new board may live where the old one did: it is told by its level.)
         next = board && !board->transferStarted && board->levelLoaded;
         nextOrdinal = board ? board->levelOrdinal : 0;
+        const CPicturesSet* menu = g_mainMenu->Menu();
+        menuOut = menu && menu->ShiftClock() == 0;
+        if (menu)
+            for (const CPictureElement& e : menu->Elements()) {
+                const bool shows =
+                    e.alpha > 0 && (e.Picture() || (e.kind == PictureElement_Text && e.text && *e.text));
+                if (shows && e.shiftX == 0 && e.shiftY == 0) stayingElements += " " + std::to_string(e.id);
+            }
     });
     Quit();
     EXPECT_EQ(ProgramMain(), 0);
@@ -184,6 +194,8 @@ TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
     EXPECT_TRUE(next) << "a won level starts the next game";
     EXPECT_EQ(nextOrdinal, 2);
     EXPECT_NE(ReadUserFile("Profiles.dat").find("level=\"2\""), std::string::npos) << ReadUserFile("Profiles.dat");
+    EXPECT_TRUE(menuOut) << "the menu has slid out under the next level";
+    EXPECT_EQ(stayingElements, "") << "menu elements that stay over the board";
 }
 
 TEST_F(MenuRun, TheMenuSlidesOutAfterFifteenIdleSecondsAndBackOnTheNextMouseMove) {
