@@ -18,22 +18,19 @@ constexpr int kShadow = 8;
 constexpr double kRadius = 18;
 const char* const kBoldFace = "/DejaVuSans-Bold.ttf";
 
-// A cream panel of w x h with a 3 px darker edge and a soft shadow below right; the
-// dusk variant is night blue with a cream edge, for dialogs with many light texts.
-Image Panel(int w, int h, bool dusk = false) {
+// A dialog panel of w x h: night blue with a cream edge and dusk rising toward the
+// bottom, a soft shadow below right; the dialogs' light texts read on it.
+Image Panel(int w, int h) {
     Image img(w + kShadow * 2, h + kShadow * 2, 0);
     Image body(img.Width(), img.Height(), 0);
-    body.FillRoundRect(0, 0, w, h, kRadius, dusk ? kCream : ShadeColor(kCream, 0.62));
-    body.FillRoundRect(3, 3, w - 6, h - 6, kRadius - 3, dusk ? kNightBlue : kCream);
-    if (dusk) {
-        // Dusk rising toward the bottom, inside the rounded body.
-        const double r = kRadius - 3;
-        body.FillShape(3, 3, w - 3, h - 3, [&](double x, double y) {
-            const double cx = std::clamp(x, 3 + r, w - 3 - r), cy = std::clamp(y, 3 + r, h - 3 - r);
-            return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
-        }, [&](double, double y) { return WithAlpha(kDuskViolet, 0.75 * std::max(0.0, (y - h * 0.4) / (h * 0.6))); });
-    }
-    body.VerticalGradient(8, 8, w - 16, 4, WithAlpha(0xFFFFFFFF, dusk ? 0.2 : 0.5), WithAlpha(kCream, 0));
+    body.FillRoundRect(0, 0, w, h, kRadius, kCream);
+    body.FillRoundRect(3, 3, w - 6, h - 6, kRadius - 3, kNightBlue);
+    const double r = kRadius - 3;
+    body.FillShape(3, 3, w - 3, h - 3, [&](double x, double y) {
+        const double cx = std::clamp(x, 3 + r, w - 3 - r), cy = std::clamp(y, 3 + r, h - 3 - r);
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+    }, [&](double, double y) { return WithAlpha(kDuskViolet, 0.75 * std::max(0.0, (y - h * 0.4) / (h * 0.6))); });
+    body.VerticalGradient(8, 8, w - 16, 4, WithAlpha(0xFFFFFFFF, 0.2), WithAlpha(kCream, 0));
     img.DrawShadowOf(body, kShadow / 2, kShadow, 4, 0x70000000);
     img.Draw(body, 0, 0);
     return img;
@@ -77,9 +74,9 @@ PictureRecipe::Draw GlowRecipe(int w, int h) {
     };
 }
 
-PictureRecipe::Draw PanelRecipe(int w, int h, bool dusk = false) {
+PictureRecipe::Draw PanelRecipe(int w, int h) {
     return [=](const PictureContext&, Image* image, std::string*) {
-        *image = Panel(w, h, dusk);
+        *image = Panel(w, h);
         return true;
     };
 }
@@ -374,9 +371,7 @@ const std::vector<PictureRecipe>& DialogPictureRecipes() {
             {"dialogs\\hud_field.png", WellRecipe(84, 40)},
             {"dialogs\\hud_coin.png", CoinRecipe(36)},
             {"graph\\i\\iface_m3_field_smallest.png", WellRecipe(70, 44)},
-            // The level dialogs: their buttons, the coin and the progress bar.
-            {"dialogs\\panel_dusk_tall.png", PanelRecipe(600, 560, true)},
-            {"dialogs\\panel_dusk_small.png", PanelRecipe(560, 260, true)},
+            // The level dialogs (on the panels above): their buttons, the coin and the progress bar.
             {"dialogs\\btn_collect.png", ButtonRecipe(220, 56, kLampAmber, "Collect")},
             {"dialogs\\btn_replay.png", ButtonRecipe(220, 56, kDuskViolet, "Play again")},
             {"dialogs\\btn_try_again.png", ButtonRecipe(220, 56, kLampAmber, "Try again")},
