@@ -13,10 +13,20 @@ bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build =="
 bash "$here/scripts/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKILN_SANITIZE=ON
-# LeakSanitizer's stop-the-world at process exit has crashed now and then on a
-# heavily loaded machine ("Tracer caught signal 11") after a test had passed; a test
-# that fails is run once more, and only a second failure fails the run.
-(cd "$here/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# LeakSanitizer's scan at exit has crashed now and then in its tracer ("Tracer caught
+# signal 11") after a GL test had passed: GCC 12's runtime guesses the bounds of a
+# dynamic TLS block from the 16 bytes before it when the block starts 16 bytes into a
+# page, and there it reads the allocator's own chunk header. The only library here with
+# dynamic TLS is the LLVM that Mesa's software rasteriser loads; preloaded, its TLS is
+# part of the static TLS and never guessed at. A test that fails is still run once more,
+# and only a second failure fails the run.
+preload="$(gcc -print-file-name=libasan.so)"
+for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib/*/dri/kms_swrast_dri.so; do
+  [ -e "$driver" ] || continue
+  llvm="$(ldd "$driver" | awk '/libLLVM/ {print $3; exit}')"
+  [ -n "$llvm" ] && preload="$preload $llvm" && break
+done
+(cd "$here/build-asan" && LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs" -E '^smoke\.' --repeat until-pass:2)
 
 # The video decoder's threads against the main thread, under ThreadSanitizer. Only

@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // Mesa's software rasteriser draws on the test's own thread and keeps no shader
-    // cache on disk (whose writer thread is still waiting at exit): test programs run
-    // side by side already, and LeakSanitizer's stop-the-world at exit has crashed on
-    // Mesa's threads.
+    // cache on disk (and no cache writer thread): test programs run side by side
+    // already, write nothing outside the build tree, and leave no Mesa thread for
+    // LeakSanitizer to stop at exit.
     setenv("LP_NUM_THREADS", "0", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     std::string name = ::testing::GTEST_FLAG(filter);
