@@ -159,20 +159,26 @@ TEST_F(Match3Run, ThePlayerWhoHasSeenTheIntroPlaysTheFirstLevelByMouseAndCollect
     EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
 
     // The snapshot holds the board: a 1366x768 picture (24 bits, rows padded to four
-    // bytes) of many colours around the board's centre.
+    // bytes) of many colours around the board's centre, a good share of them the warm
+    // reds, oranges and yellows of the first level's figures (the harbour under the
+    // board has next to none).
     ASSERT_TRUE(shotTaken);
     const std::string bmp = testsupport::ReadFileBytes(shot);
     constexpr size_t kRowBytes = (1366 * 3 + 3) / 4 * 4;
     ASSERT_GE(bmp.size(), 54 + kRowBytes * 768);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     std::set<uint32_t> colours;
+    int samples = 0, warm = 0;
     for (int y = kBoardCentreY - 150; y < kBoardCentreY + 150; y += 3)
         for (int x = kBoardCentreX - 180; x < kBoardCentreX + 180; x += 3) {
             const size_t at = 54 + size_t(767 - y) * kRowBytes + size_t(x) * 3;
-            colours.insert(uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 |
-                           uint32_t(uint8_t(bmp[at + 2])) << 16);
+            const uint8_t b = uint8_t(bmp[at]), g = uint8_t(bmp[at + 1]), r = uint8_t(bmp[at + 2]);
+            colours.insert(uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16);
+            ++samples;
+            if (r > 180 && b < 100) ++warm;
         }
     EXPECT_GE(colours.size(), 100u) << "the board's middle is nearly one colour";
+    EXPECT_GE(warm * 10, samples) << "only " << warm << " of " << samples << " points show a figure's colour";
     // QM7_BOARD_SHOT names where to keep the snapshot (for the README's picture).
     if (const char* out = std::getenv("QM7_BOARD_SHOT"))
         std::filesystem::copy_file(shot, out, std::filesystem::copy_options::overwrite_existing);
