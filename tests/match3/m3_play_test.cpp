@@ -2,15 +2,14 @@
 // and seeded generators: a level won by mouse moves through its cascades, goal tiles
 // and coin transfer to the saved profile; the last allowed move winning a moves-limit
 // level; limit levels failed with more moves or time for the next try; every sample
-// level won by the searching player; the same seed with the same moves giving the
-// same board; and the board pieces of the sample content covering their cells.
+// level won by the searching player; and the same seed with the same moves giving the
+// same board.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "framework/pictures/pictures_set.h"
-#include "framework/texture_region.h"
 #include "game/profile_manager.h"
 #include "match3/m3.h"
 #include "services/sound_system.h"
@@ -293,37 +292,6 @@ TEST_F(SampleLevelsPlay, TheSearchingPlayerWinsEverySampleLevel) {
         EXPECT_NE(b.levelComplete, nullptr);
         EXPECT_EQ(m3play::TilesLeft(b), 0);
         EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
-    }
-}
-
-// The board draws its cell, tile, frame-straight and wall pictures at half their size:
-// the sample content makes them at twice the cell, or the board shows gaps between
-// its cells and a broken frame.
-TEST_F(SampleLevelsPlay, TheBoardPiecesDrawnAtHalfSizeCoverTheirCells) {
-    StartProfiles();
-    CM3& b = StartLevel(1);
-    ASSERT_TRUE(b.levelLoaded) << Boxes();
-    const CM3BoardPictures& p = b.boardPictures;
-    struct Piece {
-        const char* what;
-        const CTextureRegion* picture;
-        bool lengthIsHeight;
-    };
-    const Piece pieces[] = {
-        {"tile set 1", p.sets[0].tile, false},     {"tile set 2", p.sets[1].tile, false},
-        {"tiles back", p.tilesBack, false},        {"yellow tile", b.assets.tilePictures[0], false},
-        {"green tile", b.assets.tilePictures[1], false}, {"straight border", p.straightBorder, false},
-        {"short left", p.straightShortL, false},   {"short right", p.straightShortR, false},
-        {"short both", p.straightShortLR, false},  {"wall", p.wall, true},
-        {"stones", p.stones, true},                {"boards", p.boards, true},
-    };
-    for (const Piece& piece : pieces) {
-        SCOPED_TRACE(piece.what);
-        ASSERT_NE(piece.picture, nullptr);
-        double w = 0, h = 0;
-        piece.picture->GetSize(&w, &h);
-        const double shown = (piece.lengthIsHeight ? h : w) / 2;
-        EXPECT_GE(shown, b.cellWidth - 4) << "shows " << shown << " pixels across a cell of " << b.cellWidth;
     }
 }
 

@@ -1,6 +1,7 @@
 // The sample levels of the built content: each one in the level list starts with no
 // error box, a board with goals that its colours can remove, no ready match and at
-// least one move, on the sample board definition; and the figures draw.
+// least one move, on the sample board definition; the figures draw; and the board
+// pieces, drawn at half size, cover their cells.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -90,6 +91,36 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
                     << "cell " << cell->column << "," << cell->row << " is " << gfxtest::Hex(centre);
             }
         EXPECT_TRUE(gfxtest::Near(f.At(int(board.originX) - 30, int(board.originY) + 100), kBlack));
+    }
+}
+
+// The board draws its cell, tile, frame-straight and wall pictures at half their size:
+// the sample content makes them at twice the cell, or the board shows gaps between
+// its cells and a broken frame.
+TEST_F(SampleLevels, TheBoardPiecesDrawnAtHalfSizeCoverTheirCells) {
+    CM3& b = StartLevel(1);
+    ASSERT_TRUE(b.levelLoaded) << Boxes();
+    const CM3BoardPictures& p = b.boardPictures;
+    struct Piece {
+        const char* what;
+        const CTextureRegion* picture;
+        bool lengthIsHeight;
+    };
+    const Piece pieces[] = {
+        {"tile set 1", p.sets[0].tile, false},     {"tile set 2", p.sets[1].tile, false},
+        {"tiles back", p.tilesBack, false},        {"yellow tile", b.assets.tilePictures[0], false},
+        {"green tile", b.assets.tilePictures[1], false}, {"straight border", p.straightBorder, false},
+        {"short left", p.straightShortL, false},   {"short right", p.straightShortR, false},
+        {"short both", p.straightShortLR, false},  {"wall", p.wall, true},
+        {"stones", p.stones, true},                {"boards", p.boards, true},
+    };
+    for (const Piece& piece : pieces) {
+        SCOPED_TRACE(piece.what);
+        ASSERT_NE(piece.picture, nullptr);
+        double w = 0, h = 0;
+        piece.picture->GetSize(&w, &h);
+        const double shown = (piece.lengthIsHeight ? h : w) / 2;
+        EXPECT_GE(shown, b.cellWidth - 4) << "shows " << shown << " pixels across a cell of " << b.cellWidth;
     }
 }
 
