@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/particle_system.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "platform/gfx/device.h"
 
 namespace {

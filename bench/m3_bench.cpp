@@ -20,10 +20,10 @@
 #include <random>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "game/profile_manager.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
-#include "game/globals.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/globals.h"
+#include "engine/canvas.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "framework/draw_color_rect.h"
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
-#include "game/globals.h"
 
 void DrawColorRect(double x, double y, double w, double h, uint32_t color) {
     if (!g_engine) return;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 
 CResourceManager* g_resourceManager = nullptr;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "game/globals.h"
+#include "engine/canvas.h"
 
 namespace gfx = platform::gfx;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/globals.h"
+#include "engine/canvas.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/bitmap_font.h"
 #include "framework/pictures/pictures_set.h"
-#include "game/globals.h"
 
 namespace {
 

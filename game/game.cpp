@@ -1,8 +1,8 @@
 #include "game/game.h"
 
+#include "engine/canvas.h"
 #include "framework/widgets/widget_wnd.h"
 #include "game/enter_name.h"
-#include "game/globals.h"
 #include "game/main_menu.h"
 #include "game/profile_manager.h"
 

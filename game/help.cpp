@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "platform/system.h"
 #include "services/game_settings.h"
 

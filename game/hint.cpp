@@ -1,9 +1,9 @@
 #include "game/hint.h"
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_links.h"
 #include "framework/pictures/pictures_set.h"
-#include "game/globals.h"
 
 CHint::CHint() = default;
 CHint::~CHint() = default;

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/widgets/widget_wnd.h"
-#include "game/globals.h"
 #include "platform/system.h"
 #include "services/sound_sample.h"
 #include "services/sound_system.h"

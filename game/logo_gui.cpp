@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "engine/ansi_wide.h"
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
 #include "framework/widgets/widget_attributes.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/widgets/widget_wnd.h"
-#include "game/globals.h"
 #include "platform/files.h"
 #include "platform/system.h"
 

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
 #include "game/change_name.h"
 #include "game/game.h"
-#include "game/globals.h"
 #include "game/help.h"
 #include "game/hint.h"
 #include "game/options.h"

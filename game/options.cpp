@@ -1,7 +1,7 @@
 #include "game/options.h"
 
+#include "engine/canvas.h"
 #include "framework/pictures/pictures_set.h"
-#include "game/globals.h"
 #include "game/profile_manager.h"
 #include "platform/audio/audio_device.h"
 #include "services/game_settings.h"

@@ -10,9 +10,9 @@
 #include <cstdlib>
 
 #include "engine/ansi_wide.h"
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
-#include "game/globals.h"
 #include "game/user_files.h"
 #include "platform/files.h"
 #include "platform/system.h"

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/canvas.h"
 #include "engine/data_archive.h"
 #include "engine/game_hooks.h"
 #include "engine/kiln.h"
@@ -20,11 +21,8 @@
 #include "services/string_table.h"
 #include "services/texture_renderer.h"
 
-Kiln* g_engine = nullptr;
 CGloamApp* g_app = nullptr;
 CDataArchive* g_dataArchive = nullptr;
-std::atomic<bool> g_shuttingDown{false};
-bool CanWorkInWindowedMode = true;
 
 namespace {
 

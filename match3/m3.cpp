@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/particle_system.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
-#include "game/globals.h"
 #include "game/help.h"
 #include "game/hint.h"
 #include "game/options.h"

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/beam_system.h"
 #include "framework/effects/particle_system.h"
-#include "game/globals.h"
 
 #include "framework/resource_manager.h"
 #include "services/sound_sample.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/particle_system.h"
-#include "game/globals.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"

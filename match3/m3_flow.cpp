@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
-#include "game/globals.h"
 #include "game/help.h"
 #include "game/hint.h"
 #include "game/options.h"

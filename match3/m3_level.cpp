@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
+#include "framework/effects/poly_trail_effect.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
-#include "game/globals.h"
 #include "game/profile_manager.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
-#include "framework/effects/poly_trail_effect.h"
 #include "platform/system.h"
 
 namespace {

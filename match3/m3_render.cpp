@@ -5,12 +5,12 @@
 #include <numbers>
 #include <utility>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/draw_color_rect.h"
 #include "framework/effects/particle_system.h"
 #include "framework/effects/poly_trail_effect.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
 

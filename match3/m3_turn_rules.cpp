@@ -8,7 +8,6 @@
 #include "engine/kiln.h"
 #include "framework/effects/particle_system.h"
 #include "framework/effects/poly_trail_effect.h"
-#include "game/globals.h"
 #include "game/profile_manager.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"

@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/draw_color_rect.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "services/game_settings.h"
 
 CCursor* g_cursor = nullptr;

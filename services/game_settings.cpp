@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/canvas.h"
 #include "framework/resource_manager.h"
 #include "framework/widgets/widget_manager.h"
-#include "game/globals.h"
 #include "game/user_files.h"
 #include "platform/files.h"
 #include "platform/ini.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
-#include "game/globals.h"
 #include "platform/ascii_case.h"
 #include "platform/audio/audio_device.h"
 #include "platform/system.h"

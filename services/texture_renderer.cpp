@@ -5,10 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "game/globals.h"
+#include "engine/canvas.h"
 #include "platform/system.h"
 
 using namespace platform::video;
+
+std::atomic<bool> g_shuttingDown{false};
 
 namespace {
 

@@ -13,6 +13,7 @@
 // - Once the game's shutdown flag is set no frame is kept or copied.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,11 @@
 
 #include "engine/kiln.h"
 #include "platform/video/filter_graph.h"
+
+// The game's shutdown flag: false until the main loop has returned. The program entry
+// sets it; once it is set the decode threads' frames are no longer kept or copied.
+// Read from any thread.
+extern std::atomic<bool> g_shuttingDown;
 
 // Where the renderer writes frames: by default the engine's textures; tests put them
 // into memory. Called on the main thread only.

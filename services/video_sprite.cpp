@@ -1,6 +1,6 @@
 #include "services/video_sprite.h"
 
-#include "game/globals.h"
+#include "engine/canvas.h"
 #include "services/texture_renderer.h"
 
 CVideoSprite::CVideoSprite() = default;

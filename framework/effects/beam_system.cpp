@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/effect_xml.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
-#include "game/globals.h"
 
 const TiXmlElement* LoadEffectRoot(const char* path, const char* rootName, TiXmlDocument* doc, bool* noFile) {
     *noFile = false;

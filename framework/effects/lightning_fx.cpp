@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 
 namespace {
 

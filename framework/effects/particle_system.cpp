@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "engine/vector.h"
 #include "framework/effects/effect_xml.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "platform/system.h"
 
 namespace {

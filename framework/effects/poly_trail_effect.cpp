@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/crt_random.h"
-#include "game/globals.h"
 
 namespace {
 

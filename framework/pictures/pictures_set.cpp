@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/canvas.h"
 #include "framework/draw_color_rect.h"
 #include "framework/effects/beam_system.h"
 #include "framework/effects/particle_system.h"
@@ -15,7 +16,6 @@
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
 #include "framework/widgets/widget_wnd.h"
-#include "game/globals.h"
 #include "services/video_sprite.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "framework/bitmap_font.h"
 #include "framework/effects/beam_system.h"
 #include "framework/effects/particle_system.h"
@@ -18,7 +19,6 @@
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "services/string_table.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/canvas.h"
 #include "framework/texture_region.h"
 #include "framework/widgets/widget_attributes.h"
 #include "framework/widgets/widget_style.h"
 #include "framework/widgets/widget_wnd.h"
-#include "game/globals.h"
 
 CButtonWidget::~CButtonWidget() {
     widget_file::Release(normal_);

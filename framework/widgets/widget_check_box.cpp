@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "engine/canvas.h"
 #include "framework/texture_region.h"
 #include "framework/widgets/widget_attributes.h"
 #include "framework/widgets/widget_wnd.h"
-#include "game/globals.h"
 #include "services/game_settings.h"
 
 CCheckBoxWidget::~CCheckBoxWidget() { widget_file::Release(mark_); }

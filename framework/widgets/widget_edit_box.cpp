@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/canvas.h"
 #include "framework/bitmap_font.h"
 #include "framework/widgets/widget_attributes.h"
 #include "framework/widgets/widget_wnd.h"
-#include "game/globals.h"
 
 namespace {
 constexpr const char* kSigns = "-!$ @&*+.";

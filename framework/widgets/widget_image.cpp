@@ -2,9 +2,9 @@
 
 #include <tinyxml.h>
 
+#include "engine/canvas.h"
 #include "framework/texture_region.h"
 #include "framework/widgets/widget_attributes.h"
-#include "game/globals.h"
 
 CImageWidget::~CImageWidget() { widget_file::Release(picture_); }
 

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "engine/canvas.h"
 #include "framework/bitmap_font.h"
 #include "framework/texture_region.h"
 #include "framework/widgets/widget_attributes.h"
 #include "framework/widgets/widget_wnd.h"
-#include "game/globals.h"
 
 CSelectionListWidget::~CSelectionListWidget() {
     widget_file::Release(button_);

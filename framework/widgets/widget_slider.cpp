@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas.h"
 #include "framework/texture_region.h"
 #include "framework/widgets/widget_attributes.h"
 #include "framework/widgets/widget_wnd.h"
-#include "game/globals.h"
 
 CSliderWidget::~CSliderWidget() {
     widget_file::Release(knob_);

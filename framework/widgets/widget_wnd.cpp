@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
 #include "framework/widgets/gui_command_sink.h"
 #include "framework/widgets/widget.h"
 #include "framework/widgets/widget_class_table.h"
 #include "framework/widgets/widget_manager.h"
-#include "game/globals.h"
 #include "services/game_settings.h"
 
 namespace {

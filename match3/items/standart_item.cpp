@@ -5,10 +5,10 @@
 #include <cstring>
 #include <numbers>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/beam_system.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "match3/m3.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
+#include "engine/canvas.h"
 #include "framework/bitmap_font.h"
 #include "framework/resource_manager.h"
-#include "game/globals.h"
 #include "platform/system.h"
 #include "tests/engine/graphics_fixture.h"
 

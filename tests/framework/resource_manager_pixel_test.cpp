@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "platform/gfx/image.h"
 #include "tests/engine/graphics_fixture.h"
 

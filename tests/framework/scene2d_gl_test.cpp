@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "engine/canvas.h"
 #include "framework/scene2d.h"
-#include "game/globals.h"
 #include "platform/gfx/device.h"
 #include "tests/framework/scene_file_writer.h"
 #include "tests/support/gl_engine.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/widgets/widget_wnd.h"

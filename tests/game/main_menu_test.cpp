@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
 #include "game/change_name.h"
 #include "game/game.h"
-#include "game/globals.h"
 #include "game/help.h"
 #include "game/main_menu.h"
 #include "game/options.h"

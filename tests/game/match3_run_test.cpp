@@ -13,12 +13,12 @@
 #include <set>
 #include <string>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
-#include "game/globals.h"
+#include "framework/pictures/pictures_set.h"
 #include "game/main_menu.h"
 #include "game/profile_manager.h"
 #include "game/program_entry.h"
-#include "framework/pictures/pictures_set.h"
 #include "match3/m3.h"
 #include "tests/game/menu_run.h"
 #include "tests/match3/m3_player.h"

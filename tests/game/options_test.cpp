@@ -8,7 +8,6 @@
 
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
-#include "game/globals.h"
 #include "game/main_menu.h"
 #include "game/options.h"
 #include "game/profile_manager.h"

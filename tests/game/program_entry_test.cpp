@@ -2,13 +2,15 @@
 
 #include <string>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "engine/kiln_impl.h"
-#include "game/gloam_app.h"
 #include "framework/render_list.h"
+#include "game/gloam_app.h"
 #include "game/globals.h"
 #include "game/program_entry.h"
 #include "platform/window.h"
+#include "services/texture_renderer.h"
 #include "tests/support/test_support.h"
 
 namespace {

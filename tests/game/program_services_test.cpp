@@ -6,9 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "engine/canvas.h"
 #include "engine/game_hooks.h"
 #include "engine/kiln.h"
-#include "game/globals.h"
 #include "game/program_entry.h"
 #include "platform/ini.h"
 #include "platform/system.h"

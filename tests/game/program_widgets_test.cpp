@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
+#include "engine/kiln.h"
 #include "framework/widgets/widget.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/widgets/widget_wnd.h"
-#include "engine/kiln.h"
-#include "game/globals.h"
 #include "game/program_entry.h"
 #include "tests/support/test_support.h"
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "engine/canvas.h"
 #include "framework/bitmap_font.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "platform/system.h"
 #include "tests/engine/graphics_fixture.h"
 #include "tests/support/content_check.h"

@@ -1,11 +1,11 @@
 // The window files of the sample content load through the widget kit.
 #include <gtest/gtest.h>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/render_list.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/widgets/widget_wnd.h"
-#include "game/globals.h"
 #include "tests/support/content_check.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "framework/resource_manager.h"
-#include "game/globals.h"
 #include "game/profile_manager.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"

@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/canvas.h"
 #include "engine/game_hooks.h"
 #include "framework/crt_random.h"
 #include "framework/resource_manager.h"
-#include "game/globals.h"
 #include "game/profile_manager.h"
 #include "match3/m3.h"
 #include "platform/system.h"

@@ -8,7 +8,6 @@
 
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "game/profile_manager.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "engine/kiln_impl.h"
 #include "framework/draw_color_rect.h"
 #include "framework/render_list.h"
 #include "framework/widgets/widget_manager.h"
-#include "game/globals.h"
 #include "game/program_entry.h"
 #include "platform/gfx/image.h"
 #include "platform/system.h"

@@ -4,8 +4,8 @@
 
 #include <SDL.h>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
-#include "game/globals.h"
 #include "platform/audio/audio_device.h"
 #include "platform/system.h"
 #include "services/sound_system.h"

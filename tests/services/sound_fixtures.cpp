@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/canvas.h"
+
 namespace soundtest {
 
 const Oggs& Fixtures() {

@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "game/globals.h"
 #include "platform/audio/audio_device.h"
 #include "platform/system.h"
 #include "services/sound_system.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
-#include "game/globals.h"
 #include "platform/system.h"
 #include "platform/video/filter_graph.h"
 #include "platform/video/video_writer.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
-#include "game/globals.h"
 #include "platform/gfx/device.h"
 #include "platform/video/filter_graph.h"
 #include "platform/video/video_writer.h"

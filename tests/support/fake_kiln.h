@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "game/globals.h"
+#include "engine/canvas.h"
 #include "tests/support/null_kiln.h"
 
 class FakeKiln : public NullKiln {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
-#include "game/globals.h"
 #include "platform/system.h"
 
 namespace testsupport {

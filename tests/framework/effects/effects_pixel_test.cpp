@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "framework/effects/beam_system.h"
 #include "framework/effects/lightning_fx.h"
 #include "framework/effects/particle_system.h"
 #include "framework/effects/poly_trail_effect.h"
 #include "framework/resource_manager.h"
-#include "game/globals.h"
 #include "platform/gfx/image.h"
 #include "tests/engine/graphics_fixture.h"
 #include "tests/framework/effects/effect_files.h"

@@ -1,9 +1,9 @@
 // A dialog drawn through the real GL device (offscreen), read back from the frame.
 #include <gtest/gtest.h>
 
+#include "engine/canvas.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "tests/engine/graphics_fixture.h"
 
 namespace {

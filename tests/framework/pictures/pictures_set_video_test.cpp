@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
 #include "platform/system.h"
 #include "platform/video/filter_graph.h"
 #include "platform/video/video_writer.h"

@@ -1,0 +1,4 @@
+#include "engine/canvas.h"
+
+Kiln* g_engine = nullptr;
+bool CanWorkInWindowedMode = true;
