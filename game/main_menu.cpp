@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "game/help.h"
 #include "game/hint.h"
+#include "game/minigames/mini_game.h"
 #include "game/options.h"
 #include "game/profile_manager.h"
 #include "match3/m3.h"
@@ -109,8 +110,8 @@ void CMainMenu::ShowMenu() {
 }
 
 bool CMainMenu::IsScreenActive() const {
-    return options_ || m3_ || moreGames_ || help_ || hint_ || skipMahjongs_ || skipSolitaires_ || challenge_ ||
-           CityIsBusy();
+    return options_ || m3_ || miniGame_ || moreGames_ || help_ || hint_ || skipMahjongs_ || skipSolitaires_ ||
+           challenge_ || CityIsBusy();
 }
 
 void CMainMenu::ReturnToMenu() {
@@ -126,6 +127,7 @@ void CMainMenu::ReturnToMenu() {
 void CMainMenu::OnMouseDown(double x, double y) {
     ReturnToMenu();
     if (m3_) m3_->OnMouseDown(x, y);
+    if (miniGame_) miniGame_->OnMouseClick(x, y);
 }
 
 void CMainMenu::OnDoubleClick(double x, double y) {
@@ -142,6 +144,7 @@ void CMainMenu::OnMouseMove(double x, double y) {
     ReturnToMenu();
     if (m3_) m3_->OnMouseMove(x, y);
     if (help_) help_->OnMouseMove(x, y);
+    if (miniGame_) miniGame_->OnMouseMove(x, y);
 }
 
 void CMainMenu::OnKeyDown(int key, int character) {
@@ -172,8 +175,9 @@ void CMainMenu::Update(double dt) {
         }
     }
     if (playerDialog_) playerDialog_->Update(dt);
-    // The board may report its end (and be deleted) inside its update.
+    // The board or the mini-game may report its end (and be deleted) inside its update.
     if (m3_) m3_->Update(dt);
+    if (miniGame_) miniGame_->Update(float(dt));
     if (menu_) {
         const CPictureElement* leader = menu_->FindElement(kPlayerId);
         if (leader && leader->glow > 0) menu_->SetElementAlpha(kGlowFollowerId, leader->glow);
@@ -182,6 +186,7 @@ void CMainMenu::Update(double dt) {
 
 void CMainMenu::Render() {
     if (m3_) m3_->Render();
+    if (miniGame_) miniGame_->Render();
 }
 
 // ---------------------------------------------------------------- starting games
@@ -210,8 +215,13 @@ bool CMainMenu::StartLevelRow() {
         m3_->InitLevel(row->m3Ordinal);
         return true;
     }
-    // The mini-games are not built yet: say which one would have started and stay at
-    // the menu.
+    if (const MiniGameFactory make = MiniGameFactoryOf(row->kind)) {
+        miniGame_ = make();
+        miniGame_->Start(this, row->number);
+        return true;
+    }
+    // A mini-game that is not built yet: say which one would have started and stay
+    // at the menu.
     char text[128];
     std::snprintf(text, sizeof text, "The %s %d cannot be played yet.", LevelKindName(row->kind), row->number);
     platform::ShowMessageBox(kNoLevelCaption, text, platform::BoxIcon::Error);
@@ -312,7 +322,6 @@ void CMainMenu::OnMenuAnswer(int code) {
 }
 
 void CMainMenu::OnChildReport(int code) {
-    // The mini-games are not built yet, so a finished one leaves only these defaults.
     GameResults results;
     switch (code) {
     case kHintClosed: hint_.reset(); break;
@@ -330,8 +339,12 @@ void CMainMenu::OnChildReport(int code) {
     case kOptionsClosed: options_.reset(); break;
     case kHelpClosed: help_.reset(); break;
     case kHogOver:
-    case kFtdOver: AfterMiniGame(results.skipped); break;
+    case kFtdOver:
+        EndMiniGame(&results);
+        AfterMiniGame(results.skipped);
+        break;
     case kSolitaireOver: {
+        EndMiniGame(&results);
         const bool third = g_profileManager && g_profileManager->CountSolitaireSkip(results.skipped);
         if (g_profileManager) g_profileManager->AdvanceLevel();
         ReturnToMenu();
@@ -344,6 +357,7 @@ void CMainMenu::OnChildReport(int code) {
         break;
     }
     case kMahjongOver: {
+        EndMiniGame(&results);
         const bool third = g_profileManager && g_profileManager->CountMahjongSkip(results.skipped);
         if (g_profileManager) g_profileManager->AdvanceLevel();
         ReturnToMenu();
@@ -372,6 +386,14 @@ void CMainMenu::OnChildReport(int code) {
         break;
     default: break;
     }
+}
+
+void CMainMenu::EndMiniGame(GameResults* results) {
+    // The game is deleted here, in its own report: it is not touched again.
+    if (!miniGame_) return;
+    results->skipped = miniGame_->IsSkipped();
+    results->completed = miniGame_->IsCompleted();
+    miniGame_.reset();
 }
 
 void CMainMenu::AfterMiniGame(bool skipped) {

@@ -8,12 +8,12 @@
 // screen it opens is owned here and deleted in the report that ends it; after such a
 // report nothing of the deleted object is touched. Main thread only.
 //
-// A match-3 row starts the board (CM3), which gets the mouse, the frame and the
-// drawing until it reports the level's end; its results are read and it is deleted
-// in that report. Until the mini-games are built, a mini-game row cannot start: it
-// shows an error box naming the game and leaves the player at the menu. The intro
-// scene is passed over without clearing the profile's intro status, and no city is
-// ever busy.
+// A match-3 row starts the board (CM3), a mini-game row the game its kind names
+// (CMiniGame, game/minigames/mini_game.h); either gets the mouse, the frame and the
+// drawing until it reports its end, and its results are read and it is deleted in
+// that report. A mini-game row whose game is not built yet cannot start: it shows an
+// error box naming the game and leaves the player at the menu. The intro scene is
+// passed over without clearing the profile's intro status, and no city is ever busy.
 #pragma once
 
 #include <memory>
@@ -24,6 +24,7 @@ class CChangeName;
 class CHelp;
 class CHint;
 class CM3;
+class CMiniGame;
 class COptions;
 class CPicturesSet;
 class CSoundSample;
@@ -114,6 +115,7 @@ public:
     CChangeName* PlayerDialog() const { return playerDialog_.get(); }
     CHint* Hint() const { return hint_.get(); }
     CM3* Board() const { return m3_.get(); }
+    CMiniGame* MiniGame() const { return miniGame_.get(); }
     bool IsMenuHidden() const { return menuHidden_; }
     double IdleClock() const { return idleClock_; }
     int LastAmbient() const { return lastAmbient_; }
@@ -133,6 +135,8 @@ private:
     void OnMenuAnswer(int code);
     void OnChildReport(int code);
     void AfterMiniGame(bool skipped);
+    // Reads the running mini-game's results into results and deletes it.
+    void EndMiniGame(GameResults* results);
     void AfterMatch3(const GameResults& results);
     bool StartLevelRow();
     void OpenHelp(int page);
@@ -151,6 +155,8 @@ private:
     std::unique_ptr<CPicturesSet> skipSolitaires_;
     std::unique_ptr<CPicturesSet> skipMahjongs_;
     std::unique_ptr<CM3> m3_;
+    // The running mini-game (at most one game, board or mini-game, runs at a time).
+    std::unique_ptr<CMiniGame> miniGame_;
     std::unique_ptr<CHint> hint_;
     // The answers of the two offers, acted on when they have faded out.
     int challengeAnswer_ = 0;

@@ -1,6 +1,6 @@
-// Our sample content for the main menu, the options and the help, read the way the
-// game reads it: every file parses and holds, under the right kind, each element the
-// screens address.
+// Our sample content for the main menu, the options, the help and the dialogs every
+// mini-game shares, read the way the game reads it: every file parses and holds,
+// under the right kind, each element the screens address.
 #include <gtest/gtest.h>
 
 #include <tinyxml.h>
@@ -13,6 +13,7 @@
 
 #include "game/help.h"
 #include "game/main_menu.h"
+#include "game/minigames/mini_game.h"
 #include "game/options.h"
 #include "tests/support/scratch_folder.h"
 
@@ -65,6 +66,8 @@ TEST(SampleContent, MenuOptionsAndHelpFilesHaveTheElementsTheScreensUse) {
         {"dialogs/try_more_games.xml", {{"Button", {CMainMenu::kOfferAcceptId, CMainMenu::kOfferDeclineId}}}},
         {"dialogs/skip_solitaires.xml", {{"Button", {CMainMenu::kYesId, CMainMenu::kNoId}}}},
         {"dialogs/skip_mahjongs.xml", {{"Button", {CMainMenu::kYesId, CMainMenu::kNoId}}}},
+        {"dialogs/skip_minigames.xml", {{"Button", {CMiniGame::kSkipYesId, CMiniGame::kSkipNoId}}}},
+        {"dialogs/minigame_complete.xml", {{"Button", {CMiniGame::kCompleteCloseId}}}},
         {"dialogs/options.xml",
          {{"Slider", {COptions::kSoundSliderId, COptions::kMusicSliderId}},
           {"Checkbox", {COptions::kFullscreenId, COptions::kCursorId, COptions::kMovesLimitId, COptions::kTimedId,

@@ -1,0 +1,43 @@
+#include "game/minigames/mini_game.h"
+
+#include <array>
+
+#include "framework/pictures/pictures_set.h"
+#include "game/profile_manager.h"
+
+namespace {
+
+constexpr int kKinds = LevelKind_Ftd + 1;
+
+// The mini-game of each level kind; a kind without one shows the menu's
+// "cannot start" box.
+constexpr std::array<MiniGameFactory, kKinds> kFactories = {
+    nullptr,  // LevelKind_M3: the board, started by the menu itself
+    nullptr,  // LevelKind_Solitaire
+    nullptr,  // LevelKind_Mahjong
+    nullptr,  // LevelKind_Hog
+    nullptr,  // LevelKind_Ftd
+};
+
+std::array<MiniGameFactory, kKinds> g_testFactories{};
+
+bool IsKind(int kind) { return kind >= 0 && kind < kKinds; }
+
+}  // namespace
+
+std::unique_ptr<CPicturesSet> CMiniGame::OpenSharedDialog(const char* file) {
+    auto set = std::make_unique<CPicturesSet>(this, kSharedDialogZ);
+    set->Load(file);
+    set->FadeIn();
+    return set;
+}
+
+MiniGameFactory MiniGameFactoryOf(int levelKind) {
+    if (!IsKind(levelKind)) return nullptr;
+    if (g_testFactories[size_t(levelKind)]) return g_testFactories[size_t(levelKind)];
+    return kFactories[size_t(levelKind)];
+}
+
+void SetMiniGameFactoryForTesting(int levelKind, MiniGameFactory factory) {
+    if (IsKind(levelKind)) g_testFactories[size_t(levelKind)] = factory;
+}
