@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/audio/audio_device.h"
+#include "services/sound_listener.h"
 #include "services/sound_system.h"
 
 namespace {
@@ -24,6 +25,7 @@ CSoundSample::CSoundSample(float factor, const std::string& name,
 CSoundSample::~CSoundSample() = default;
 
 void CSoundSample::Play(uint32_t minRepeatMs, double scale) {
+    if (CSoundListener* listener = SoundListener()) listener->EffectPlayed(name_);
     if (scale < 0.0) scale = 1.0;
     bool restart = true;
     if (minRepeatMs != 0 && (buffer_->GetStatus() & platform::audio::Status_Playing)) {
@@ -60,7 +62,10 @@ void CSoundSample::Play(uint32_t minRepeatMs, double scale) {
 
 bool CSoundSample::IsPlaying() const { return (buffer_->GetStatus() & platform::audio::Status_Playing) != 0; }
 
-void CSoundSample::Stop() { buffer_->Stop(); }
+void CSoundSample::Stop() {
+    if (CSoundListener* listener = SoundListener()) listener->EffectStopped(name_);
+    buffer_->Stop();
+}
 
 void CSoundSample::Play(CSoundSample* sample, uint32_t minRepeatMs, double scale) {
     if (sample) sample->Play(minRepeatMs, scale);

@@ -15,6 +15,7 @@
 #include "platform/audio/audio_device.h"
 #include "platform/system.h"
 #include "platform/threads.h"
+#include "services/sound_listener.h"
 
 CSoundSystem* g_soundSystem = nullptr;
 
@@ -399,6 +400,7 @@ void CSoundSystem::ApplyMusicVolume() {
 // --- Music control (main thread) ---
 
 void CSoundSystem::PlayMusic(int trackSet, uint32_t fadeOutMs) {
+    if (CSoundListener* listener = SoundListener()) listener->MusicRequested(trackSet, fadeOutMs);
     const int state = musicState_.load();
     if (trackSet == currentSet_.load() || (state == Music_FadingOut && trackSet == pendingSet_.load())) return;
     pendingSet_ = trackSet;

@@ -21,6 +21,7 @@
 #include "game/program_entry.h"
 #include "match3/m3.h"
 #include "tests/game/menu_run.h"
+#include "tests/services/sound_recorder.h"
 
 namespace {
 
@@ -143,9 +144,11 @@ TEST_F(MenuRun, PlayStartsTheMatch3LevelAndItsReportDeletesTheBoard) {
 // A won level: its coins are collected, the profile advances and is saved, the HUD
 // fades, and only then the board reports; the menu reads the results and starts the
 // next row's level at once. The menu came back faded in for that moment and only
-// slides out under the new level, so everything it shows must slide away.
+// slides out under the new level, so everything it shows must slide away. The menu
+// and the board take turns with the music.
 TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
     WriteProfiles(kOneProfile);
+    soundtest::Recorder sounds;
     bool completeOpen = false, reportedEarly = true, next = false, menuOut = false;
     std::string stayingElements;
     int nextOrdinal = 0;
@@ -196,6 +199,9 @@ TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
     EXPECT_NE(ReadUserFile("Profiles.dat").find("level=\"2\""), std::string::npos) << ReadUserFile("Profiles.dat");
     EXPECT_TRUE(menuOut) << "the menu has slid out under the next level";
     EXPECT_EQ(stayingElements, "") << "menu elements that stay over the board";
+    EXPECT_EQ(sounds.Take("music:"), "music:1/1500 x2 music:-1/1500 music:2/1500 music:-1/1500 music:1/1500 music:2/1500")
+        << "the menu's music (from the loading screen and the menu), off for the level, the game's, off for the "
+           "outcome, the menu's again, the next level's";
 }
 
 TEST_F(MenuRun, TheMenuSlidesOutAfterFifteenIdleSecondsAndBackOnTheNextMouseMove) {
