@@ -17,27 +17,11 @@
 #include "match3/m3.h"
 #include "platform/system.h"
 #include "tests/support/fake_kiln.h"
+#include "tests/support/random_kiln.h"
 
 namespace m3test {
 
-// FakeKiln with a seeded linear congruential generator behind Random_*.
-class RandomKiln : public FakeKiln {
-public:
-    void Random_Seed(int seed) override { state_ = uint32_t(seed); }
-    int Random_Int(int min, int max) override {
-        if (min > max) std::swap(min, max);
-        const uint32_t x = Next();
-        return min + int(((x >> 15) ^ x) % uint32_t(max - min + 1));
-    }
-    float Random_Float(float min, float max) override {
-        if (min > max) std::swap(min, max);
-        return float(Next() >> 16) / 65536.0f * (max - min) + min;
-    }
-
-private:
-    uint32_t Next() { return state_ = state_ * 214013u + 2531011u; }
-    uint32_t state_ = 1;
-};
+using testsupport::RandomKiln;
 
 // An item of any kind, for boards that need kinds whose own code is not here.
 class KindItem : public CM3Item {

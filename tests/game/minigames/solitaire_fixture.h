@@ -1,0 +1,270 @@
+// Fixtures of the solitaire tests: tables built by hand from card codes, levels of
+// the layout file written as records, and an environment in which the game runs with
+// no window, no sound system and no music thread: a fake engine whose generator draws
+// as the engine's does, a resource manager, one profile, recorded error boxes, and an
+// owner that deletes the game when it reports.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/crt_random.h"
+#include "framework/pictures/pictures_set.h"
+#include "framework/resource_manager.h"
+#include "game/minigames/solitaire.h"
+#include "game/profile_manager.h"
+#include "platform/system.h"
+#include "tests/support/random_kiln.h"
+
+namespace soltest {
+
+using testsupport::RandomKiln;
+
+inline CSolitaireValue Value(const char* code) {
+    CSolitaireValue v;
+    if (std::string(code) == "JOKER") return {0, kSolitaireJokerRank};
+    EXPECT_TRUE(CSolitaire::ParseCardCode(code, &v.suit, &v.rank)) << code;
+    return v;
+}
+
+// A table card: its code, top-left, angle in degrees and the indices of the cards
+// lying on it.
+struct Spec {
+    const char* code;
+    int x = 0, y = 0;
+    std::vector<int> under = {};  // indices of cards that lie on this one
+    double degrees = 0;
+    bool hidden = false;
+};
+
+// A table in play: the cards (num = index + 1), the open card on the waste and the
+// stock, listed in the order it is drawn.
+inline CSolitaireTable MakeTable(const std::vector<Spec>& specs, const char* open,
+                                 const std::vector<const char*>& stock) {
+    CSolitaireTable t;
+    for (size_t i = 0; i < specs.size(); ++i) {
+        CSolitaireTableCard c;
+        const CSolitaireValue v = Value(specs[i].code);
+        c.suit = v.suit;
+        c.rank = v.rank;
+        c.state = SolitaireCard_Table;
+        c.num = int(i) + 1;
+        c.x = specs[i].x;
+        c.y = specs[i].y;
+        c.angle = specs[i].degrees * 3.14159265358979 / 180;
+        c.hidden = specs[i].hidden;
+        for (int j : specs[i].under) c.blockers.push_back(j + 1);
+        t.cards.push_back(c);
+    }
+    for (auto it = stock.rbegin(); it != stock.rend(); ++it) t.pack.push_back(Value(*it));
+    const int h = (3 * int(t.pack.size()) + 204) / 2;
+    t.wasteX = 778 - h;
+    t.stockX = 878 - h;
+    CSolitaireTableCard o;
+    const CSolitaireValue v = Value(open);
+    o.suit = v.suit;
+    o.rank = v.rank;
+    o.state = SolitaireCard_Waste;
+    o.x = t.wasteX;
+    o.y = CSolitaireTable::kRowY;
+    t.cards.push_back(o);
+    t.open = int(t.cards.size()) - 1;
+    t.waste.push_back(t.open);
+    t.easy = true;
+    return t;
+}
+
+inline std::string Code(const CSolitaireValue& c) {
+    if (c.rank == kSolitaireJokerRank) return "JOKER";
+    static const char* const kSuits = "CDHS";
+    static const char* const kRanks[] = {"2", "3", "4", "5", "6", "7", "8", "9", "10", "J", "Q", "K", "A"};
+    if (c.suit < 0 || c.suit > 3 || c.rank < 0 || c.rank > 12) return "?";
+    return std::string(1, kSuits[c.suit]) + kRanks[c.rank];
+}
+inline std::string Code(const CSolitaireTableCard& c) { return Code(CSolitaireValue{c.suit, c.rank}); }
+
+// A layout card of a level.
+inline CSolitaireCard LayoutCard(int num, int x, int y, std::vector<int> blockers = {}, const char* val = nullptr) {
+    CSolitaireCard c;
+    c.num = num;
+    c.x = x;
+    c.y = y;
+    c.blockers = std::move(blockers);
+    if (val) {
+        c.fixedValue = CSolitaire::ParseCardCode(val, &c.fixedSuit, &c.fixedRank);
+        c.code = val;
+    }
+    return c;
+}
+
+// Moves every running move on in frames of dt until none is left (bounded).
+inline int SettleMoves(CSolitaireTable& t, double dt = 1.0 / 60) {
+    int frames = 0;
+    while (t.AnyMoving() && frames < 1000) {
+        t.Advance(dt);
+        ++frames;
+    }
+    return frames;
+}
+
+// The game with its owner on a fake engine, for the life of a test. The layout file,
+// dialogs and pictures are in the fake engine's memory; set the layout before
+// starting.
+class GameEnv {
+public:
+    // The main dialog: skip, undo, aside and help buttons and the aside indicator, at
+    // the places of our sample dialog.
+    static constexpr const char* kMainDialog =
+        "<ElementsList fadein=\"0.2\" fadeout=\"0.2\">"
+        "<Button id=\"3\" fname=\"btn.png\" x=\"1180\" y=\"20\"/>"
+        "<Button id=\"6\" fname=\"btn.png\" x=\"1260\" y=\"20\"/>"
+        "<Button id=\"5\" fname=\"btn.png\" x=\"250\" y=\"600\"/>"
+        "<Button id=\"4\" fname=\"btn.png\" x=\"1160\" y=\"705\"/>"
+        "<Texture id=\"13\" fname=\"btn.png\" x=\"250\" y=\"560\"/>"
+        "</ElementsList>";
+    static constexpr const char* kYesNoDialog =
+        "<ElementsList fadein=\"0.2\" fadeout=\"0.2\">"
+        "<Button id=\"1\" fname=\"btn.png\" x=\"500\" y=\"400\"/>"
+        "<Button id=\"2\" fname=\"btn.png\" x=\"700\" y=\"400\"/>"
+        "</ElementsList>";
+    static constexpr int kButtonW = 60, kButtonH = 40;
+
+    struct Owner : CMessage {
+        void OnMessage(int code, CPicturesSet* sender) override {
+            if (sender || code != CSolitaire::kReportOver) return;
+            ++reports;
+            skipped = env->game->Skipped();
+            env->game.reset();
+        }
+        GameEnv* env = nullptr;
+        int reports = 0;
+        bool skipped = false;
+    };
+
+    GameEnv() : scope_(kiln) {
+        platform::testing::SetMessageBoxesRecordedOnly(true);
+        platform::testing::MessageBoxes().clear();
+        kiln.ints[State_ScreenWidth] = kCanvasWidth;
+        kiln.ints[State_ScreenHeight] = kCanvasHeight;
+        kiln.Random_Seed(4321);
+        CrtSrand(1);
+        kiln.AddPicture("btn.png", kButtonW, kButtonH);
+        for (const char* name : {"graph\\Cards\\cards_back.png", "graph\\Cards\\cards_shadow.png",
+                                 "graph\\Cards\\cards_face.png", "graph\\Cards\\cards_face_blocked.png",
+                                 "graph\\Cards\\cards_glow.png", "graph\\Cards\\card_JOKER.png"})
+            kiln.AddPicture(name, 100, 150);
+        for (int suit = 0; suit < 4; ++suit)
+            for (int rank = 0; rank < 13; ++rank) kiln.AddPicture(CSolitaire::CardPictureName(suit, rank), 100, 150);
+        kiln.AddFile(CSolitaire::kMainFile, kMainDialog);
+        // The oops lesson's bubble closes only through the undo area.
+        kiln.AddFile("Hints\\solit_oops.xml",
+                     "<ElementsList><Touch id=\"1000\" x=\"1140\" y=\"702\" width=\"170\" height=\"60\"/>"
+                     "</ElementsList>");
+        for (const char* f : {CSolitaire::kCompleteFile, CSolitaire::kNoMoreCardsFile, CSolitaire::kSkipFile})
+            kiln.AddFile(f, kYesNoDialog);
+        g_resourceManager = new CResourceManager;
+        g_profileManager = new CProfileManager;
+        g_profileManager->AddProfile("Tester", 0);
+        g_profileManager->SetActiveProfile(0);
+        owner.env = this;
+    }
+    ~GameEnv() {
+        game.reset();
+        delete g_profileManager;
+        g_profileManager = nullptr;
+        delete g_resourceManager;
+        g_resourceManager = nullptr;
+    }
+
+    void SetLayout(const std::string& xml) { kiln.AddFile(CSolitaire::kLayoutFile, xml); }
+    void SetHints(bool on) { g_profileManager->SetHintsEnabled(on); }
+
+    CSolitaire& Start(int level) {
+        game = std::make_unique<CSolitaire>();
+        game->Start(&owner, level);
+        return *game;
+    }
+    // Starts level `level` of the layout, then plays the hand-built table instead of
+    // its deal, once the main dialog has come in.
+    CSolitaire& StartOn(const CSolitaireTable& table, int level = 2) {
+        Start(level);
+        game->LayTableForTesting(table);
+        Frames(1.2);
+        return *game;
+    }
+
+    // Frames of dt: the game, then every picture set (as the window updates them),
+    // until the time is up or the game is gone.
+    void Frames(double seconds, double dt = 1.0 / 60) {
+        for (double t = 0; t < seconds - 1e-9 && game; t += dt) Frame(dt);
+    }
+    void Frame(double dt = 1.0 / 60) {
+        if (game) game->Update(float(dt));
+        UpdateSets(dt);
+    }
+    static void UpdateSets(double dt) {
+        const std::vector<CPicturesSet*> sets = CPicturesSet::LiveSets();
+        for (CPicturesSet* s : sets)
+            if (Alive(s)) s->Update(float(dt), true);
+    }
+    static bool Alive(CPicturesSet* s) {
+        const auto& live = CPicturesSet::LiveSets();
+        return std::find(live.begin(), live.end(), s) != live.end();
+    }
+    // A press and release at a canvas point: every set sees it (only the topmost
+    // acts), then the game.
+    void Click(double x, double y) {
+        const std::vector<CPicturesSet*> sets = CPicturesSet::LiveSets();
+        for (CPicturesSet* s : sets)
+            if (Alive(s)) s->OnLButtonDown(x, y);
+        if (game) game->OnMouseClick(x, y);
+        for (CPicturesSet* s : CPicturesSet::LiveSets()) s->OnLButtonUp(x, y);
+    }
+    // Clicks the middle of a button of a set.
+    void Press(CPicturesSet* set, int id) {
+        ASSERT_NE(set, nullptr);
+        const CPictureElement* e = set->FindElement(id);
+        ASSERT_NE(e, nullptr) << "no element " << id;
+        Click((e->tx1 + e->tx2) / 2.0 + set->OffsetX(), (e->ty1 + e->ty2) / 2.0 + set->OffsetY());
+    }
+    // Clicks the middle of a table card (in its own, turned axes).
+    void ClickCard(int card) {
+        const CSolitaireTableCard& c = game->Table().cards[size_t(card)];
+        const double cs = std::cos(c.angle), sn = std::sin(c.angle);
+        Click(c.x + cs * 50 - sn * 75, c.y + sn * 50 + cs * 75);
+    }
+    void ClickStock() {
+        const CSolitaireTable& t = game->Table();
+        const int w = t.WaitingCard();
+        if (w >= 0) Click(t.cards[size_t(w)].x + 50, t.cards[size_t(w)].y + 75);
+        else Click(t.StockTopX() + 50, CSolitaireTable::kRowY + 75);
+    }
+    // Lets every move end and the 0.3 s lock pass.
+    void Settle() {
+        for (int i = 0; i < 600 && game && (game->Table().AnyMoving() || game->Lock() > 0); ++i) Frame();
+    }
+
+    static std::vector<std::string> Boxes() {
+        std::vector<std::string> out;
+        for (const auto& b : platform::testing::MessageBoxes()) out.push_back(b.caption + ": " + b.text);
+        return out;
+    }
+    static std::string BoxText() {
+        std::string s;
+        for (const std::string& b : Boxes()) s += "\n  " + b;
+        return s;
+    }
+
+    RandomKiln kiln;
+    Owner owner;
+    std::unique_ptr<CSolitaire> game;
+
+private:
+    FakeKiln::Scope scope_;
+};
+
+}  // namespace soltest
