@@ -3,17 +3,23 @@
 #include <array>
 
 #include "framework/pictures/pictures_set.h"
+#include "game/minigames/solitaire.h"
 #include "game/profile_manager.h"
 
 namespace {
 
 constexpr int kKinds = LevelKind_Ftd + 1;
 
+template <typename Game>
+std::unique_ptr<CMiniGame> Make() {
+    return std::make_unique<Game>();
+}
+
 // The mini-game of each level kind; a kind without one shows the menu's
 // "cannot start" box.
 constexpr std::array<MiniGameFactory, kKinds> kFactories = {
     nullptr,  // LevelKind_M3: the board, started by the menu itself
-    nullptr,  // LevelKind_Solitaire
+    Make<CSolitaire>,  // LevelKind_Solitaire
     nullptr,  // LevelKind_Mahjong
     nullptr,  // LevelKind_Hog
     nullptr,  // LevelKind_Ftd

@@ -8,7 +8,7 @@
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
-#include "game/globals.h"
+#include "engine/canvas.h"
 #include "game/help.h"
 #include "game/hint.h"
 #include "game/profile_manager.h"
@@ -96,10 +96,7 @@ void CSolitaire::LoadSounds() {
     for (int i = 0; i < Sound_Count; ++i) sounds_[size_t(i)] = pictures_links::GetSample(kSoundFiles[i]);
 }
 
-void CSolitaire::PlaySound(ESound sound) {
-    lastSound_ = sound;
-    pictures_links::PlaySample(sounds_[size_t(sound)]);
-}
+void CSolitaire::PlaySound(ESound sound) { pictures_links::PlaySample(sounds_[size_t(sound)]); }
 
 void CSolitaire::LoadPictures() {
     for (int suit = 0; suit < kSolitaireSuits; ++suit)
@@ -154,7 +151,7 @@ void CSolitaire::ResetPlay() {
     endPhase_ = 0;
     closing_ = playAgain_ = false;
     mainFadingOut_ = false;
-    skipped_ = false;
+    skipped_ = completed_ = false;
     oopsState_ = kOopsNone;
     shownPutAside_ = shownNoSuitable_ = shownAce_ = false;
     slotGlowShown_ = false;
@@ -560,10 +557,9 @@ void CSolitaire::UpdateEnd(double dt) {
             endPhase_ = kPhaseCompletionShown;
             PlaySound(Sound_Fanfare);
             if (g_profileManager) g_profileManager->IncSolitaireCompleted();
+            completed_ = true;
             PlayMusic(-1);
-            complete_ = std::make_unique<CPicturesSet>(this, kCompleteZ);
-            complete_->Load(kCompleteFile);
-            complete_->FadeIn();
+            complete_ = OpenSharedDialog(kCompleteDialogFile);
         } else if (endPhase_ == kPhaseCompletionClosed && !main_->ShiftRunning()) {
             FadeOutMain(-1);
         }
@@ -636,9 +632,7 @@ void CSolitaire::OnMessage(int code, CPicturesSet* sender) {
         switch (code) {
         case kSkipId:
             if (skip_) break;
-            skip_ = std::make_unique<CPicturesSet>(this, kSkipZ);
-            skip_->Load(kSkipFile);
-            skip_->FadeIn();
+            skip_ = OpenSharedDialog(kSkipDialogFile);
             break;
         case kUndoId: Undo(); break;
         case kAsideButtonId: PressAside(); break;
@@ -648,7 +642,7 @@ void CSolitaire::OnMessage(int code, CPicturesSet* sender) {
         default: break;
         }
     } else if (sender == complete_.get()) {
-        if (code == kCloseId) {
+        if (code == kCompleteCloseId) {
             complete_->FadeOut();
         } else if (code == kFadedOut) {
             complete_.reset();
@@ -668,7 +662,7 @@ void CSolitaire::OnMessage(int code, CPicturesSet* sender) {
             PlayMusic(-1);
         }
     } else if (sender == skip_.get()) {
-        if (code == kYesId) {
+        if (code == kSkipYesId) {
             skip_->FadeOut();
             SlideOutWaste();
             main_->RemoveElement(kSlotGlowId);
@@ -678,7 +672,8 @@ void CSolitaire::OnMessage(int code, CPicturesSet* sender) {
             closing_ = true;
             PlayMusic(-1);
             skipped_ = true;
-        } else if (code == kNoId) {
+            completed_ = false;
+        } else if (code == kSkipNoId) {
             skip_->FadeOut();
         } else if (code == kFadedOut) {
             skip_.reset();

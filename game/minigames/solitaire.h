@@ -11,7 +11,8 @@
 //
 // The owner (the main menu) calls Start once, then every frame Update and the mouse
 // handlers, and deletes the game in its report kReportOver (sent once, with no
-// sender), after reading Skipped. A level that cannot be played (not in the layout
+// sender), after reading IsSkipped (and IsCompleted, set once the won game has
+// counted itself in the profile). A level that cannot be played (not in the layout
 // file, no card on the table, more than fit the deck) shows an error box in Start,
 // draws nothing and reports at its first Update, neither won nor skipped. Every
 // dialog, bubble and help it opens is its own and is deleted with it. Main thread
@@ -23,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/pictures/message.h"
+#include "game/minigames/mini_game.h"
 #include "game/minigames/solitaire_table.h"
 
 class CHelp;
@@ -32,14 +33,12 @@ class CPicturesSet;
 class CSoundSample;
 class CTextureRegion;
 
-class CSolitaire : public CMessage {
+class CSolitaire : public CMiniGame {
 public:
     static constexpr int kReportOver = 1113;
     static constexpr int kLevelCount = 50;
     static constexpr int kHelpPage = 9;
     static constexpr int kMainZ = 126;
-    static constexpr int kCompleteZ = 130;
-    static constexpr int kSkipZ = 130;
     static constexpr int kNoMoreCardsZ = 140;
     static constexpr int kMusicTrack = 3;
     static constexpr uint32_t kMusicFadeMs = 1500;
@@ -47,9 +46,7 @@ public:
 
     static constexpr const char* kLayoutFile = "graph\\Cards\\Layout.xml";
     static constexpr const char* kMainFile = "dialogs\\solitaire.xml";
-    static constexpr const char* kCompleteFile = "dialogs\\minigame_complete.xml";
     static constexpr const char* kNoMoreCardsFile = "dialogs\\no_more_cards.xml";
-    static constexpr const char* kSkipFile = "dialogs\\skip_minigames.xml";
     static constexpr const char* kBlockedCardCaption = "Problem with blocked card";
     static constexpr const char* kLayoutCaption = "Problem in the card layout";
     static constexpr const char* kCannotStartCaption = "Cannot start solitaire";
@@ -69,10 +66,7 @@ public:
     static constexpr int kCardFace = 3;
     static constexpr int kCardPicture = 4;
     static constexpr int kCardHighlight = 6;
-    // Answers of the dialogs.
-    static constexpr int kYesId = 1;
-    static constexpr int kNoId = 2;
-    static constexpr int kCloseId = 1;
+    // Answers of the no-more-cards dialog (the shared dialogs' are CMiniGame's).
     static constexpr int kFinishId = 1;
     static constexpr int kPlayAgainId = 2;
 
@@ -103,14 +97,14 @@ public:
 
     // Loads the pictures, sounds and main dialog, reads the layout file and deals
     // level number; the owner must outlive the game.
-    void Start(CMessage* owner, int number);
+    void Start(CMessage* owner, int number) override;
     void OnMessage(int code, CPicturesSet* sender) override;
     // A press at a canvas point.
-    virtual void OnMouseClick(double x, double y);
+    void OnMouseClick(double x, double y) override;
     // Part of a layout editor that nothing switches on: does nothing.
     virtual void OnEditorDrag(double x, double y);
-    virtual void OnMouseMove(double x, double y);
-    virtual void Update(float dt);
+    void OnMouseMove(double x, double y) override;
+    void Update(float dt) override;
 
     // Suit and rank of a card code: C, D, H or S, then 2..10, J, Q, K or A (H10 is
     // the ten of hearts, SA the ace of spades). False for anything else, with the
@@ -123,8 +117,6 @@ public:
     void LoadLayout();
     // Deals level n (1..kLevelCount) anew onto the main dialog.
     void Deal(int n);
-
-    bool Skipped() const { return skipped_; }
 
     // Views for the owner and for tests.
     const CSolitaireLevel& Level(int n) const { return levels_[size_t(n - 1)]; }
@@ -146,8 +138,6 @@ public:
     double Lock() const { return lock_; }
     int EndPhase() const { return endPhase_; }
     double PlayClock() const { return playClock_; }
-    // The file of the last sound the game played itself (not a button's), or "".
-    const char* LastSound() const { return lastSound_ < 0 ? "" : kSoundFiles[lastSound_]; }
     // A card's picture ("graph\Cards\card_h_10.png"); the joker's for rank 13.
     static std::string CardPictureName(int suit, int rank);
 
@@ -223,7 +213,6 @@ private:
     std::array<CTextureRegion*, kSolitaireDeckSize> cardPictures_{};
 
     std::array<CSoundSample*, Sound_Count> sounds_{};
-    int lastSound_ = -1;
 
     int nextZ_ = 1;
     bool asideMode_ = false;
@@ -233,7 +222,6 @@ private:
     int endPhase_ = 0;
     bool closing_ = false, playAgain_ = false;
     bool mainFadingOut_ = false;
-    bool skipped_ = false;
     bool failed_ = false, reported_ = false;
     bool easy_ = false;
     int oopsState_ = kOopsNone;

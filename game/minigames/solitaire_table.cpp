@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/kiln.h"
-#include "game/globals.h"
+#include "engine/canvas.h"
 
 namespace {
 

@@ -17,8 +17,12 @@
 #include "framework/resource_manager.h"
 #include "game/minigames/solitaire.h"
 #include "game/profile_manager.h"
+#include "platform/audio/audio_device.h"
 #include "platform/system.h"
+#include "services/sound_system.h"
+#include "tests/services/sound_recorder.h"
 #include "tests/support/random_kiln.h"
+#include "tools/sound/ogg_encode.h"
 
 namespace soltest {
 
@@ -137,12 +141,14 @@ public:
         void OnMessage(int code, CPicturesSet* sender) override {
             if (sender || code != CSolitaire::kReportOver) return;
             ++reports;
-            skipped = env->game->Skipped();
+            skipped = env->game->IsSkipped();
+            completed = env->game->IsCompleted();
             env->game.reset();
         }
         GameEnv* env = nullptr;
         int reports = 0;
         bool skipped = false;
+        bool completed = false;
     };
 
     GameEnv() : scope_(kiln) {
@@ -164,7 +170,7 @@ public:
         kiln.AddFile("Hints\\solit_oops.xml",
                      "<ElementsList><Touch id=\"1000\" x=\"1140\" y=\"702\" width=\"170\" height=\"60\"/>"
                      "</ElementsList>");
-        for (const char* f : {CSolitaire::kCompleteFile, CSolitaire::kNoMoreCardsFile, CSolitaire::kSkipFile})
+        for (const char* f : {CSolitaire::kCompleteDialogFile, CSolitaire::kNoMoreCardsFile, CSolitaire::kSkipDialogFile})
             kiln.AddFile(f, kYesNoDialog);
         g_resourceManager = new CResourceManager;
         g_profileManager = new CProfileManager;
@@ -174,10 +180,33 @@ public:
     }
     ~GameEnv() {
         game.reset();
+        if (sound_) {
+            g_soundSystem = nullptr;
+            sound_->Shutdown();
+            sound_.reset();
+            platform::audio::testing::SetDefaultBackend("");
+        }
         delete g_profileManager;
         g_profileManager = nullptr;
         delete g_resourceManager;
         g_resourceManager = nullptr;
+    }
+
+    // A sound system on the capture backend, a short beep for every sound the game
+    // and its bubbles play; `heard` writes down what is played. No music track
+    // exists, so no music thread runs.
+    void WithSound() {
+        platform::audio::testing::SetDefaultBackend("capture");
+        static const std::vector<uint8_t> beep =
+            oggtool::EncodeOgg(1, 22050, oggtool::Tone(1, 22050, 0.05, 880, 8000));
+        std::vector<std::string> names(std::begin(CSolitaire::kSoundFiles), std::end(CSolitaire::kSoundFiles));
+        names.push_back("hint_appears.ogg");
+        names.push_back("mouse_click.ogg");
+        for (const std::string& name : names) kiln.AddFile("sound\\" + name, std::string(beep.begin(), beep.end()));
+        sound_ = std::make_unique<CSoundSystem>();
+        EXPECT_TRUE(sound_->Init());
+        g_soundSystem = sound_.get();
+        heard = std::make_unique<soundtest::Recorder>();
     }
 
     void SetLayout(const std::string& xml) { kiln.AddFile(CSolitaire::kLayoutFile, xml); }
@@ -262,9 +291,11 @@ public:
     RandomKiln kiln;
     Owner owner;
     std::unique_ptr<CSolitaire> game;
+    std::unique_ptr<soundtest::Recorder> heard;
 
 private:
     FakeKiln::Scope scope_;
+    std::unique_ptr<CSoundSystem> sound_;
 };
 
 }  // namespace soltest

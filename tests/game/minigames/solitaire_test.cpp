@@ -21,7 +21,9 @@ protected:
     SolitaireGame() {
         env.SetLayout(kAnyLevel);
         env.SetHints(false);
+        env.WithSound();
     }
+    std::string Heard(const char* prefix = "sol_") { return env.heard->Take(prefix); }
     CPicturesSet& Main() { return *env.game->MainDialog(); }
     const CSolitaireTable& T() { return env.game->Table(); }
     GameEnv env;
@@ -73,14 +75,14 @@ TEST_F(SolitaireGame, TheDealLaysEveryCardTheStockAndTheGlowOnTheMainDialog) {
 TEST_F(SolitaireGame, AClickOnAFreeCardPlaysItWhenItFitsAndLocksInputForAMoment) {
     env.StartOn(MakeTable({{"C9", 100, 50}, {"D3", 300, 50}, {"S5", 500, 50}}, "H2", {"S8", "C8"}));
     env.ClickCard(2);
-    EXPECT_STREQ(env.game->LastSound(), "sol_false.ogg") << "a 5 does not go on a 2";
+    EXPECT_EQ(Heard(), "sol_false") << "a 5 does not go on a 2";
     EXPECT_EQ(T().cards[2].state, SolitaireCard_Table);
     EXPECT_NEAR(env.game->Lock(), 0.3, 1e-9);
     env.ClickCard(1);
     EXPECT_EQ(T().cards[1].state, SolitaireCard_Table) << "ignored during the lock";
     env.Frames(0.31);
     env.ClickCard(1);
-    EXPECT_STREQ(env.game->LastSound(), "sol_take.ogg");
+    EXPECT_EQ(Heard(), "sol_take") << "nothing for the click during the lock";
     EXPECT_EQ(T().cards[1].state, SolitaireCard_ToWaste);
     EXPECT_EQ(T().open, 1);
     env.Settle();
@@ -110,9 +112,10 @@ TEST_F(SolitaireGame, TheAsideButtonPutsTheNextCardInTheSlotWithTheSoundOfItsFit
         const char* card;
         const char* sound;
     };
-    const Case cases[] = {{"a card that fits", "C3", "sol_take.ogg"}, {"one that does not", "C9", "sol_false.ogg"}};
+    const Case cases[] = {{"a card that fits", "C3", "sol_take"}, {"one that does not", "C9", "sol_false"}};
     for (const Case& c : cases) {
         env.StartOn(MakeTable({{c.card, 100, 50}, {"D9", 300, 50}}, "H2", {"S8"}));
+        Heard();
         env.Press(env.game->MainDialog(), CSolitaire::kAsideButtonId);
         EXPECT_TRUE(env.game->AsideMode()) << c.what;
         env.Frame();
@@ -120,7 +123,7 @@ TEST_F(SolitaireGame, TheAsideButtonPutsTheNextCardInTheSlotWithTheSoundOfItsFit
         env.ClickCard(0);
         EXPECT_FALSE(env.game->AsideMode()) << c.what;
         EXPECT_EQ(T().cards[0].state, SolitaireCard_ToAside) << c.what;
-        EXPECT_STREQ(env.game->LastSound(), c.sound) << c.what;
+        EXPECT_EQ(Heard(), c.sound) << c.what;
         env.Settle();
         EXPECT_EQ(T().aside, 0) << c.what;
         // The button does nothing while the slot is taken; a second press switches
@@ -146,7 +149,7 @@ TEST_F(SolitaireGame, UndoingADrawLeavesTheCardOnTheStockWhereAClickTakesItAgain
     env.Settle();
     EXPECT_EQ(T().WaitingCard(), drawn);
     env.ClickStock();
-    EXPECT_STREQ(env.game->LastSound(), "sol_take_from_deck.ogg");
+    EXPECT_EQ(Heard(), "sol_take_from_deck sol_undo sol_take_from_deck") << "the undo button's own sound";
     env.Settle();
     EXPECT_EQ(T().open, drawn);
     EXPECT_EQ(T().pack.size(), 1u);
@@ -175,7 +178,8 @@ TEST_F(SolitaireGame, AnAvoidableDrawGetsTheOopsLessonLeftOnlyThroughTheUndoArea
     EXPECT_EQ(env.game->OopsState(), CSolitaire::kOopsNone);
     env.Settle();
     EXPECT_GE(T().WaitingCard(), 0) << "leaving the lesson undoes the draw";
-    EXPECT_STREQ(env.game->LastSound(), "sol_undo.ogg");
+    EXPECT_EQ(Heard("sol_"), "sol_take_from_deck sol_undo");
+    EXPECT_EQ(Heard("hint"), "") << "the lesson's bubble comes without the bubble sound";
     env.ClickCard(0);
     EXPECT_EQ(T().cards[0].state, SolitaireCard_ToWaste) << "the card that fitted is played";
 
@@ -191,6 +195,7 @@ TEST_F(SolitaireGame, AnAvoidableDrawGetsTheOopsLessonLeftOnlyThroughTheUndoArea
 
 TEST_F(SolitaireGame, AWonGameShowsTheCompletionDialogCountsItAndReportsOnce) {
     env.StartOn(MakeTable({{"C3", 100, 50}}, "H2", {"S9"}));
+    Heard("");
     env.ClickCard(0);
     env.Settle();
     env.Frame();
@@ -200,18 +205,20 @@ TEST_F(SolitaireGame, AWonGameShowsTheCompletionDialogCountsItAndReportsOnce) {
     env.Frames(0.6);
     ASSERT_NE(env.game->CompletionDialog(), nullptr);
     EXPECT_EQ(g_profileManager->Active()->SolitaireCompleted, 1);
-    EXPECT_STREQ(env.game->LastSound(), "LevelCompleteFanfares.ogg");
+    EXPECT_EQ(Heard(""), "sol_take music:-1/1500 LevelCompleteFanfares music:-1/1500")
+        << "the music stops at the win and again with the dialog";
     // Once over, the main dialog's buttons do nothing.
     env.game->OnMessage(CSolitaire::kUndoId, env.game->MainDialog());
     EXPECT_FALSE(T().undoRunning);
     env.game->OnMessage(CSolitaire::kSkipId, env.game->MainDialog());
     EXPECT_EQ(env.game->SkipDialog(), nullptr);
     env.Frames(0.5);
-    env.Press(env.game->CompletionDialog(), CSolitaire::kCloseId);
+    env.Press(env.game->CompletionDialog(), CSolitaire::kCompleteCloseId);
     env.Frames(3);
     EXPECT_EQ(env.game, nullptr) << "the main dialog faded out and the game reported";
     EXPECT_EQ(env.owner.reports, 1);
     EXPECT_FALSE(env.owner.skipped);
+    EXPECT_TRUE(env.owner.completed);
     EXPECT_EQ(g_profileManager->Active()->SolitaireCompleted, 1);
 }
 
@@ -252,7 +259,7 @@ TEST_F(SolitaireGame, TheSkipIsConfirmedOrDeclined) {
     env.Frames(0.5);
     env.ClickCard(0);
     EXPECT_EQ(T().cards[0].state, SolitaireCard_Table) << "no play while the dialog is open";
-    env.Press(env.game->SkipDialog(), CSolitaire::kNoId);
+    env.Press(env.game->SkipDialog(), CSolitaire::kSkipNoId);
     env.Frames(0.5);
     EXPECT_EQ(env.game->SkipDialog(), nullptr);
     env.ClickCard(0);
@@ -261,7 +268,7 @@ TEST_F(SolitaireGame, TheSkipIsConfirmedOrDeclined) {
 
     env.Press(env.game->MainDialog(), CSolitaire::kSkipId);
     env.Frames(0.5);
-    env.Press(env.game->SkipDialog(), CSolitaire::kYesId);
+    env.Press(env.game->SkipDialog(), CSolitaire::kSkipYesId);
     EXPECT_TRUE(env.game->IsClosing());
     env.Frames(0.5);
     env.ClickCard(1);
