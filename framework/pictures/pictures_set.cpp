@@ -9,6 +9,7 @@
 #include "framework/draw_color_rect.h"
 #include "framework/effects/beam_system.h"
 #include "framework/effects/particle_system.h"
+#include "framework/effects/sky.h"
 #include "framework/frame_anim.h"
 #include "framework/pictures/message.h"
 #include "framework/pictures/picture_sequence.h"
@@ -366,7 +367,9 @@ void CPicturesSet::FreePayload(CPictureElement& e) {
         ReleasePicture(e.picture3);
         break;
     case PictureElement_Special:
-        delete static_cast<CSpecialPicturesSet*>(e.object);
+        // Every Special payload is a night sky; none can be alive to delete unless
+        // the count of live skies says so.
+        if (CSky::LiveCount() >= 1) delete static_cast<CSpecialPicturesSet*>(e.object);
         break;
     case PictureElement_Ps: {
         auto* system = static_cast<CParticleSystem*>(e.object);
