@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_set>
 
 #include "engine/ansi_wide.h"
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
+#include "framework/xml_document.h"
 #include "game/user_files.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -39,6 +42,12 @@ constexpr int kCheckpointHistoryLimit = 1000000000;  // nine decimal digits
 // Random draws before a rejection loop gives up and chooses directly.
 constexpr int kMaxRandomDraws = 1000;
 constexpr int kMaxAsideNames = 1000;
+// Far above any real file (a thousand players who finished every level write about
+// 20 MB); a larger one is moved aside unread.
+constexpr uint32_t kMaxProfilesFileBytes = 64u << 20;
+// Stored play times beyond about 31 years are taken for damage; the clamp also keeps
+// every written number short.
+constexpr double kMaxStoredSeconds = 1e9;
 
 std::string g_pathOverride;
 
@@ -121,6 +130,8 @@ double DoubleOr(const TiXmlElement& e, const char* key, double absent) {
     return v;
 }
 
+double StoredSeconds(double seconds) { return std::isfinite(seconds) ? std::clamp(seconds, 0.0, kMaxStoredSeconds) : 0.0; }
+
 int SaturatedAdd(int a, long long b) { return int(std::clamp<long long>(a + b, INT_MIN, INT_MAX)); }
 
 int Flag(bool on) { return on ? 1 : 0; }
@@ -134,20 +145,49 @@ bool IsBlankText(const char* text, size_t size) {
 // Parses Profiles.dat with encoding detection. Names may hold bytes of 128 and
 // above that are not UTF-8 (a translated default name); when they upset the UTF-8
 // reading, the text is read again byte by byte.
-bool ParseProfilesText(TiXmlDocument* doc, const char* text) {
-    doc->Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
-    if (!doc->Error()) return true;
-    doc->Clear();
-    doc->ClearError();
-    doc->Parse(text, nullptr, TIXML_ENCODING_LEGACY);
-    return !doc->Error();
+XmlRead ParseProfilesText(TiXmlDocument* doc, const std::string& text) {
+    const XmlRead read = ParseXml(doc, text.data(), text.size(), TIXML_DEFAULT_ENCODING);
+    if (read == XmlRead::Whole || read == XmlRead::Refused) return read;
+    if (ParseXml(doc, text.data(), text.size(), TIXML_ENCODING_LEGACY) == XmlRead::Whole) return XmlRead::Whole;
+    return ParseXml(doc, text.data(), text.size(), TIXML_DEFAULT_ENCODING);
+}
+
+// True for the nodes a Profiles.dat holds at its top: the declaration first, then
+// "meta" and "profile" elements.
+bool IsProfilesNode(const TiXmlDocument& doc, const TiXmlNode& node) {
+    if (node.ToDeclaration()) return &node == doc.FirstChild();
+    const TiXmlElement* e = node.ToElement();
+    return e && (e->ValueStr() == "meta" || e->ValueStr() == "profile");
+}
+
+// The bytes of Profiles.dat, or null; a file that is not a regular one reads as none.
+char* ReadProfilesFile(const std::string& path, uint32_t* size) {
+    return static_cast<char*>(platform::ReadWholeFile(path, size, nullptr, kMaxProfilesFileBytes));
+}
+
+bool SameBytes(const std::string& path, const void* bytes, size_t size) {
+    uint32_t otherSize = 0;
+    void* other = platform::ReadWholeFile(path, &otherSize, nullptr, kMaxProfilesFileBytes);
+    const bool same = other && otherSize == size && std::memcmp(other, bytes, size) == 0;
+    std::free(other);
+    return same;
 }
 
 }  // namespace
 
-std::string BoundedName(const std::string& name) {
-    return name.size() > size_t(kMaxNameLength) ? name.substr(0, kMaxNameLength) : name;
+std::string CutAtCharacter(const std::string& text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    // A cut through a UTF-8 sequence moves back to its lead byte; bytes that are no
+    // UTF-8 (a legacy name) are cut where they are.
+    size_t cut = maxBytes;
+    size_t back = cut;
+    auto continuation = [&](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    while (back > 0 && cut - back < 3 && continuation(back)) --back;
+    if ((static_cast<unsigned char>(text[back]) & 0xC0) == 0xC0) cut = back;
+    return text.substr(0, cut);
 }
+
+std::string BoundedName(const std::string& name) { return CutAtCharacter(name, size_t(kMaxNameLength)); }
 
 CProfile::CProfile(const std::string& profileName, int timedMode)
     : TimedMode(timedMode != 0 ? 1 : 0), name(BoundedName(profileName)) {}
@@ -169,12 +209,15 @@ std::wstring CProfileManager::GetProfilesPath() { return AnsiToWide(ProfilesFile
 
 bool CProfileManager::ProfilesFileLoads() {
     uint32_t size = 0;
-    char* bytes = static_cast<char*>(platform::ReadWholeFile(ProfilesFilePath(), &size));
+    char* bytes = ReadProfilesFile(ProfilesFilePath(), &size);
     if (!bytes) return false;
     std::string text(bytes, size);
     std::free(bytes);
     TiXmlDocument doc;
-    return ParseProfilesText(&doc, text.c_str());
+    if (ParseProfilesText(&doc, text) != XmlRead::Whole) return false;
+    for (const TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling())
+        if (!IsProfilesNode(doc, *n)) return false;
+    return true;
 }
 
 void CProfileManager::Load() {
@@ -232,7 +275,7 @@ void CProfileManager::LoadProfiles() {
     const std::string path = ProfilesFilePath();
     if (!platform::FileExists(path)) return;
     uint32_t size = 0;
-    char* bytes = static_cast<char*>(platform::ReadWholeFile(path, &size));
+    char* bytes = ReadProfilesFile(path, &size);
     if (!bytes) {
         // It exists but cannot be read: saving over it could destroy it.
         if (!MoveBrokenFileAside(path)) saveBlocked_ = true;
@@ -240,34 +283,57 @@ void CProfileManager::LoadProfiles() {
     }
     const std::string text(bytes, size);
     std::free(bytes);
+    // An empty file has nothing to keep.
+    if (IsBlankText(text.data(), text.size())) return;
     TiXmlDocument doc;
-    // An empty file has nothing to keep; any other broken one is moved aside.
-    if (!ParseProfilesText(&doc, text.c_str()) || text.size() != std::char_traits<char>::length(text.c_str())) {
-        if (!IsBlankText(text.data(), text.size()) && !MoveBrokenFileAside(path)) saveBlocked_ = true;
+    const XmlRead read = ParseProfilesText(&doc, text);
+    if (read != XmlRead::Whole && read != XmlRead::Part) {
+        if (!MoveBrokenFileAside(path)) saveBlocked_ = true;
         return;
     }
-    bool dropped = false;
-    LoadProfilesFromDocument(doc, &dropped);
-    if (dropped) KeepCopyAside(path, text.data(), text.size());
+    LeftOut leftOut = LoadProfilesFromDocument(doc);
+    if (read == XmlRead::Part) leftOut.unread = true;
+    if (!leftOut.unread && !leftOut.unnamed && !leftOut.tooMany) return;
+    if (profiles_.empty()) {
+        // Nothing of it could be used: it is kept as an unreadable file is.
+        active_ = -1;
+        if (!MoveBrokenFileAside(path)) saveBlocked_ = true;
+        return;
+    }
+    // The next save writes only the players read: the whole file is kept first.
+    if (!KeepCopyAside(path, text.data(), text.size(), leftOut)) saveBlocked_ = true;
 }
 
-void CProfileManager::LoadProfilesFromDocument(const TiXmlDocument& doc, bool* dropped) {
+CProfileManager::LeftOut CProfileManager::LoadProfilesFromDocument(const TiXmlDocument& doc) {
+    LeftOut leftOut;
     int active = -1;
-    for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const std::string element = e->Value();
+    std::unordered_set<std::string> names;
+    for (const TiXmlNode* n = doc.FirstChild(); n; n = n->NextSibling()) {
+        if (!IsProfilesNode(doc, *n)) {
+            leftOut.unread = true;
+            continue;
+        }
+        const TiXmlElement* e = n->ToElement();
+        if (!e) continue;
+        const std::string& element = e->ValueStr();
         if (element == "meta") {
             int v = 0;
             if (ReadInt(*e, "active", &v) == IntRead::Ok) active = v;
         } else if (element == "profile") {
             std::unique_ptr<CProfile> p = ReadProfile(*e);
-            if (!p || NameExists(p->name)) {
-                *dropped = true;
+            if (!p || !names.insert(p->name).second) {
+                leftOut.unnamed = true;
+                continue;
+            }
+            if (GetProfileCount() >= kMaxProfiles) {
+                leftOut.tooMany = true;
                 continue;
             }
             profiles_.push_back(std::move(p));
         }
     }
     active_ = (active >= 0 && active < GetProfileCount()) ? active : (profiles_.empty() ? -1 : 0);
+    return leftOut;
 }
 
 std::unique_ptr<CProfile> CProfileManager::ReadProfile(const TiXmlElement& e) const {
@@ -278,8 +344,8 @@ std::unique_ptr<CProfile> CProfileManager::ReadProfile(const TiXmlElement& e) co
     p->Completed = IntOr(e, "Completed", 0);
     for (const IntAttribute& a : kIntAttributes) (*p).*a.field = IntOr(e, a.key, a.absentValue);
     p->CoinsCount = std::clamp(p->CoinsCount, 0, kMaxCoins);
-    p->TotalTime = DoubleOr(e, "TotalTime", 0);
-    p->TimeInLevel = DoubleOr(e, "TimeInLevel", 0);
+    p->TotalTime = StoredSeconds(DoubleOr(e, "TotalTime", 0));
+    p->TimeInLevel = StoredSeconds(DoubleOr(e, "TimeInLevel", 0));
 
     for (const TiXmlElement* c = e.FirstChildElement(); c; c = c->NextSiblingElement()) {
         const std::string child = c->Value();
@@ -334,18 +400,28 @@ bool CProfileManager::MoveBrokenFileAside(const std::string& path) {
     return false;
 }
 
-void CProfileManager::KeepCopyAside(const std::string& path, const void* bytes, size_t size) {
+bool CProfileManager::KeepCopyAside(const std::string& path, const void* bytes, size_t size, const LeftOut& leftOut) {
+    std::string why;
+    auto reason = [&why](const char* text) { why += (why.empty() ? "" : "; ") + std::string(text); };
+    if (leftOut.unread) reason("part of the file could not be read");
+    if (leftOut.unnamed) reason("some players had no name or a name used twice");
+    if (leftOut.tooMany) reason(("the file holds more than " + std::to_string(kMaxProfiles) + " players").c_str());
     for (int n = 1; n <= kMaxAsideNames; ++n) {
         const std::string aside = path + ".dropped" + (n > 1 ? std::to_string(n) : std::string());
-        if (platform::FileExists(aside)) continue;
-        if (!platform::ReplaceFile(aside, bytes, size)) return;
-        const std::string text =
-            "Some players in the file of player profiles had no name or a name used twice and were left out. "
-            "The whole file has been kept as \"" +
-            aside + "\".";
+        // One copy of the same file is enough, however often it is read.
+        const bool kept = platform::FileExists(aside) && SameBytes(aside, bytes, size);
+        if (!kept && platform::FileExists(aside)) continue;
+        if (!kept && !platform::ReplaceFile(aside, bytes, size)) break;
+        const std::string text = "Some players in the file of player profiles were left out (" + why +
+                                 "). The whole file has been kept as \"" + aside + "\".";
         platform::ShowMessageBox(kBoxCaption, text.c_str(), platform::BoxIcon::Warning);
-        return;
+        return true;
     }
+    const std::string text = "Some players in the file of player profiles \"" + path + "\" were left out (" + why +
+                             "), and a copy of the file could not be kept. It is left untouched, and progress "
+                             "will not be saved in this session.";
+    platform::ShowMessageBox(kBoxCaption, text.c_str(), platform::BoxIcon::Error);
+    return false;
 }
 
 std::string CProfileManager::BuildDocument() const {
@@ -364,9 +440,9 @@ std::string CProfileManager::BuildDocument() const {
             const int v = (*p).*a.field;
             e->SetAttribute(a.key, a.writtenAsFlag ? Flag(v != 0) : v);
         }
-        std::snprintf(number, sizeof number, "%.6f", p->TotalTime);
+        std::snprintf(number, sizeof number, "%.6f", StoredSeconds(p->TotalTime));
         e->SetAttribute("TotalTime", number);
-        std::snprintf(number, sizeof number, "%.6f", p->TimeInLevel);
+        std::snprintf(number, sizeof number, "%.6f", StoredSeconds(p->TimeInLevel));
         e->SetAttribute("TimeInLevel", number);
 
         auto addIdValue = [&](const char* name, int id, int value) {
@@ -456,7 +532,7 @@ std::string CProfileManager::MakeDefaultName() const {
     const std::string base = translated ? translated : kDefaultNameKey;
     auto withNumber = [&](int n) {
         const std::string digits = std::to_string(n);
-        return base.substr(0, size_t(kMaxNameLength) - std::min(digits.size(), size_t(kMaxNameLength))) + digits;
+        return CutAtCharacter(base, size_t(kMaxNameLength) - std::min(digits.size(), size_t(kMaxNameLength))) + digits;
     };
     for (int n = 1; n <= kMaxDefaultNameNumber; ++n) {
         const std::string name = withNumber(n);

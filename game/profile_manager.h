@@ -41,6 +41,8 @@ constexpr int kAchievementCount = 50;
 constexpr int kBuildingCount = 100;
 constexpr int kProfileFlagCount = 10;  // hintstatus, GhostStatus, RandomCoinStatus
 constexpr int kMaxNameLength = 12;
+// Players read from Profiles.dat beyond this many are left out (the file is kept).
+constexpr int kMaxProfiles = 1000;
 constexpr int kMaxCoins = 9999;
 constexpr int kRecentPickCount = 5;
 
@@ -110,7 +112,9 @@ public:
     int FirstMoreGames = 0;
 };
 
-// The name cut to kMaxNameLength bytes.
+// The text cut to at most maxBytes bytes, never inside a UTF-8 sequence.
+std::string CutAtCharacter(const std::string& text, size_t maxBytes);
+// The name cut to kMaxNameLength bytes, the same way.
 std::string BoundedName(const std::string& name);
 
 class CProfileManager {
@@ -122,11 +126,15 @@ public:
 
     // --- files ---
     // LoadLevelList, then Profiles.dat. A Profiles.dat that exists but cannot be read
-    // or parsed is moved aside (the player is told) and the game starts without
-    // profiles. A profile with a repeated name, or without one, is dropped (the file
-    // is first kept aside too); a bad "meta" only loses the active index. The
-    // active index is always valid afterwards: 0 when profiles exist and the stored
-    // one is not, else -1. A stored level outside the list becomes the nearest row.
+    // or parsed, or of which no player can be used, is moved aside (the player is
+    // told) and the game starts without profiles. When the file is understood only
+    // in part (the parser stopped early, or something other than "meta" and
+    // "profile" stands at its top), or a profile has a repeated name or none, or there
+    // are more than kMaxProfiles, the players read are kept and the whole file is
+    // first kept aside too; when that copy cannot be made nothing is saved in this
+    // session. A bad "meta" only loses the active index. The active index is always
+    // valid afterwards: 0 when profiles exist and the stored one is not, else -1. A
+    // stored level outside the list becomes the nearest row.
     void Load();
     // Reads "level\levels.xml"; a missing or broken file leaves the list empty.
     void LoadLevelList();
@@ -134,8 +142,9 @@ public:
     // file could not be replaced: the old file stays, and the first failure of the
     // run shows an error box.
     bool Save();
-    // True when Profiles.dat opens and parses. Needs no instance: the engine asks it
-    // before the manager exists.
+    // True when Profiles.dat opens and parses whole, holding nothing but "meta" and
+    // "profile" elements. Needs no instance: the engine asks it before the manager
+    // exists.
     static bool ProfilesFileLoads();
     // The path of Profiles.dat (creating the game's folder when missing).
     static std::wstring GetProfilesPath();
@@ -264,12 +273,21 @@ public:
 private:
     static std::string ProfilesFilePath();
     void LoadProfiles();
-    void LoadProfilesFromDocument(const TiXmlDocument& doc, bool* dropped);
+    // What made players of the file be left out.
+    struct LeftOut {
+        bool unread = false;   // the file was understood only in part
+        bool unnamed = false;  // no name, or a name used twice
+        bool tooMany = false;  // beyond kMaxProfiles
+    };
+    LeftOut LoadProfilesFromDocument(const TiXmlDocument& doc);
     std::unique_ptr<CProfile> ReadProfile(const TiXmlElement& element) const;
     void FitLevelsToList();
     // Moves the unreadable file aside; false when that failed.
     bool MoveBrokenFileAside(const std::string& path);
-    void KeepCopyAside(const std::string& path, const void* bytes, size_t size);
+    // Keeps the whole file as Profiles.dat.dropped (or .dropped2, ...; an identical
+    // copy already there serves) and tells the player; false when no copy could be
+    // kept.
+    bool KeepCopyAside(const std::string& path, const void* bytes, size_t size, const LeftOut& leftOut);
     std::string BuildDocument() const;
     void ReportSaveFailure(const std::string& path);
     int PickReplayRow();

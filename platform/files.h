@@ -28,11 +28,14 @@ std::string FindPathNoCase(const std::string& path);
 // created).
 std::string ResolvePathNoCase(const std::string& path);
 
-enum class ReadStatus { Ok, OpenFailed, TooLarge, NoMemory, ReadFailed };
+enum class ReadStatus { Ok, OpenFailed, NotAFile, TooLarge, NoMemory, ReadFailed };
 // Reads a whole regular file into a buffer from std::malloc (the caller frees it
 // with std::free); an empty file gives a valid buffer and size 0. Null on failure,
-// with the reason in status when asked. Files of 4 GiB or more are refused.
-void* ReadWholeFile(const std::string& path, uint32_t* size, ReadStatus* status = nullptr);
+// with the reason in status when asked. Anything but a regular file (a folder, a
+// FIFO, a device) is refused without waiting on it, and so is a file larger than
+// maxSize bytes.
+void* ReadWholeFile(const std::string& path, uint32_t* size, ReadStatus* status = nullptr,
+                    uint32_t maxSize = UINT32_MAX);
 
 // A whole file mapped read-only into memory. The mapping lasts as long as the
 // object.

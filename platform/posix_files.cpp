@@ -117,10 +117,11 @@ std::string ResolvePathNoCase(const std::string& path) {
     return ResolveComponents(path, &complete);
 }
 
-void* ReadWholeFile(const std::string& path, uint32_t* size, ReadStatus* status) {
+void* ReadWholeFile(const std::string& path, uint32_t* size, ReadStatus* status, uint32_t maxSize) {
     ReadStatus dummy;
     ReadStatus& result = status ? *status : dummy;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a FIFO for reading would wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         result = ReadStatus::OpenFailed;
         return nullptr;
@@ -128,10 +129,10 @@ void* ReadWholeFile(const std::string& path, uint32_t* size, ReadStatus* status)
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        result = ReadStatus::OpenFailed;
+        result = ReadStatus::NotAFile;
         return nullptr;
     }
-    if (uint64_t(st.st_size) > UINT32_MAX) {
+    if (uint64_t(st.st_size) > maxSize) {
         close(fd);
         result = ReadStatus::TooLarge;
         return nullptr;

@@ -1,8 +1,10 @@
 #include "game/profile_manager.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -365,6 +367,20 @@ TEST_F(ProfileManagerTest, TruncatedOrBrokenFileIsMovedAsideBeforeAnythingIsSave
         whole.substr(0, 40),
         whole.substr(0, 100) + std::string(1, '\0') + whole.substr(100),
         "\x01\x02garbage",
+        // Nothing of it is a player: a wrapper around the profiles, or stray text first.
+        "<players>" + whole + "</players>",
+        "x" + whole,
+        // Too deep for the parser's recursion, and too many attributes for its search.
+        [&] {
+            std::string deep = whole;
+            for (int i = 0; i < 40000; ++i) deep += "<a>";
+            return deep;
+        }(),
+        [&] {
+            std::string many = "<profile name=\"Many\"";
+            for (int i = 0; i < 2000; ++i) many += " a" + std::to_string(i) + "=\"1\"";
+            return whole + many + "/>";
+        }(),
     };
     for (size_t i = 0; i < damaged.size(); ++i) {
         SCOPED_TRACE("damage " + std::to_string(i));
@@ -392,6 +408,191 @@ TEST_F(ProfileManagerTest, TruncatedOrBrokenFileIsMovedAsideBeforeAnythingIsSave
     WriteProfiles("<meta");
     Loaded();
     EXPECT_EQ(AsideFiles().size(), 3u);
+}
+
+// Three players saved by the game, then damaged in ways the parser takes in part.
+TEST_F(ProfileManagerTest, FileUnderstoodInPartKeepsThePlayersReadAndTheWholeFile) {
+    {
+        auto m = Loaded();
+        for (const char* name : {"Anna", "Ben", "Cleo"}) m->AddProfile(name, 0);
+        m->SetActiveProfile(2);
+        ASSERT_TRUE(m->Save());
+    }
+    const std::string whole = ReadFileBytes(path);
+    const size_t ben = whole.find("<profile name=\"Ben\"");
+    const size_t cleo = whole.find("<profile name=\"Cleo\"");
+    ASSERT_NE(ben, std::string::npos);
+    ASSERT_NE(cleo, std::string::npos);
+    auto renamed = [&](const std::string& element) {
+        std::string t = whole;
+        const size_t end = t.find("</profile>", ben);
+        const size_t close = end != std::string::npos && end < cleo ? end : std::string::npos;
+        if (close != std::string::npos) t.replace(close, 10, "</" + element + ">");
+        t.replace(ben + 1, 7, element);
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> players;
+    };
+    const Case cases[] = {
+        {"a stray byte before a profile", whole.substr(0, ben) + "x" + whole.substr(ben), {"Anna"}},
+        {"a '<' flipped", whole.substr(0, ben) + "(" + whole.substr(ben + 1), {"Anna"}},
+        {"a NUL between profiles", whole.substr(0, ben) + std::string(1, '\0') + whole.substr(ben), {"Anna"}},
+        {"an unknown element", renamed("player"), {"Anna", "Cleo"}},
+        {"a DOCTYPE", whole.substr(0, whole.find("<meta")) + "<!DOCTYPE profiles>\n" + whole.substr(whole.find("<meta")),
+         {"Anna", "Ben", "Cleo"}},
+        {"a comment", whole.substr(0, cleo) + "<!-- note -->" + whole.substr(cleo), {"Anna", "Ben", "Cleo"}},
+        {"a wrapper around the last two",
+         whole.substr(0, ben) + "<more>" + whole.substr(ben) + "</more>", {"Anna"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& f : AsideFiles()) fs::remove(f);
+        platform::testing::MessageBoxes().clear();
+        WriteProfiles(c.text);
+        EXPECT_FALSE(CProfileManager::ProfilesFileLoads());
+        auto m = Loaded();
+        std::vector<std::string> names;
+        for (int i = 0; i < m->GetProfileCount(); ++i) names.push_back(m->GetProfile(i)->name);
+        EXPECT_EQ(names, c.players);
+        const auto aside = AsideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fs::path(aside[0]).filename(), "Profiles.dat.dropped");
+        EXPECT_EQ(ReadFileBytes(aside[0]), c.text) << "the whole file is kept before anything is saved";
+        ASSERT_EQ(Boxes(), 1u) << "the player is told";
+        EXPECT_NE(platform::testing::MessageBoxes()[0].text.find(aside[0]), std::string::npos);
+        ASSERT_TRUE(m->Save());
+        EXPECT_EQ(ReadFileBytes(aside[0]), c.text);
+        EXPECT_EQ(Loaded()->GetProfileCount(), int(c.players.size()));
+    }
+}
+
+TEST_F(ProfileManagerTest, NothingIsSavedWhenTheWholeFileCannotBeKept) {
+    const std::string text = "<profile name=\"a\" CoinsCount=\"7\"/>x<profile name=\"b\"/>";
+    WriteProfiles(text);
+    platform::testing::StopFileReplaceAt(platform::testing::ReplaceStep::Create);
+    auto m = Loaded();
+    platform::testing::StopFileReplaceAt(platform::testing::ReplaceStep::None);
+    ASSERT_EQ(m->GetProfileCount(), 1);
+    EXPECT_TRUE(AsideFiles().empty());
+    ASSERT_EQ(Boxes(), 1u);
+    EXPECT_EQ(platform::testing::MessageBoxes()[0].icon, platform::BoxIcon::Error);
+    m->AddCoins(5);
+    EXPECT_FALSE(m->Save());
+    EXPECT_EQ(ReadFileBytes(path), text) << "the only whole copy is left as it was";
+}
+
+TEST_F(ProfileManagerTest, TheSameFileIsKeptOnceHoweverOftenItIsRead) {
+    const std::string first = "<profile name=\"a\"/><profile/>";
+    WriteProfiles(first);
+    Loaded();
+    Loaded();
+    ASSERT_EQ(AsideFiles().size(), 1u);
+    EXPECT_EQ(Boxes(), 2u) << "each start still says what was left out";
+    WriteProfiles(first + "<profile name=\"a\"/>");
+    Loaded();
+    EXPECT_EQ(AsideFiles().size(), 2u) << "other content gets its own copy";
+    // A file of only nameless players has nothing to load: it is moved aside once.
+    WriteProfiles("<profile/><profile level=\"3\"/>");
+    EXPECT_EQ(Loaded()->GetProfileCount(), 0);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(AsideFiles().size(), 3u);
+    Loaded();
+    EXPECT_EQ(AsideFiles().size(), 3u);
+}
+
+TEST_F(ProfileManagerTest, PlayersBeyondTheLimitAreLeftOutWithTheFileKept) {
+    std::string text;
+    for (int i = 0; i < kMaxProfiles + 3; ++i) text += "<profile name=\"p" + std::to_string(i) + "\"/>\n";
+    WriteProfiles(text);
+    auto m = Loaded();
+    ASSERT_EQ(m->GetProfileCount(), kMaxProfiles);
+    EXPECT_EQ(m->GetProfile(kMaxProfiles - 1)->name, "p" + std::to_string(kMaxProfiles - 1));
+    const auto aside = AsideFiles();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(aside[0]), text);
+}
+
+TEST_F(ProfileManagerTest, SomethingOtherThanAFileInItsPlaceIsNeitherWaitedOnNorRead) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+        {"a device", [&] { fs::create_symlink("/dev/zero", path); }},
+        {"a folder", [&] { fs::create_directories(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path);
+        c.make();
+        EXPECT_FALSE(CProfileManager::ProfilesFileLoads());
+        auto m = Loaded();
+        EXPECT_EQ(m->GetProfileCount(), 0);
+        EXPECT_TRUE(AsideFiles().empty());
+    }
+    fs::remove_all(path);
+}
+
+TEST_F(ProfileManagerTest, LongNamesAreCutBetweenCharacters) {
+    struct Case {
+        std::string stored;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKL"},
+        // Two-byte letters: six of them fill the twelve bytes.
+        {"\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC"},
+        // A three-byte sign that would straddle the limit is left out whole.
+        {"abcdefghijk\xE2\x82\xAC", "abcdefghijk"},
+        {"abcdefghi\xE2\x82\xAC", "abcdefghi\xE2\x82\xAC"},
+        {"abcdefghi\xF0\x9F\x98\x80xyz", "abcdefghi"},
+        // Bytes that are no UTF-8 (a legacy name) are cut where they are.
+        {"\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9", "\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9\xE9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BoundedName(c.stored), c.kept) << c.stored;
+        fs::remove(path);
+        auto m = Loaded();
+        ASSERT_EQ(m->AddProfile(c.stored, 0), 0);
+        m->SetActiveProfile(0);
+        ASSERT_TRUE(m->Save());
+        auto reloaded = Loaded();
+        ASSERT_EQ(reloaded->GetProfileCount(), 1) << c.stored;
+        EXPECT_EQ(reloaded->GetName(), c.kept);
+    }
+}
+
+TEST_F(ProfileManagerTest, StoredTimesOutOfRangeAreClampedBeforeTheyAreWritten) {
+    struct Case {
+        const char* stored;
+        double loaded;
+    };
+    const Case cases[] = {
+        {"1e308", 1e9}, {"-7.5", 0.0}, {"1e400", 0.0}, {"nan", 0.0}, {"3600.25", 3600.25},
+    };
+    for (const Case& c : cases) {
+        WriteProfiles(std::string("<profile name=\"a\" TotalTime=\"") + c.stored + "\" TimeInLevel=\"" + c.stored +
+                      "\" AddedMoves=\"5\"/>");
+        auto m = Loaded();
+        ASSERT_EQ(m->GetProfileCount(), 1) << c.stored;
+        EXPECT_EQ(m->GetProfile(0)->TotalTime, c.loaded) << c.stored;
+        EXPECT_EQ(m->GetProfile(0)->TimeInLevel, c.loaded) << c.stored;
+        ASSERT_TRUE(m->Save());
+        const std::string written = ReadFileBytes(path);
+        EXPECT_TRUE(CProfileManager::ProfilesFileLoads()) << written;
+        auto reloaded = Loaded();
+        EXPECT_DOUBLE_EQ(reloaded->GetProfile(0)->TotalTime, c.loaded) << written;
+        EXPECT_EQ(reloaded->GetAddedMoves(), 5) << "the attributes after it are whole";
+    }
+    // Play time added on top of the largest stored one is written within range too.
+    auto m = Loaded();
+    m->AddTotalTime(1e300);
+    ASSERT_TRUE(m->Save());
+    EXPECT_DOUBLE_EQ(Loaded()->GetTotalTime(), 1e9);
 }
 
 TEST_F(ProfileManagerTest, DuplicateNamesAndBadMetaDropOnlyWhatIsBad) {

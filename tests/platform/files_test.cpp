@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -60,29 +61,43 @@ TEST(FindPathNoCase, ExactCaseWinsElseAnyCase) {
     EXPECT_EQ(platform::ResolvePathNoCase(root + "SOUND/new.ogg"), root + "Sound/new.ogg");
 }
 
-TEST(ReadWholeFile, ReadsEmptyAndRefusesFolders) {
+TEST(ReadWholeFile, ReadsRegularFilesWithinTheLimitAndNothingElse) {
     ScratchFolder dir;
     dir.Write("empty.bin", "");
     dir.Write("three.bin", std::string("a\0b", 3));
-    uint32_t size = 77;
-    platform::ReadStatus status;
-    void* data = platform::ReadWholeFile(dir.Path() + "empty.bin", &size, &status);
-    ASSERT_NE(data, nullptr) << "an empty file is a valid, empty buffer";
-    EXPECT_EQ(size, 0u);
-    EXPECT_EQ(status, platform::ReadStatus::Ok);
-    std::free(data);
-
-    data = platform::ReadWholeFile(dir.Path() + "three.bin", &size);
-    ASSERT_NE(data, nullptr);
-    ASSERT_EQ(size, 3u);
-    EXPECT_EQ(std::memcmp(data, "a\0b", 3), 0);
-    std::free(data);
-
-    size = 77;
-    EXPECT_EQ(platform::ReadWholeFile(dir.Path(), &size, &status), nullptr);
-    EXPECT_EQ(status, platform::ReadStatus::OpenFailed);
-    EXPECT_EQ(platform::ReadWholeFile(dir.Path() + "missing", &size, &status), nullptr);
-    EXPECT_EQ(size, 77u) << "the size is left alone on failure";
+    dir.Write("eleven.bin", "0123456789A");
+    ASSERT_EQ(mkfifo((dir.Path() + "fifo").c_str(), 0644), 0);
+    struct Case {
+        std::string path;
+        uint32_t limit;
+        platform::ReadStatus status;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {dir.Path() + "empty.bin", UINT32_MAX, platform::ReadStatus::Ok, ""},
+        {dir.Path() + "three.bin", UINT32_MAX, platform::ReadStatus::Ok, std::string("a\0b", 3)},
+        {dir.Path() + "eleven.bin", 11, platform::ReadStatus::Ok, "0123456789A"},
+        {dir.Path() + "eleven.bin", 10, platform::ReadStatus::TooLarge, ""},
+        {dir.Path(), UINT32_MAX, platform::ReadStatus::NotAFile, ""},
+        // Neither waits for a writer nor reads forever.
+        {dir.Path() + "fifo", UINT32_MAX, platform::ReadStatus::NotAFile, ""},
+        {"/dev/zero", UINT32_MAX, platform::ReadStatus::NotAFile, ""},
+        {dir.Path() + "missing", UINT32_MAX, platform::ReadStatus::OpenFailed, ""},
+    };
+    for (const Case& c : cases) {
+        uint32_t size = 77;
+        platform::ReadStatus status = platform::ReadStatus::ReadFailed;
+        void* data = platform::ReadWholeFile(c.path, &size, &status, c.limit);
+        EXPECT_EQ(status, c.status) << c.path << " limit " << c.limit;
+        if (c.status == platform::ReadStatus::Ok) {
+            ASSERT_NE(data, nullptr) << c.path << ": an empty file is a valid, empty buffer";
+            EXPECT_EQ(std::string(static_cast<const char*>(data), size), c.bytes) << c.path;
+        } else {
+            EXPECT_EQ(data, nullptr) << c.path;
+            EXPECT_EQ(size, 77u) << c.path << ": the size is left alone on failure";
+        }
+        std::free(data);
+    }
 }
 
 TEST(FileSearch, ListsMatchesInOrderWithTheirKind) {
