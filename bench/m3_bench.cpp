@@ -69,9 +69,10 @@ private:
 
 void FillBoard(CM3& board, Pictures& pictures) {
     board.ClearLevel();
-    board.cellWidth = board.cellHeight = 64;
-    board.originX = kBoardCentreX - 64 * kBoardColumns / 2;
-    board.originY = kBoardCentreY - 64 * kBoardRows / 2;
+    CM3Grid& grid = board.ForTesting().grid;
+    grid.cellWidth = grid.cellHeight = 64;
+    grid.originX = kBoardCentreX - 64 * kBoardColumns / 2;
+    grid.originY = kBoardCentreY - 64 * kBoardRows / 2;
     static const uint32_t colours[kColours] = {0xFFE04848, 0xFFF08C2E, 0xFFF5D033, 0xFF4CB85A, 0xFF3E7DE0, 0xFF9A5BD6};
     board.level.paletteCount = kColours;
     for (int i = 0; i < kColours; ++i) {
@@ -82,22 +83,18 @@ void FillBoard(CM3& board, Pictures& pictures) {
     }
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
-            auto* cell = new CM3Cell;
-            cell->column = c;
-            cell->row = r;
-            board.CellToScreen(c, r, &cell->x, &cell->y);
+            CM3Cell* cell = board.AddCell(c, r);
             cell->desc.AnyItem = 1;
             cell->desc.Tiles = 1;
             cell->tile = true;
             cell->tileNumber = 1;
             cell->tileFade = 1.0;
-            CM3StandartItem* figure = CM3StandartItem::Create(-1, nullptr, false);
+            std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(board, -1);
             figure->column = figure->targetColumn = c;
             figure->row = figure->targetRow = r;
             figure->x = cell->x;
             figure->y = cell->y;
-            cell->item = figure;
-            board.cells[CellIndex(c, r)] = cell;
+            cell->item = std::move(figure);
         }
     board.RunInitialAnalysis();
     board.goalCount = 1;
@@ -126,11 +123,10 @@ void GiveBoardPictures(CM3& board, Pictures& pictures) {
 // (a landing wobble may still run).
 bool AtRest(CM3& board) {
     if (!board.dyingItems.empty() || !board.flyingObjects.empty()) return false;
-    for (const CM3Cell* cell : board.cells) {
-        if (!cell) continue;
+    for (const CM3Cell* cell : board.Cells()) {
         if (cell->incomingItem || cell->pendingFigure || cell->pendingBonus || cell->blockTime > 0) return false;
         if (!cell->item) return false;
-        const CM3Item* item = cell->item;
+        const CM3Item* item = cell->item.get();
         if (item->swapping || item->falling || item->dying) return false;
     }
     CM3Snapshot snapshot;

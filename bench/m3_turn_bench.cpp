@@ -28,20 +28,16 @@ void FillBoard(CM3& board, bool walled) {
     board.level.paletteCount = 5;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
-            auto* cell = new CM3Cell;
-            cell->column = c;
-            cell->row = r;
+            CM3Cell* cell = board.AddCell(c, r);
             cell->age = 1.0;
-            board.CellToScreen(c, r, &cell->x, &cell->y);
-            CM3StandartItem* figure = CM3StandartItem::Create((c + 2 * r) % 5, nullptr, false);
+            std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(board, (c + 2 * r) % 5);
             figure->column = figure->targetColumn = c;
             figure->row = figure->targetRow = r;
-            cell->item = figure;
+            cell->item = std::move(figure);
             if (walled) {
                 cell->rightEdge = {true, M3Wall_Wall, 0.0};
                 cell->bottomEdge = {true, M3Wall_Wall, 0.0};
             }
-            board.cells[CellIndex(c, r)] = cell;
         }
 }
 
@@ -77,8 +73,7 @@ int main(int argc, char** argv) {
     std::printf("  (%d moves on the board)\n", moves);
 
     Measure("turn frame (cells, matches, falls)", repeats, [] {}, [&] {
-        for (CM3Cell* cell : board.cells)
-            if (cell) cell->Update(1.0 / 60);
+        for (CM3Cell* cell : board.Cells()) cell->Update(1.0 / 60);
         board.ResolveMatches();
         board.DropItems();
     });

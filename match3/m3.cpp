@@ -45,7 +45,29 @@ CM3::~CM3() {
     if (g_m3 == this) g_m3 = nullptr;
 }
 
-void CM3::QueueDying(CM3Item* item) { dyingItems.emplace_back(item); }
+void CM3::QueueDying(std::unique_ptr<CM3Item> item) { dyingItems.push_back(std::move(item)); }
+
+CM3Cell* CM3::AddCell(int column, int row) {
+    if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return nullptr;
+    std::unique_ptr<CM3Cell>& slot = grid_.cells[size_t(CellIndex(column, row))];
+    slot = std::make_unique<CM3Cell>(*this, column, row);
+    CellToScreen(column, row, &slot->x, &slot->y);
+    return slot.get();
+}
+
+std::unique_ptr<CParticleSystem> CM3::FireAtCellCentre(const CM3Cell& cell, const char* description) const {
+    const CParticleSystemInfo* info = assets.Particles(description);
+    if (!info) return nullptr;
+    auto ps = std::make_unique<CParticleSystem>();
+    ps->Init(info);
+    ps->FireAt(float(cell.x + grid_.cellWidth / 2), float(cell.y + grid_.cellHeight / 2));
+    return ps;
+}
+
+void CM3::RemoveCell(int column, int row) {
+    if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return;
+    grid_.cells[size_t(CellIndex(column, row))].reset();
+}
 
 bool CM3::IsCellSelectable(int column, int row) const {
     if (column < 0 || row < 0 || column >= kBoardColumns || row >= kBoardRows) return false;
@@ -53,7 +75,7 @@ bool CM3::IsCellSelectable(int column, int row) const {
     if (!cell || cell->blocked || cell->IsDarkBlackFog() || cell->creature.Present()) return false;
     if (CM3Cell::BlocksMovement(cell)) return false;
     if (cell->incomingItem || !cell->item) return false;
-    const CM3Item* item = cell->item;
+    const CM3Item* item = cell->item.get();
     if (item->swapping || item->dying || item->falling || cell->iced) return false;
     switch (item->kind) {
         case M3Kind_Coin:
@@ -167,13 +189,7 @@ void CM3::CreateCellParticles(int column, int row) {
     CM3Cell* cell = GetCell(column, row);
     if (!cell) return;
     cell->blackFogCounter = 0;
-    delete cell->blackFogParticles;
-    cell->blackFogParticles = nullptr;
-    const CParticleSystemInfo* info = assets.Particles("particles\\black_fog.psi");
-    if (!info) return;
-    cell->blackFogParticles = new CParticleSystem;
-    cell->blackFogParticles->Init(info);
-    cell->blackFogParticles->FireAt(float(cell->x + cellWidth / 2), float(cell->y + cellHeight / 2));
+    cell->blackFogParticles = FireAtCellCentre(*cell, "particles\\black_fog.psi");
 }
 
 int CM3::UsableColourCount() const {

@@ -1,11 +1,12 @@
 // CM3: the match-3 screen and its board of 21 columns by 11 rows.
 //
 // Rules:
-// - One board at a time; g_m3 points at it from Init until it is destroyed. Items,
-//   effects and hint code reach the board through it.
-// - Cells are stored column-major at index column * kBoardRows + row; a null cell is
-//   a hole. The board owns its cells, the dying list owns the items queued on it.
-//   Removal during an update only marks (dying, death finished); the board deletes.
+// - One board at a time. Its cells, items and effects are handed the board when they
+//   are made; g_m3 points at it from Init until it is destroyed only for what outside
+//   the board needs it (the HUD's post-render hook, the picture sets' cell ranges).
+// - The board owns its grid of cells (m3_grid.h) and the items queued on its dying
+//   list, and hands itself to every cell and item it makes. Removal during an update
+//   only marks (dying, death finished); the board deletes.
 // - Rules run without graphics: nothing here needs a window or a device, and a
 //   missing picture, sound or dialog only draws or plays nothing.
 // - A level that cannot be played (a file that is missing, empty or cut short, or
@@ -25,21 +26,19 @@
 #include "framework/pictures/message.h"
 #include "match3/m3_assets.h"
 #include "match3/m3_cell.h"
+#include "match3/m3_grid.h"
 
 class CM3Item;
 class CM3StandartItem;
 class CM3FlyingObject;
-class CShardEffect;
 class CPicturesSet;
 class CTextureRegion;
 class CHelp;
 class COptions;
 class CHint;
 class CPSPolyTrailEffectFromTrunk;
+class CParticleSystem;
 
-constexpr int kBoardColumns = 21;
-constexpr int kBoardRows = 11;
-constexpr int kBoardCells = kBoardColumns * kBoardRows;
 constexpr int kPaletteSize = 10;
 constexpr int kRemoveTiles = 10;
 constexpr int kMaxGoals = 2;
@@ -50,8 +49,6 @@ constexpr int kBoardCentreY = 404;
 // The code the board reports to its parent when a level is over.
 constexpr int kM3LevelOver = 1115;
 constexpr int kInitialAnalysisAttempts = 10000;
-
-inline int CellIndex(int column, int row) { return column * kBoardRows + row; }
 
 using CM3MatchMask = std::array<unsigned char, kBoardCells>;
 using CM3Snapshot = std::array<CM3Item*, kBoardCells>;
@@ -201,17 +198,29 @@ public:
     // Reads "graph\m3\border\board_def.xml". False when it cannot be read.
     bool LoadBoardDef();
 
-    // --- accessors ---
-    CM3Cell* GetCell(int column, int row) const {
-        if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return nullptr;
-        return cells[CellIndex(column, row)];
-    }
+    // --- the grid ---
+    // The cell at a position; null outside the board and for a hole.
+    CM3Cell* GetCell(int column, int row) const { return grid_.Get(column, row); }
     bool CellExists(int column, int row) const { return GetCell(column, row) != nullptr; }
+    // The existing cells, columns outer, rows inner.
+    CM3CellRange Cells() const { return CM3CellRange(grid_.cells); }
+    // A new cell at a position inside the board (replacing any there), its corner
+    // from the current geometry; null outside the board.
+    CM3Cell* AddCell(int column, int row);
+    // Deletes the cell at a position and what it holds; it becomes a hole.
+    void RemoveCell(int column, int row);
     // Origin + cell size x index (no range check).
     void CellToScreen(int column, int row, double* x, double* y) const {
-        *x = originX + double(cellWidth) * column;
-        *y = originY + double(cellHeight) * row;
+        *x = grid_.originX + double(grid_.cellWidth) * column;
+        *y = grid_.originY + double(grid_.cellHeight) * row;
     }
+    // A particle system of that board description fired at the cell's centre; null
+    // when the description is missing.
+    std::unique_ptr<CParticleSystem> FireAtCellCentre(const CM3Cell& cell, const char* description) const;
+    int CellWidth() const { return grid_.cellWidth; }
+    int CellHeight() const { return grid_.cellHeight; }
+    double OriginX() const { return grid_.originX; }
+    double OriginY() const { return grid_.originY; }
     bool IsCellSelectable(int column, int row) const;
     bool IsFreeStandardItem(const CM3Item* item) const;
     bool CanPlaceBonusAt(int column, int row, int bonusType) const;
@@ -292,14 +301,21 @@ public:
     void HintManagerOnMove();
 
     // The item list owned by the board: Destroy appends here.
-    void QueueDying(CM3Item* item);
+    void QueueDying(std::unique_ptr<CM3Item> item);
     int LevelRefused() const { return levelRefused_; }
 
+    // For tests and benchmarks only (the game never calls it): the board's records,
+    // to set up a position that no level file makes or to read a state that the game
+    // never asks for.
+    struct TestAccess {
+        CM3Grid& grid;
+    };
+    TestAccess ForTesting() { return {grid_}; }
+
     // --- board ---
-    std::array<CM3Cell*, kBoardCells> cells{};  // owned; null = hole
     std::list<std::unique_ptr<CM3Item>> dyingItems;
     std::list<std::unique_ptr<CM3FlyingObject>> flyingObjects;
-    std::list<CShardEffect*> shardEffects;  // stays empty until shard effects exist
+    // (The shard effects join these lists with their own code.)
     bool levelLoaded = false;
     double timeScale = 1.0;
     int hoverColumn = -1, hoverRow = -1;
@@ -314,10 +330,6 @@ public:
     int coinsOrTrunksRemain = 10;
     double coinGoalFade = 0.0;
     std::array<double, kMaxGoals> goalFade{};
-
-    // --- geometry ---
-    double originX = 0.0, originY = 0.0;
-    int cellWidth = 64, cellHeight = 64;
 
     // --- selection ---
     int selectedColumn = 0, selectedRow = 0;
@@ -433,6 +445,7 @@ private:
     // move; false when no arrangement was found.
     bool ReshuffleFigures();
 
+    CM3Grid grid_;
     int blackFogMovesSeen_ = 255;
     int lastReshuffleAttempts_ = 0;
     // A reshuffle found no arrangement; no new one is tried until the board changes
@@ -442,6 +455,7 @@ private:
     int levelRefused_ = 0;  // 1: refused, report due; 2: reported
 };
 
+// The one board, for code outside it that has no other way to reach it.
 extern CM3* g_m3;
 
 // The HUD's post-render hook: draws the board's flights over the HUD while a board

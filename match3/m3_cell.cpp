@@ -8,6 +8,10 @@
 #include "match3/m3.h"
 
 namespace {
+constexpr int kChainReleaseIdentityStep = 10000;
+}
+
+namespace {
 constexpr double kRehitGuard = 0.05;
 constexpr int kBonusTypeRecoverable = 8;
 
@@ -16,19 +20,9 @@ constexpr int kBonusTypeRecoverable = 8;
 int BonusType(const CM3Item*) { return 0; }
 }  // namespace
 
-CM3Cell::~CM3Cell() {
-    delete item;
-    delete incomingItem;
-    delete tileParticles;
-    for (CParticleSystem* ps : bombButtonEffects) delete ps;
-    delete iceParticles;
-    delete blackFogParticles;
-    for (CParticleSystem* ps : explosionEffects) delete ps;
-    for (CParticleSystem* ps : disableFireEffects) delete ps;
-    for (CParticleSystem* ps : fireEffects) delete ps;
-    for (CParticleSystem* ps : cannonEffects) delete ps;
-    delete spareEffect;
-}
+CM3Cell::CM3Cell(CM3& board, int cellColumn, int cellRow) : column(cellColumn), row(cellRow), board_(board) {}
+
+CM3Cell::~CM3Cell() = default;
 
 bool CM3Cell::AnyLock() const {
     return std::any_of(locks.begin(), locks.end(), [](bool b) { return b; });
@@ -43,13 +37,13 @@ bool CM3Cell::HasRightWall(const CM3Cell* cell) { return cell && (cell->rightEdg
 bool CM3Cell::HasBottomWall(const CM3Cell* cell) { return cell && cell->bottomEdge.present; }
 
 bool CM3Cell::HasLeftWall(const CM3Cell* cell) {
-    if (!cell || !g_m3 || cell->column <= 0) return false;
-    return HasRightWall(g_m3->GetCell(cell->column - 1, cell->row));
+    if (!cell || cell->column <= 0) return false;
+    return HasRightWall(cell->board_.GetCell(cell->column - 1, cell->row));
 }
 
 bool CM3Cell::HasTopWall(const CM3Cell* cell) {
-    if (!cell || !g_m3 || cell->row <= 0) return false;
-    return HasBottomWall(g_m3->GetCell(cell->column, cell->row - 1));
+    if (!cell || cell->row <= 0) return false;
+    return HasBottomWall(cell->board_.GetCell(cell->column, cell->row - 1));
 }
 
 int CM3Cell::GetRightWallType(const CM3Cell* cell) {
@@ -72,7 +66,7 @@ double CM3Cell::GetBottomWallAnim(const CM3Cell* cell) { return cell ? WallAnim(
 bool CM3Cell::BlocksMovement(const CM3Cell* cell) {
     if (!cell) return true;
     if (cell->AnyLock()) return true;
-    return GetItemKind(cell) == M3Kind_Bonus && BonusType(cell->item) == kBonusTypeRecoverable;
+    return GetItemKind(cell) == M3Kind_Bonus && BonusType(cell->item.get()) == kBonusTypeRecoverable;
 }
 
 bool CM3Cell::HasFixedItem(const CM3Cell* cell) {
@@ -85,7 +79,7 @@ bool CM3Cell::HasFixedItem(const CM3Cell* cell) {
         case M3Kind_Kolba: return true;
         case M3Kind_Bottle: return true;  // bottles burst with their own code
         case M3Kind_Bonus: {
-            const int t = BonusType(cell->item);
+            const int t = BonusType(cell->item.get());
             if (t == 3 || t == 4 || t == 5 || t == 7 || t == 8) return true;
             break;
         }
@@ -96,9 +90,16 @@ bool CM3Cell::HasFixedItem(const CM3Cell* cell) {
 
 void CM3Cell::DeleteItem(CM3Cell* cell, bool incoming) {
     if (!cell) return;
-    CM3Item*& slot = incoming ? cell->incomingItem : cell->item;
-    delete slot;
-    slot = nullptr;
+    (incoming ? cell->incomingItem : cell->item).reset();
+}
+
+void CM3Cell::ReleaseChain() {
+    CM3Item* chainedItem = item.get();
+    if (!chainedItem) return;
+    chainedItem->chained = false;
+    if (!chainedItem->keepIdentityOnRelease) chainedItem->identity += kChainReleaseIdentityStep;
+    board_.assets.Play("ChainClear");
+    // The chain pieces' shard effect comes with the shard effects.
 }
 
 bool CM3Cell::HitCreature(CM3Cell*) { return false; }
@@ -106,8 +107,8 @@ bool CM3Cell::HitCreature(CM3Cell*) { return false; }
 void CM3Cell::PressBombButton(CM3Cell*) {}
 
 void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
-    CM3* board = g_m3;
-    if (!cell || cell->blocked || !board) return;
+    if (!cell || cell->blocked) return;
+    CM3* board = &cell->board_;
     const int kind = GetItemKind(cell);
     if (kind != M3Kind_BombBombButton && cell->age < kRehitGuard) return;
     cell->age = 0.0;
@@ -128,19 +129,11 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
             names[1] = "particles\\bonus_explosion1-2.psi";
         }
         for (int i = 0; i < 2; ++i) {
-            CParticleSystem*& slot = cell->explosionEffects[size_t(i)];
+            std::unique_ptr<CParticleSystem>& slot = cell->explosionEffects[size_t(i)];
             // A hit on the source starts afresh; any other hit keeps a running effect.
-            if (fromItself) {
-                delete slot;
-                slot = nullptr;
-            } else if (slot) {
-                continue;
-            }
-            const CParticleSystemInfo* info = quiet ? nullptr : board->assets.Particles(names[i]);
-            if (!info) continue;
-            slot = new CParticleSystem;
-            slot->Init(info);
-            slot->FireAt(float(cell->x + board->cellWidth / 2), float(cell->y + board->cellHeight / 2));
+            if (fromItself) slot.reset();
+            else if (slot) continue;
+            if (!quiet) slot = board->FireAtCellCentre(*cell, names[i]);
         }
         cell->explosionTime = 0.5;
         if (!sourceValid) {
@@ -154,7 +147,7 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
     };
 
     if (fromItself && kind != M3Kind_BombBombButton) {
-        if (kind == M3Kind_Bonus && BonusType(cell->item) != kBonusTypeRecoverable) cell->item->dying = true;
+        if (kind == M3Kind_Bonus && BonusType(cell->item.get()) != kBonusTypeRecoverable) cell->item->dying = true;
         PressBombButton(cell);
         board->BreakCellWalls(cell->column, cell->row);
         effects();
@@ -170,11 +163,7 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
         return effects();
     }
     if ((kind == M3Kind_Standart || kind == M3Kind_Bonus) && cell->item->chained) {
-        CM3Item* it = cell->item;
-        it->chained = false;
-        if (!it->keepIdentityOnRelease) it->identity += 10000;
-        board->assets.Play("ChainClear");
-        // The chain pieces' shard effect comes with the shard effects.
+        cell->ReleaseChain();
         return effects();
     }
     switch (kind) {
@@ -211,11 +200,7 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
     }
     if (cell->incomingItem) {
         const int incomingKind = cell->incomingItem->kind;
-        if (incomingKind != M3Kind_Bonus && incomingKind != M3Kind_Kaplja) {
-            CM3Item* incoming = cell->incomingItem;
-            cell->incomingItem = nullptr;
-            incoming->Destroy();
-        }
+        if (incomingKind != M3Kind_Bonus && incomingKind != M3Kind_Kaplja) CM3Item::DestroyFrom(cell->incomingItem);
     }
     if (board->swapASet && board->swapAColumn == cell->column && board->swapARow == cell->row) board->swapASet = false;
     if (board->swapBSet && board->swapBColumn == cell->column && board->swapBRow == cell->row) board->swapBSet = false;
@@ -234,8 +219,5 @@ void CM3Cell::UpdateParticleAlpha(CM3Cell* cell, double dt) {
         cell->fogAlpha += float(1.0 * dt);
     cell->fogAlpha = std::clamp(cell->fogAlpha, 0.0f, 1.0f);
     cell->blackFogParticles->Update(float(dt));
-    if (cell->blackFogParticles->IsStopped()) {
-        delete cell->blackFogParticles;
-        cell->blackFogParticles = nullptr;
-    }
+    if (cell->blackFogParticles->IsStopped()) cell->blackFogParticles.reset();
 }

@@ -1,10 +1,11 @@
 // CM3Cell: one position of the match-3 board, with the records it is made of.
 //
 // Rules:
-// - A cell is owned by the board (CM3::cells); a missing cell is a hole.
-// - A cell owns its item and its incoming item until the item queues itself on the
-//   board's dying list (CM3Item::Destroy); the slot is cleared by whoever called
-//   Destroy. ~CM3Cell deletes what the cell still holds.
+// - A cell is made and owned by its board (CM3::AddCell), which it knows from then on;
+//   a missing cell is a hole.
+// - A cell owns its item and its incoming item until the item is taken out of its
+//   slot and handed to its own Destroy (CM3Item::DestroyFrom), and every effect it
+//   shows.
 // - A cell stores only its right and bottom edges: the left edge is the left
 //   neighbour's right edge, the top edge the upper neighbour's bottom edge.
 // - Every accessor is safe on a null cell and answers "nothing there".
@@ -12,8 +13,10 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
+class CM3;
 class CM3Item;
 class CParticleSystem;
 
@@ -59,7 +62,8 @@ constexpr int kMaxCellToggleButtons = 10;
 
 class CM3Cell {
 public:
-    CM3Cell() = default;
+    // Every field zero (empty description strings), fog alpha and target 1.0.
+    CM3Cell(CM3& board, int column, int row);
     ~CM3Cell();
     CM3Cell(const CM3Cell&) = delete;
     CM3Cell& operator=(const CM3Cell&) = delete;
@@ -84,6 +88,9 @@ public:
     static bool HasFixedItem(const CM3Cell* cell);
     // Deletes the item (or the incoming item) and clears the slot.
     static void DeleteItem(CM3Cell* cell, bool incoming);
+    // Frees the item's chain: chained cleared, its identity raised by 10000 unless it
+    // keeps it, "ChainClear" played. The item stays.
+    void ReleaseChain();
     // The explosion hit; source (-1, -1) for none; quiet makes no effects.
     static void Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet);
     // A creature in or entering the cell took the hit (creatures arrive later: false).
@@ -100,10 +107,11 @@ public:
 
     bool IsDarkBlackFog() const { return desc.BlackFog != 0 && blackFogCounter == 0; }
     bool AnyLock() const;
+    CM3& Board() const { return board_; }
 
     bool hitMark = false;
-    CM3Item* item = nullptr;          // owned
-    CM3Item* incomingItem = nullptr;  // owned
+    std::unique_ptr<CM3Item> item;
+    std::unique_ptr<CM3Item> incomingItem;
     double age = 0.0;  // seconds since the last hit (a hit within 0.05 s is ignored)
     int column = 0, row = 0;
     double x = 0.0, y = 0.0;
@@ -113,14 +121,14 @@ public:
     bool tile = false;
     int tileNumber = 0;
     double tileFade = 0.0;
-    CParticleSystem* tileParticles = nullptr;
+    std::unique_ptr<CParticleSystem> tileParticles;
     double tileGlow = 0.0;
     double lockClock = 0.0;
     CM3CellDesc desc;
     CM3Creature creature;
     bool bombButton = false;
     int bombButtonGroup = 0;
-    std::array<CParticleSystem*, 3> bombButtonEffects{};
+    std::array<std::unique_ptr<CParticleSystem>, 3> bombButtonEffects;
     bool bombButtonEffectFlag = false;
     double bombButtonTimer = 0.0;
     bool blocked = false;
@@ -133,28 +141,28 @@ public:
     bool frozen = false;
     double freezeClock = 0.0;
     bool iced = false;
-    CParticleSystem* iceParticles = nullptr;
+    std::unique_ptr<CParticleSystem> iceParticles;
     bool iceHit = false;
     bool cover = false;
     bool coverHit = false;
-    CParticleSystem* blackFogParticles = nullptr;
+    std::unique_ptr<CParticleSystem> blackFogParticles;
     int blackFogCounter = 0;
     float fogAlpha = 1.0f, fogTarget = 1.0f;
     bool explosion = false;
-    std::array<CParticleSystem*, 2> explosionEffects{};
+    std::array<std::unique_ptr<CParticleSystem>, 2> explosionEffects;
     double hitDelay = 0.0;
     double explosionTime = 0.0;
     // fire: 0 none, 1 burning, 2 going out (the fire source's passes set the counters)
     int fireState = 0;
     int fireMovesLeft = 0, fireMovesToBurn = 0, fireDistance = 0;
     double fireBurnTime = 0.0, fireIgniteCountdown = 0.0, fireFlameTime = 0.0;
-    std::array<CParticleSystem*, 2> fireEffects{};
-    std::array<CParticleSystem*, 2> disableFireEffects{};
+    std::array<std::unique_ptr<CParticleSystem>, 2> fireEffects;
+    std::array<std::unique_ptr<CParticleSystem>, 2> disableFireEffects;
     // cannon mark: rising value, countdown and its two effects
     bool cannonMark = false;
     double cannonRise = 0.0, cannonCountdown = 0.0;
-    std::array<CParticleSystem*, 2> cannonEffects{};
-    CParticleSystem* spareEffect = nullptr;
+    std::array<std::unique_ptr<CParticleSystem>, 2> cannonEffects;
+    std::unique_ptr<CParticleSystem> spareEffect;
     std::array<bool, kM3LockCount> locks{};
     int random = 0;
     CM3WallRecord rightEdge;
@@ -165,4 +173,7 @@ public:
     bool hoverHighlight = false;
     double highlightClock = 0.0;
     bool madeByFlask = false;
+
+private:
+    CM3& board_;
 };

@@ -23,52 +23,38 @@ constexpr double kWallFadeSpeed = 30.0;
 constexpr double kFlameTime = 0.8;
 constexpr double kHoverDelay = 0.5;
 
-// A particle system of that description fired at the cell's centre; null when the
-// description is missing.
-CParticleSystem* FireAtCentre(const CM3Cell* cell, const char* name) {
-    CM3* board = g_m3;
-    const CParticleSystemInfo* info = board ? board->assets.Particles(name) : nullptr;
-    if (!info) return nullptr;
-    auto* ps = new CParticleSystem;
-    ps->Init(info);
-    ps->FireAt(float(cell->x + board->cellWidth / 2), float(cell->y + board->cellHeight / 2));
-    return ps;
-}
-
 // Updates a running effect and deletes it once it has stopped; true while it still runs.
-[[gnu::noinline]] bool StepRunningEffect(CParticleSystem*& ps, double dt) {
+[[gnu::noinline]] bool StepRunningEffect(std::unique_ptr<CParticleSystem>& ps, double dt) {
     ps->Update(float(dt));
     if (!ps->IsStopped()) return true;
-    delete ps;
-    ps = nullptr;
+    ps.reset();
     return false;
 }
 
 // The same for an effect slot that is usually empty: a cell asks a dozen of them
 // every frame.
-inline bool StepEffect(CParticleSystem*& ps, double dt) { return ps && StepRunningEffect(ps, dt); }
+inline bool StepEffect(std::unique_ptr<CParticleSystem>& ps, double dt) { return ps && StepRunningEffect(ps, dt); }
 
 // Moves value by step towards 0 (never past it).
 void CountDown(double& value, double step) { value = std::max(0.0, value - step); }
 
 // The bonus item a cell's pending bonus becomes. Bonus items come with their own
 // code; until then there is none and the cell is treated as having no pending bonus.
-CM3Item* MakePendingBonus(CM3Cell*, int) { return nullptr; }
+std::unique_ptr<CM3Item> MakePendingBonus(CM3Cell&, int) { return nullptr; }
 
 // The item a dying trunk leaves in its cell; trunks come with their own code.
-CM3Item* TakeTrunkWaitingItem(CM3Item*) { return nullptr; }
+std::unique_ptr<CM3Item> TakeTrunkWaitingItem(CM3Item&) { return nullptr; }
 
-bool RemovesTile(const CM3StandartItem* figure, int tileNumber) {
-    const CM3* board = g_m3;
-    if (!board || figure->colour < 0 || figure->colour >= board->level.paletteCount) return false;
-    const auto& tiles = board->level.palette[figure->colour].removeTiles;
+bool RemovesTile(const CM3& board, const CM3StandartItem* figure, int tileNumber) {
+    if (figure->colour < 0 || figure->colour >= board.level.paletteCount) return false;
+    const auto& tiles = board.level.palette[figure->colour].removeTiles;
     return std::find(tiles.begin(), tiles.end(), tileNumber) != tiles.end();
 }
 
 }  // namespace
 
 void CM3Cell::Update(double dt) {
-    CM3* board = g_m3;
+    CM3* board = &board_;
     // 1. blocker fade
     blockerFade = std::clamp(blockerFade + (blocked ? 6.0 : -6.0) * dt, 0.0, 1.0);
     // 2. pulse
@@ -111,35 +97,33 @@ void CM3Cell::Update(double dt) {
     if (item && item->dying && hitDelay <= 0.0 && !item->swapping) {
         item->dyingProgress += kDyingSpeed * dt;
         if (item->dyingProgress > 1.0) {
-            CM3Item* gone = item;
-            item = nullptr;
-            const int goneKind = gone->kind;
-            CM3Item* waiting = goneKind == M3Kind_Trunk ? TakeTrunkWaitingItem(gone) : nullptr;
-            gone->Destroy();
+            const int goneKind = item->kind;
+            std::unique_ptr<CM3Item> waiting = goneKind == M3Kind_Trunk ? TakeTrunkWaitingItem(*item) : nullptr;
+            CM3Item::DestroyFrom(item);
             if (goneKind == M3Kind_Standart && pendingFigure) locks[M3Lock_Bonus] = false;
-            CM3Item* bonus = pendingBonus ? MakePendingBonus(this, pendingBonus) : nullptr;
+            std::unique_ptr<CM3Item> bonus = pendingBonus ? MakePendingBonus(*this, pendingBonus) : nullptr;
             if (pendingBonus) {
                 locks[M3Lock_Bonus] = false;
                 pendingBonus = 0;
                 lockClock = 0.0;
             }
             if (bonus) {
-                item = bonus;
+                item = std::move(bonus);
                 pendingFigure = false;
             } else if (pendingFigure) {
                 locks[M3Lock_Bonus] = false;
                 lockClock = 0.0;
-                CM3StandartItem* figure = CM3StandartItem::Create(0, nullptr, false);
+                std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(board_, 0);
                 figure->column = figure->targetColumn = column;
                 figure->row = figure->targetRow = row;
                 figure->x = x;
                 figure->y = y;
                 figure->countdown = kPendingFigureCountdown;
                 figure->appearing = true;
-                item = figure;
+                item = std::move(figure);
                 pendingFigure = false;
             } else if (waiting) {
-                item = waiting;
+                item = std::move(waiting);
             } else {
                 blockTime = kBlockAfterMatch;
             }
@@ -157,13 +141,13 @@ void CM3Cell::Update(double dt) {
         bool alive = false;
         if (hitDelay <= 0.0) {
             hitDelay = 0.0;
-            for (CParticleSystem*& ps : explosionEffects) alive = StepEffect(ps, dt) || alive;
+            for (std::unique_ptr<CParticleSystem>& ps : explosionEffects) alive = StepEffect(ps, dt) || alive;
         } else {
             hitDelay -= dt;
             if (hitDelay <= 0.0) {
                 // The delay ends at exactly 0, so the item waiting on it dies.
                 hitDelay = 0.0;
-                if (board) {
+                {
                     const std::pair<CM3Cell*, bool> sides[4] = {
                         {board->GetCell(column - 1, row), HasLeftWall(this)},
                         {board->GetCell(column + 1, row), HasRightWall(this)},
@@ -172,7 +156,7 @@ void CM3Cell::Update(double dt) {
                     for (const auto& [next, walled] : sides)
                         if (next && !walled && !next->blocked && !next->locks[M3Lock_Flask] &&
                             GetItemKind(next) == M3Kind_Standart)
-                            static_cast<CM3StandartItem*>(next->item)->StartTimedState();
+                            static_cast<CM3StandartItem*>(next->item.get())->StartTimedState();
                 }
             }
             alive = true;
@@ -182,23 +166,23 @@ void CM3Cell::Update(double dt) {
             explosion = false;
             explosionTime = 0.0;
         }
-        if (board) board->quietTime = 0.0;
+        board->quietTime = 0.0;
     }
     // 12. ice broken by a hit or a match (the hit flag stays: ice that forms again
     // here breaks at once)
     if (iced && iceHit && hitDelay <= 0.0 && !iceParticles) {
         iced = false;
-        iceParticles = FireAtCentre(this, "particles\\freeze_single_break.psi");
+        iceParticles = board->FireAtCellCentre(*this, "particles\\freeze_single_break.psi");
         // The ice pieces' shard effect comes with the shard effects.
-        if (board) board->assets.Play("break_ice");
+        board->assets.Play("break_ice");
     }
     // 13. freezing
     if (frozen) {
-        if (board && board->movesMade == 0) board->busy = true;
+        if (board->movesMade == 0) board->busy = true;
         freezeClock += dt;
         if (freezeClock > kFreezeDelay && !iceParticles) {
-            iceParticles = FireAtCentre(this, "particles\\freeze_spawn.psi");
-            if (board) board->assets.Play("spawn_ice");
+            iceParticles = board->FireAtCellCentre(*this, "particles\\freeze_spawn.psi");
+            board->assets.Play("spawn_ice");
             // Without its effect the ice forms at once.
             if (!iceParticles) {
                 iced = true;
@@ -220,16 +204,15 @@ void CM3Cell::Update(double dt) {
         if (bombButtonTimer <= 0.0) bombButton = false;
     }
     // 15. fire effects
-    for (CParticleSystem*& ps : fireEffects) StepEffect(ps, dt);
+    for (std::unique_ptr<CParticleSystem>& ps : fireEffects) StepEffect(ps, dt);
     // 16. fire state
     if (fireState != 0) {
         CountDown(fireFlameTime, dt);
         fireBurnTime += dt;
         if (!fireEffects[0] && !fireEffects[1]) {
             fireState = 0;
-        } else if ((board && board->firstFrameState == 2 && fireFlameTime <= 0.0) ||
-                   (fireMovesLeft == 0 && fireBurnTime > 1.0)) {
-            for (CParticleSystem* ps : fireEffects)
+        } else if ((board->firstFrameState == 2 && fireFlameTime <= 0.0) || (fireMovesLeft == 0 && fireBurnTime > 1.0)) {
+            for (std::unique_ptr<CParticleSystem>& ps : fireEffects)
                 if (ps) ps->Stop(false);
             fireState = 2;
         }
@@ -242,11 +225,9 @@ void CM3Cell::Update(double dt) {
             if (g_engine) g_engine->System_Log("Fire %d moves , dist=%d", fireMovesToBurn, fireDistance);
             const char* names[2] = {"particles\\cells_on_fire_1.psi", "particles\\cells_on_fire_2.psi"};
             for (int i = 0; i < 2; ++i)
-                if (!fireEffects[size_t(i)]) fireEffects[size_t(i)] = FireAtCentre(this, names[i]);
-            if (board) {
-                CSoundSample* appears = board->assets.Sound("FireAppears");
-                if (!CSoundSample::IsPlaying(appears)) CSoundSample::Play(appears, 0, -1.0);
-            }
+                if (!fireEffects[size_t(i)]) fireEffects[size_t(i)] = board->FireAtCellCentre(*this, names[i]);
+            CSoundSample* appears = board->assets.Sound("FireAppears");
+            if (!CSoundSample::IsPlaying(appears)) CSoundSample::Play(appears, 0, -1.0);
             fireFlameTime = kFlameTime;
         }
     }
@@ -255,9 +236,9 @@ void CM3Cell::Update(double dt) {
     if (desc.DisableFire) {
         const char* names[2] = {"particles\\disable_fire1.psi", "particles\\disable_fire2.psi"};
         for (int i = 0; i < 2; ++i) {
-            CParticleSystem*& ps = disableFireEffects[size_t(i)];
+            std::unique_ptr<CParticleSystem>& ps = disableFireEffects[size_t(i)];
             if (!ps)
-                ps = FireAtCentre(this, names[i]);
+                ps = board->FireAtCellCentre(*this, names[i]);
             else
                 ps->Update(float(dt));
         }
@@ -267,7 +248,7 @@ void CM3Cell::Update(double dt) {
         cannonRise = std::min(1.0, cannonRise + 2.0 * dt);
         CountDown(cannonCountdown, dt);
         bool any = false;
-        for (CParticleSystem*& ps : cannonEffects) any = StepEffect(ps, dt) || any;
+        for (std::unique_ptr<CParticleSystem>& ps : cannonEffects) any = StepEffect(ps, dt) || any;
         if (!any) cannonMark = false;
     }
     // 20. spare effect
@@ -285,7 +266,7 @@ void CM3Cell::Update(double dt) {
     if (hoverHighlight && highlightClock > 0.0) highlightClock -= dt;
     // 24. tile glow under a figure that removes the tile
     if (tile && GetItemKind(this) == M3Kind_Standart) {
-        const bool removes = RemovesTile(static_cast<const CM3StandartItem*>(item), tileNumber);
+        const bool removes = RemovesTile(board_, static_cast<const CM3StandartItem*>(item.get()), tileNumber);
         tileGlow = std::clamp(tileGlow + (removes ? 2.0 : -2.0) * dt, 0.0, 1.0);
     }
 }

@@ -350,9 +350,9 @@ void CM3::Update(double dt) {
     // 22. Figures kept out of the initial analysis join the play at the first move.
     if (initialAnalysisHold && movesMade > 0) {
         initialAnalysisHold = false;
-        for (CM3Cell* cell : cells)
-            if (cell && CM3Cell::GetItemKind(cell) == M3Kind_Standart)
-                static_cast<CM3StandartItem*>(cell->item)->skipInitialAnalysis = 0;
+        for (CM3Cell* cell : Cells())
+            if (CM3Cell::GetItemKind(cell) == M3Kind_Standart)
+                static_cast<CM3StandartItem*>(cell->item.get())->skipInitialAnalysis = 0;
     }
 }
 
@@ -382,8 +382,7 @@ void CM3::CheckLevelEnd(double dt) {
         for (int g = 0; g < goalCount && g < kMaxGoals; ++g)
             if (goalTiles[g] == number) ++goalRemaining[g];
     };
-    for (const CM3Cell* cell : cells) {
-        if (!cell) continue;
+    for (const CM3Cell* cell : Cells()) {
         const int kind = CM3Cell::GetItemKind(cell);
         if (kind == M3Kind_Coin || kind == M3Kind_Trunk) coinOrTrunk = true;
         if (cell->tile) {
@@ -460,7 +459,7 @@ void CM3::ShowLevelComplete() {
     if (Profile()) {
         Profile()->AddComboCount(matchedWindows);
         bool boxLeft = false;
-        for (const CM3Cell* cell : cells)
+        for (const CM3Cell* cell : Cells())
             if (CM3Cell::GetItemKind(cell) == M3Kind_Box) boxLeft = true;
         if (boxLevel && !boxLeft) Profile()->IncBarrelLevelCompleted();
     }
@@ -506,9 +505,9 @@ void CM3::SetGameProgressBar(int n) {
 void CM3::FlyOffItems(bool restart) {
     CSoundSample* warning = assets.Sound("click_timed");
     if (CSoundSample::IsPlaying(warning)) CSoundSample::Stop(warning);
-    for (CM3Cell* cell : cells) {
+    for (CM3Cell* cell : Cells()) {
         if (CM3Cell::GetItemKind(cell) != M3Kind_Standart) continue;
-        auto* figure = static_cast<CM3StandartItem*>(cell->item);
+        auto* figure = static_cast<CM3StandartItem*>(cell->item.get());
         const double x = figure->x, y = figure->y;
         const double tx = x < kBoardCentreX ? RandomFloat(-50, x - 50) : RandomFloat(x + 50, 1372);
         const double ty = y <= 380 ? RandomFloat(-50, y - 50) : RandomFloat(y + 50, 780);

@@ -16,14 +16,14 @@ constexpr int kThroughWallHintOffers = 2;
 }  // namespace
 
 bool CM3::ScreenToCell(int* column, int* row, double x, double y) {
-    const double right = originX + double(kBoardColumns) * cellWidth;
-    const double bottom = originY + double(kBoardRows) * cellHeight;
-    if (x < originX || y < originY || x >= right || y >= bottom || cellWidth <= 0 || cellHeight <= 0) {
+    const double right = grid_.originX + double(kBoardColumns) * grid_.cellWidth;
+    const double bottom = grid_.originY + double(kBoardRows) * grid_.cellHeight;
+    if (x < grid_.originX || y < grid_.originY || x >= right || y >= bottom || grid_.cellWidth <= 0 || grid_.cellHeight <= 0) {
         selected = dragging = armed = false;
         return false;
     }
-    *column = int((x - originX) / cellWidth);
-    *row = int((y - originY) / cellHeight);
+    *column = int((x - grid_.originX) / grid_.cellWidth);
+    *row = int((y - grid_.originY) / grid_.cellHeight);
     return *column < kBoardColumns && *row < kBoardRows && CellExists(*column, *row);
 }
 
@@ -104,9 +104,9 @@ void CM3::OnMouseMove(double x, double y) {
     if (!TakesInput()) return;
     // The hover cell; the point's column and row are -1 left of or above the board.
     int c = -1, r = -1;
-    if (x >= originX && y >= originY && cellWidth > 0 && cellHeight > 0) {
-        c = int((x - originX) / cellWidth);
-        r = int((y - originY) / cellHeight);
+    if (x >= grid_.originX && y >= grid_.originY && grid_.cellWidth > 0 && grid_.cellHeight > 0) {
+        c = int((x - grid_.originX) / grid_.cellWidth);
+        r = int((y - grid_.originY) / grid_.cellHeight);
     }
     const bool there = CellExists(c, r);
     bool changed = false;
@@ -119,8 +119,7 @@ void CM3::OnMouseMove(double x, double y) {
         changed = true;
     }
     if (changed)
-        for (CM3Cell* cell : cells)
-            if (cell) cell->SetHoverHighlight(cell->column == hoverColumn && cell->row == hoverRow);
+        for (CM3Cell* cell : Cells()) cell->SetHoverHighlight(cell->column == hoverColumn && cell->row == hoverRow);
 
     if (!selected || !dragging) return;
     const double dx = x - dragStartX, dy = y - dragStartY;

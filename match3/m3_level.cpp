@@ -138,10 +138,10 @@ bool CM3::LoadBoardDef() {
     for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
         const std::string name = e->Value();
         if (name == "Layout") {
-            ReadInt(e, "CellW", &cellWidth);
-            ReadInt(e, "CellH", &cellHeight);
-            e->QueryDoubleAttribute("CellOriginX", &originX);
-            e->QueryDoubleAttribute("CellOriginY", &originY);
+            ReadInt(e, "CellW", &grid_.cellWidth);
+            ReadInt(e, "CellH", &grid_.cellHeight);
+            e->QueryDoubleAttribute("CellOriginX", &grid_.originX);
+            e->QueryDoubleAttribute("CellOriginY", &grid_.originY);
         } else if (name == "set") {
             int n = 0;
             if (e->QueryIntAttribute("n", &n) != TIXML_SUCCESS || n < 1 || n > kTileSets) continue;
@@ -177,13 +177,9 @@ bool CM3::LoadBoardDef() {
 void CM3::ClearLevel() {
     if (g_resourceManager)
         for (CM3PaletteEntry& entry : level.palette) g_resourceManager->ReleaseTexture(entry.picture);
-    for (CM3Cell*& cell : cells) {
-        delete cell;
-        cell = nullptr;
-    }
+    for (std::unique_ptr<CM3Cell>& cell : grid_.cells) cell.reset();
     dyingItems.clear();
     flyingObjects.clear();
-    shardEffects.clear();
     level = CM3LevelData{};
     goalTiles = {-1, -1};
     goalPaletteEntries = {-1, -1};
@@ -292,16 +288,12 @@ bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::stri
                                        std::to_string(row) + " is outside the board");
                         continue;
                     }
-                    CM3Cell*& slot = cells[CellIndex(column, row)];
-                    if (slot) {
+                    if (CellExists(column, row)) {
                         ShowLevelError(fileName + ": Cell " + std::to_string(column) + " of Line " +
                                        std::to_string(row) + " is given twice; the first one counts");
                         continue;
                     }
-                    auto cell = std::make_unique<CM3Cell>();
-                    cell->column = column;
-                    cell->row = row;
-                    CellToScreen(column, row, &cell->x, &cell->y);
+                    CM3Cell* cell = AddCell(column, row);
                     cell->random = g_engine ? g_engine->Random_Int(0, 255) : 0;
                     ReadCellDesc(ce, &cell->desc);
                     if (cell->desc.Tiles != 0 && (cell->desc.Tiles < kMinTile || cell->desc.Tiles > kMaxTile)) {
@@ -309,7 +301,6 @@ bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::stri
                                        " is not 1..4; the cell has no tile");
                         cell->desc.Tiles = 0;
                     }
-                    slot = cell.release();
                     ++made;
                 }
             }
@@ -397,8 +388,8 @@ void CM3::InitLevel(int ordinal) {
     if (loaded) {
         // Random figures need two usable colours, or no arrangement can be drawn.
         bool anyRandom = false;
-        for (CM3Cell* cell : cells)
-            if (cell && cell->desc.AnyItem && !cell->desc.Item) anyRandom = true;
+        for (CM3Cell* cell : Cells())
+            if (cell->desc.AnyItem && !cell->desc.Item) anyRandom = true;
         if (anyRandom && UsableColourCount() < 2) {
             ClearLevel();
             RefuseLevel(LevelFileName(fileNumber) + ": fewer than two figure colours can be drawn");
@@ -406,10 +397,9 @@ void CM3::InitLevel(int ordinal) {
         }
     }
     if (loaded) {
-        originX = kBoardCentreX - cellWidth * minC - (cellWidth * (maxC - minC + 1)) / 2;
-        originY = kBoardCentreY - cellHeight * minR - (cellHeight * (maxR - minR + 1)) / 2;
-        for (CM3Cell* cell : cells)
-            if (cell) CellToScreen(cell->column, cell->row, &cell->x, &cell->y);
+        grid_.originX = kBoardCentreX - grid_.cellWidth * minC - (grid_.cellWidth * (maxC - minC + 1)) / 2;
+        grid_.originY = kBoardCentreY - grid_.cellHeight * minR - (grid_.cellHeight * (maxR - minR + 1)) / 2;
+        for (CM3Cell* cell : Cells()) CellToScreen(cell->column, cell->row, &cell->x, &cell->y);
         CreateItems();
         levelLoaded = true;
     }
@@ -461,7 +451,7 @@ void CM3::CreateItems() {
             }
             if ((d.Item || d.AnyItem) && !cell->locks[M3Lock_Flask]) {
                 const int colour = d.Item ? d.Item - 1 : -1;
-                CM3StandartItem* figure = CM3StandartItem::Create(colour, nullptr, false);
+                std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(*this, colour);
                 figure->column = figure->targetColumn = c;
                 figure->row = figure->targetRow = r;
                 figure->chained = d.Chain != 0;
@@ -477,7 +467,7 @@ void CM3::CreateItems() {
                 const double sx = x >= kBoardCentreX ? rnd(x + 50, 1030) : rnd(-50, x - 50);
                 const double sy = y <= 380 ? rnd(-50, y - 50) : rnd(y + 50, 780);
                 figure->StartFlyIn(sx, sy, rnd(3.0, 3.5));
-                cell->item = figure;
+                cell->item = std::move(figure);
             }
             // The other item attributes make items that come with their own code;
             // until then such a cell stays empty.
@@ -495,18 +485,18 @@ void CM3::CreateItems() {
 
 bool CM3::RunInitialAnalysis() {
     bool anyRandom = false;
-    for (CM3Cell* cell : cells)
-        if (cell && CM3Cell::GetItemKind(cell) == M3Kind_Standart && !cell->locks[M3Lock_Flask] &&
-            (static_cast<CM3StandartItem*>(cell->item)->colour < 0 || cell->desc.AnyItem))
+    for (CM3Cell* cell : Cells())
+        if (CM3Cell::GetItemKind(cell) == M3Kind_Standart && !cell->locks[M3Lock_Flask] &&
+            (static_cast<CM3StandartItem*>(cell->item.get())->colour < 0 || cell->desc.AnyItem))
             anyRandom = true;
     for (int attempt = 0; attempt < kInitialAnalysisAttempts; ++attempt) {
         for (int r = kBoardRows - 1; r >= 0; --r)
             for (int c = 0; c < kBoardColumns; ++c) {
                 CM3Cell* cell = GetCell(c, r);
                 if (!cell || CM3Cell::GetItemKind(cell) != M3Kind_Standart || cell->locks[M3Lock_Flask]) continue;
-                auto* figure = static_cast<CM3StandartItem*>(cell->item);
+                auto* figure = static_cast<CM3StandartItem*>(cell->item.get());
                 if (figure->colour >= 0 && !cell->desc.AnyItem) continue;
-                cell->item = CM3StandartItem::Create(PickFigureColour(c), figure, false);
+                cell->item = CM3StandartItem::Create(*this, PickFigureColour(c), std::move(cell->item));
             }
         CM3Snapshot snap;
         TakeSnapshot(&snap);

@@ -60,7 +60,7 @@ void Draw(const CTextureRegion* picture, double x, double y, double alpha, doubl
     if (picture) picture->Render(x, y, alpha, scale, angle, additive);
 }
 
-void DrawEffect(CParticleSystem* effect, double alpha) {
+void DrawEffect(const std::unique_ptr<CParticleSystem>& effect, double alpha) {
     if (effect) effect->Render(alpha);
 }
 
@@ -147,8 +147,7 @@ void CM3::Render() {
                 if (layer == kLayerFigures)
                     for (auto& item : dyingItems)
                         if (item->kind == M3Kind_Snow) item->Render(kLayerFigures);
-                for (CM3Cell* cell : cells)  // column-major: columns outer, rows inner
-                    if (cell) RenderCell(cell, layer);
+                for (CM3Cell* cell : Cells()) RenderCell(cell, layer);  // columns outer, rows inner
                 break;
         }
     }
@@ -170,7 +169,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
     const double a = BoardAlpha();
     const double x = cell->x, y = cell->y;
     const CM3TileSet& set = boardPictures.sets[size_t((cell->column + cell->row) % 2)];
-    CM3Item* item = cell->item;
+    CM3Item* item = cell->item.get();
     if (IsItemLayer(layer)) {
         if (layer == kLayerFigures && item) item->RenderOverlay(kLayerFigures);
         if (item) item->Render(layer);
@@ -213,7 +212,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             break;
         case kLayerDisableFireEffects:
             if (cell->desc.DisableFire && !cell->cannonMark)
-                for (CParticleSystem* effect : cell->disableFireEffects) DrawEffect(effect, a);
+                for (const std::unique_ptr<CParticleSystem>& effect : cell->disableFireEffects) DrawEffect(effect, a);
             break;
         case kLayerBombButton:
             if (cell->bombButton && !cell->cannonMark) {
@@ -251,11 +250,11 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             }
             break;
         case kLayerFire:
-            for (CParticleSystem* effect : cell->fireEffects) DrawEffect(effect, a);
+            for (const std::unique_ptr<CParticleSystem>& effect : cell->fireEffects) DrawEffect(effect, a);
             break;
         case kLayerChains:
             RenderItemChain(item);
-            RenderItemChain(cell->incomingItem);
+            RenderItemChain(cell->incomingItem.get());
             break;
         case kLayerIce: {
             const CTextureRegion* ice = assets.Picture("graph\\m3\\fig_spec_ICE.png");
@@ -299,9 +298,9 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             break;
         case kLayerExplosions:
             if (cell->explosion)
-                for (CParticleSystem* effect : cell->explosionEffects) DrawEffect(effect, a);
+                for (const std::unique_ptr<CParticleSystem>& effect : cell->explosionEffects) DrawEffect(effect, a);
             if (cell->cannonMark)
-                for (CParticleSystem* effect : cell->cannonEffects) DrawEffect(effect, a);
+                for (const std::unique_ptr<CParticleSystem>& effect : cell->cannonEffects) DrawEffect(effect, a);
             break;
         case kLayerBlackFog: {
             if (cell->blackFogParticles) {
@@ -353,8 +352,8 @@ void CM3::RenderBoard(double alpha) {
                 double px, py;
             } sides[4] = {
                 {0, -1, -1, -1, 1, -1, x - 1, y - 11},
-                {1, 0, 1, -1, 1, 1, x + cellWidth - 3, y - 1},
-                {0, 1, 1, 1, -1, 1, x - 1, y + cellHeight - 3},
+                {1, 0, 1, -1, 1, 1, x + grid_.cellWidth - 3, y - 1},
+                {0, 1, 1, 1, -1, 1, x - 1, y + grid_.cellHeight - 3},
                 {-1, 0, -1, 1, -1, -1, x - 11, y - 1},
             };
             for (int turn = 0; turn < 4; ++turn) {

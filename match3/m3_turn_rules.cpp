@@ -20,7 +20,6 @@ constexpr double kStuckQuietTime = 2.5;
 constexpr double kRequestedQuietTime = 0.2;
 constexpr int kReshuffleAttempts = 10000;
 constexpr double kReshuffleLength = 1.0;
-constexpr int kChainReleaseIdentityStep = 10000;
 constexpr int kStarBonus = 3;
 constexpr int kShuffleBonus = 5;
 constexpr double kGoalIndicatorY = 25.0;
@@ -58,7 +57,10 @@ CM3FlyingObject::~CM3FlyingObject() = default;
 bool CM3FlyingObject::Arrived() const { return !trail || !trail->head || trail->arrived; }
 
 void CM3::TakeSnapshot(CM3Snapshot* snapshot) const {
-    for (int i = 0; i < kBoardCells; ++i) (*snapshot)[i] = cells[i] ? cells[i]->item : nullptr;
+    for (size_t i = 0; i < size_t(kBoardCells); ++i) {
+        const CM3Cell* cell = grid_.cells[i].get();
+        (*snapshot)[i] = cell ? cell->item.get() : nullptr;
+    }
 }
 
 bool CM3::FallPathOpen(int column, int row, int direction) const {
@@ -194,8 +196,8 @@ void CM3::DoSwap(int c1, int r1, int c2, int r2) {
             item->swapCompletes = accepted;
             item->swapping = true;
         };
-        start(a->item, c2, r2);
-        start(b->item, c1, r1);
+        start(a->item.get(), c2, r2);
+        start(b->item.get(), c1, r1);
     }
     if (!accepted) return;
     ArmMovingObjects();
@@ -211,7 +213,7 @@ void CM3::DoSwap(int c1, int r1, int c2, int r2) {
     swapBRow = r2;
     // The last allowed move made with a star bonus does not use the move up.
     auto isStar = [](const CM3Cell* cell) {
-        return IsKind(cell, M3Kind_Bonus) && BonusType(cell->item) == kStarBonus;
+        return IsKind(cell, M3Kind_Bonus) && BonusType(cell->item.get()) == kStarBonus;
     };
     const int allowedMoves =
         level.movesLimit + (g_profileManager ? g_profileManager->GetAddedMoves() : 0);
@@ -251,17 +253,14 @@ void CM3::ResolveMatches() {
             if (!mask[index]) continue;
             CM3Cell* cell = GetCell(c, r);
             if (!cell || !cell->item) continue;
-            CM3Item* item = cell->item;
+            CM3Item* item = cell->item.get();
             cell->flashState = 1;
             if (item->kind == M3Kind_Standart) {
                 auto* figure = static_cast<CM3StandartItem*>(item);
                 if (IsStumpWaitingForColour(figure)) special = true;
                 if (figure->chained) {
-                    figure->chained = false;
-                    if (!figure->keepIdentityOnRelease) figure->identity += kChainReleaseIdentityStep;
-                    assets.Play("ChainClear");
+                    cell->ReleaseChain();
                     mask[index] = 0;
-                    // The chain pieces' shard effect comes with the shard effects.
                     continue;
                 }
                 const int colour = figure->colour;
@@ -270,13 +269,7 @@ void CM3::ResolveMatches() {
                                                level.palette[colour].removeTiles.end(),
                                                cell->tileNumber) != level.palette[colour].removeTiles.end();
                 if (removes) {
-                    delete cell->tileParticles;
-                    cell->tileParticles = nullptr;
-                    if (const CParticleSystemInfo* info = assets.Particles("particles\\golden_tile_gone.psi")) {
-                        cell->tileParticles = new CParticleSystem;
-                        cell->tileParticles->Init(info);
-                        cell->tileParticles->FireAt(float(cell->x + cellWidth / 2), float(cell->y + cellHeight / 2));
-                    }
+                    cell->tileParticles = FireAtCellCentre(*cell, "particles\\golden_tile_gone.psi");
                     cell->tile = false;
                     StartTileFlight(cell);
                 }
@@ -326,7 +319,7 @@ void CM3::StartTileFlight(CM3Cell* cell) {
     int goal = 0;
     for (int g = 0; g < goalCount && g < kMaxGoals; ++g)
         if (goalTiles[g] == cell->tileNumber) goal = g;
-    flight->trail->Start(cell->x + cellWidth / 2, cell->y + cellHeight / 2, goalFlightTargets[goal], kGoalIndicatorY,
+    flight->trail->Start(cell->x + grid_.cellWidth / 2, cell->y + grid_.cellHeight / 2, goalFlightTargets[goal], kGoalIndicatorY,
                          TileFlightColour(cell->tileNumber));
     flyingObjects.push_back(std::move(flight));
 }
@@ -396,7 +389,7 @@ bool CM3::ItemMayFall(const CM3Item* item, int direction) const {
 bool CM3::CanFallFrom(int column, int row, int direction) const {
     const CM3Cell* cell = GetCell(column, row);
     if (!cell || !cell->item || cell->locks[M3Lock_Flask]) return false;
-    const CM3Item* item = cell->item;
+    const CM3Item* item = cell->item.get();
     if (item->swapping || item->dying || item->falling) return false;
     if (cell->pendingBonus || cell->pendingFigure || CM3Cell::HasBottomWall(cell)) return false;
     return ItemMayFall(item, direction);
@@ -405,7 +398,7 @@ bool CM3::CanFallFrom(int column, int row, int direction) const {
 bool CM3::IsFallPendingAbove(int column, int row, int direction) const {
     const CM3Cell* cell = GetCell(column, row);
     if (!cell || row == 0 || CM3Cell::HasBottomWall(cell) || cell->locks[M3Lock_Flask]) return false;
-    if (cell->item && !ItemMayFall(cell->item, direction)) return false;
+    if (cell->item && !ItemMayFall(cell->item.get(), direction)) return false;
     for (int r = row; r >= 1; --r) {
         const CM3Cell* up = GetCell(column, r);
         if (CM3Cell::HasBottomWall(up)) return false;
@@ -423,10 +416,9 @@ void CM3::DropItems() {
                 if (!target || target->item || target->blockTime > 0.0 || target->explosionTime > 0.0 ||
                     target->AnyLock())
                     continue;
-                if (CM3Item* incoming = target->incomingItem) {
+                if (CM3Item* incoming = target->incomingItem.get()) {
                     if (!incoming->arrived) continue;
-                    target->item = incoming;
-                    target->incomingItem = nullptr;
+                    target->item = std::move(target->incomingItem);
                     incoming->falling = false;
                     incoming->column = incoming->targetColumn = c;
                     incoming->row = incoming->targetRow = r;
@@ -435,7 +427,7 @@ void CM3::DropItems() {
                     continue;
                 }
                 if (IsGeneratorCell(c, r)) {
-                    CM3StandartItem* figure = CM3StandartItem::Create(PickFigureColour(c), nullptr, false);
+                    std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(*this, PickFigureColour(c));
                     figure->column = c;
                     figure->row = r - 1;
                     figure->targetColumn = c;
@@ -444,7 +436,7 @@ void CM3::DropItems() {
                     figure->falling = true;
                     figure->fallProgress = 0.0;
                     figure->newItem = true;
-                    target->incomingItem = figure;
+                    target->incomingItem = std::move(figure);
                     continue;
                 }
                 int sc = c;
@@ -458,15 +450,14 @@ void CM3::DropItems() {
                         continue;
                 }
                 CM3Cell* source = GetCell(sc, r - 1);
-                CM3Item* item = source->item;
-                source->item = nullptr;
+                CM3Item* item = source->item.get();
+                target->incomingItem = std::move(source->item);
                 item->targetColumn = c;
                 item->targetRow = r;
                 item->falling = true;
                 item->fallProgress = 0.0;
                 item->arrived = false;
                 item->newItem = false;
-                target->incomingItem = item;
             }
 }
 
@@ -478,7 +469,7 @@ int CM3::CountPossibleMoves() {
         for (int r = 0; r < kBoardRows; ++r) {
             const CM3Cell* cell = GetCell(c, r);
             if (!cell) continue;
-            if (IsKind(cell, M3Kind_Bonus) && BonusType(cell->item) != kStarBonus) ++moves;
+            if (IsKind(cell, M3Kind_Bonus) && BonusType(cell->item.get()) != kStarBonus) ++moves;
             if (cell->pendingBonus == kShuffleBonus) ++moves;
         }
     auto trySwap = [&](int c1, int r1, int c2, int r2) {
@@ -497,19 +488,20 @@ int CM3::CountPossibleMoves() {
 bool CM3::ReshuffleFigures() {
     auto reshuffled = [this](const CM3Cell* cell) {
         if (!cell || cell->blocked || cell->desc.DisableBonus || !IsKind(cell, M3Kind_Standart)) return false;
-        const auto* figure = static_cast<const CM3StandartItem*>(cell->item);
+        const auto* figure = static_cast<const CM3StandartItem*>(cell->item.get());
         if (figure->chained || figure->dying || figure->swapping || figure->falling) return false;
         return figure->colour < 0 || figure->colour >= level.paletteCount || level.palette[figure->colour].chance != 0;
     };
     bool anyReshuffled = false;
-    for (const CM3Cell* cell : cells) anyReshuffled = anyReshuffled || reshuffled(cell);
+    for (const CM3Cell* cell : Cells()) anyReshuffled = anyReshuffled || reshuffled(cell);
     lastReshuffleAttempts_ = 0;
     while (lastReshuffleAttempts_ < kReshuffleAttempts) {
         ++lastReshuffleAttempts_;
         for (int r = kBoardRows - 1; r >= 0; --r)
             for (int c = 0; c < kBoardColumns; ++c) {
                 CM3Cell* cell = GetCell(c, r);
-                if (reshuffled(cell)) cell->item = CM3StandartItem::Create(PickFigureColour(c), cell->item, true);
+                if (reshuffled(cell))
+                    cell->item = CM3StandartItem::Create(*this, PickFigureColour(c), std::move(cell->item), true);
             }
         CM3Snapshot snap;
         TakeSnapshot(&snap);

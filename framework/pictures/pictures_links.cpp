@@ -21,8 +21,8 @@ bool BoardCellsRect(int c0, int c1, int r0, int r1, int* x1, int* y1, int* x2, i
     *x1 = int(sx + 1);
     *y1 = int(sy + 1);
     g_m3->CellToScreen(c1, r1, &sx, &sy);
-    *x2 = int(g_m3->cellWidth + sx + 1);
-    *y2 = int(g_m3->cellHeight + sy + 1);
+    *x2 = int(g_m3->CellWidth() + sx + 1);
+    *y2 = int(g_m3->CellHeight() + sy + 1);
     return true;
 }
 

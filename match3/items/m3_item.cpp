@@ -25,13 +25,19 @@ constexpr double kLandingVolumes[5] = {1.0, 0.7, 0.5, 0.4, 0.3};
 
 }  // namespace
 
-CM3Item::CM3Item(int itemKind) : kind(itemKind), identity(instanceCounter_++) {}
+CM3Item::CM3Item(CM3& board, int itemKind) : kind(itemKind), identity(instanceCounter_++), board_(board) {}
 
-CM3Item::~CM3Item() { delete sparkle; }
+CM3Item::~CM3Item() = default;
 
-void CM3Item::QueueOnDyingList() {
+void CM3Item::DestroyFrom(std::unique_ptr<CM3Item>& slot) {
+    if (!slot) return;
+    CM3Item* item = slot.get();
+    item->Destroy(std::move(slot));
+}
+
+void CM3Item::QueueOnDyingList(std::unique_ptr<CM3Item> self) {
     onDyingList = true;
-    if (g_m3) g_m3->QueueDying(this);
+    board_.QueueDying(std::move(self));
 }
 
 void CM3Item::Update(double dt) {
@@ -39,14 +45,14 @@ void CM3Item::Update(double dt) {
         countdown -= dt;
         if (countdown < 0.0) countdown = 0.0;
     }
-    CM3* board = g_m3;
+    CM3* board = &board_;
     if (appearing) {
         appearTime += dt;
-        const CBeamSystemInfo* info = board ? board->assets.Beam("particles\\star_appears.psb") : nullptr;
+        const CBeamSystemInfo* info = board->assets.Beam("particles\\star_appears.psb");
         if (!sparkle && info) {
-            sparkle = new CBeamSystem;
+            sparkle = std::make_unique<CBeamSystem>();
             sparkle->Init(info);
-            sparkle->FireAt(float(int(x + board->cellWidth / 2)), float(int(y + board->cellHeight / 2)));
+            sparkle->FireAt(float(int(x + board->CellWidth() / 2)), float(int(y + board->CellHeight() / 2)));
         }
         if (appearTime > 1.0) appearing = false;
     }
@@ -54,11 +60,9 @@ void CM3Item::Update(double dt) {
         sparkle->Update(float(dt));
         if (sparkle->IsStopped() && sparkle->LiveCount() == 0) {
             sparkle->Stop(true);
-            delete sparkle;
-            sparkle = nullptr;
+            sparkle.reset();
         }
     }
-    if (!board) return;
 
     double cx, cy;
     board->CellToScreen(column, row, &cx, &cy);
@@ -144,10 +148,10 @@ void CM3Item::Update(double dt) {
 // item slots are exchanged. The side effects of bonuses, keys and coin halves come
 // with those items.
 void CM3Item::EndSwap() {
-    CM3* board = g_m3;
+    CM3* board = &board_;
     CM3Cell* mine = board->GetCell(column, row);
     CM3Cell* other = board->GetCell(targetColumn, targetRow);
-    CM3Item* partner = other ? other->item : nullptr;
+    CM3Item* partner = other ? other->item.get() : nullptr;
     const int oldColumn = column, oldRow = row;
     column = targetColumn;
     row = targetRow;

@@ -1,14 +1,18 @@
 // CM3Item: the base of every field item of the match-3 board.
 //
 // Rules:
-// - An item is owned by the cell slot that holds it (item or incoming item) until
-//   its Destroy queues it on the board's dying list; from then on the list owns it
-//   and the board deletes it once death finished is set.
+// - An item belongs to the board it is made for, which it knows from then on.
+// - An item is owned by the cell slot that holds it (item or incoming item) until it
+//   is taken out and handed to its own Destroy (DestroyFrom), which passes it on: to
+//   the board's dying list, which deletes it once death finished is set, or wherever
+//   its kind sends it.
 // - Update moves the item (swap at six cells per second, accelerating fall, landing
 //   wobble); the kinds add their own looks and rules on top.
 // - Identity numbers come from one counter for the whole run and are never reused.
-// Main thread only; the board is reached through g_m3.
+// Main thread only.
 #pragma once
+
+#include <memory>
 
 // Item kinds; the number is what GetKind and CM3Cell::GetItemKind answer.
 enum EM3ItemKind : int {
@@ -35,6 +39,7 @@ enum EM3ItemKind : int {
 };
 
 class CBeamSystem;
+class CM3;
 
 class CM3Item {
 public:
@@ -46,13 +51,19 @@ public:
     virtual void Update(double dt);
     // Draws for one board layer 0..37.
     virtual void Render(int layer) = 0;
-    // Queues the item for its death animation.
-    virtual void Destroy() = 0;
+    // Queues the item for its death animation; self is this item, whose owner it
+    // becomes.
+    virtual void Destroy(std::unique_ptr<CM3Item> self) = 0;
     // The extra pass the board makes for layer 14 before the cell's other drawing.
     virtual void RenderOverlay(int layer) {}
 
+    // Takes the item out of the slot (which is left empty) and hands it to its
+    // Destroy; nothing for an empty slot.
+    static void DestroyFrom(std::unique_ptr<CM3Item>& slot);
     // Kind, -1 for a null item.
     static int GetKind(const CM3Item* item) { return item ? item->kind : -1; }
+    static int GetKind(const std::unique_ptr<CM3Item>& item) { return GetKind(item.get()); }
+    CM3& Board() const { return board_; }
     // Not swapping, not dying, not falling, countdown run out.
     bool AtRest() const { return !swapping && !dying && !falling && countdown <= 0.0; }
     // The next identity number the counter will hand out.
@@ -77,7 +88,7 @@ public:
     bool onDyingList = false;
     bool appearing = false;
     double appearTime = 0.0;
-    CBeamSystem* sparkle = nullptr;  // owned
+    std::unique_ptr<CBeamSystem> sparkle;
     bool falling = false;
     double fallProgress = 0.0;
     bool arrived = false;
@@ -91,14 +102,15 @@ public:
     bool generatorMark = false;
 
 protected:
-    explicit CM3Item(int itemKind);
-    // The common Destroy: appends the item to the board's dying list (which then
-    // owns it) and sets on dying list. The caller clears the cell slot.
-    void QueueOnDyingList();
+    CM3Item(CM3& board, int itemKind);
+    // The common Destroy: appends the item (self) to the board's dying list, which
+    // then owns it, and sets on dying list.
+    void QueueOnDyingList(std::unique_ptr<CM3Item> self);
     // True while the item's own effect carries it (it is not snapped to its cell).
     virtual bool CarriedByOwnEffect() const { return false; }
 
 private:
     void EndSwap();
     static int instanceCounter_;
+    CM3& board_;
 };

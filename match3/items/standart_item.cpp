@@ -17,21 +17,22 @@ constexpr int kLayerFigures = 14;
 constexpr int kLayerDying = 27;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-const CM3PaletteEntry* PaletteEntry(int colour) {
-    if (!g_m3 || colour < 0 || colour >= g_m3->level.paletteCount) return nullptr;
-    return &g_m3->level.palette[colour];
+const CM3PaletteEntry* PaletteEntry(const CM3& board, int colour) {
+    if (colour < 0 || colour >= board.level.paletteCount) return nullptr;
+    return &board.level.palette[colour];
 }
 
 double RandomFloat(double lo, double hi) { return g_engine ? g_engine->Random_Float(float(lo), float(hi)) : lo; }
 
 }  // namespace
 
-CM3StandartItem::CM3StandartItem() : CM3Item(M3Kind_Standart) {}
+CM3StandartItem::CM3StandartItem(CM3& board) : CM3Item(board, M3Kind_Standart) {}
 
 CM3StandartItem::~CM3StandartItem() = default;
 
-CM3StandartItem* CM3StandartItem::Create(int colour, CM3Item* source, bool keepSource) {
-    auto* figure = new CM3StandartItem;
+std::unique_ptr<CM3StandartItem> CM3StandartItem::Create(CM3& board, int colour, std::unique_ptr<CM3Item> source,
+                                                         bool keepSource) {
+    auto figure = std::make_unique<CM3StandartItem>(board);
     figure->colour = colour;
     if (!source) return figure;
     figure->x = source->x;
@@ -40,7 +41,7 @@ CM3StandartItem* CM3StandartItem::Create(int colour, CM3Item* source, bool keepS
     figure->row = figure->targetRow = source->row;
     figure->chained = source->chained;
     figure->generatorMark = source->generatorMark;  // the cell below stays a generator
-    auto* old = source->kind == M3Kind_Standart ? static_cast<CM3StandartItem*>(source) : nullptr;
+    auto* old = source->kind == M3Kind_Standart ? static_cast<CM3StandartItem*>(source.get()) : nullptr;
     if (old) {
         figure->flyIn = old->flyIn;
         figure->flyInProgress = old->flyInProgress;
@@ -53,19 +54,16 @@ CM3StandartItem* CM3StandartItem::Create(int colour, CM3Item* source, bool keepS
         figure->hasOld = true;
         if (old->hasOld && old->oldFigure) {
             figure->oldFigure = std::move(old->oldFigure);
-            delete old;
         } else {
             old->isOld = true;
-            figure->oldFigure.reset(old);
+            figure->oldFigure.reset(static_cast<CM3StandartItem*>(source.release()));
         }
-    } else {
-        delete source;
     }
-    return figure;
+    return figure;  // a source not kept is deleted here
 }
 
 bool CM3StandartItem::IsArrowFigure() const {
-    const CM3PaletteEntry* entry = PaletteEntry(colour);
+    const CM3PaletteEntry* entry = PaletteEntry(Board(), colour);
     return entry && entry->arrow;
 }
 
@@ -85,7 +83,7 @@ void CM3StandartItem::StartFlyIn(double startX, double startY, double spin) {
     x = startX;
     y = startY;
     double cx = startX, cy = startY;
-    if (g_m3) g_m3->CellToScreen(column, row, &cx, &cy);
+    Board().CellToScreen(column, row, &cx, &cy);
     flyInPath = std::make_unique<CSplinePathMover>();
     flyInPath->StartWideArc(startX, startY, cx, cy);
 }
@@ -105,12 +103,12 @@ void CM3StandartItem::Update(double dt) {
         x = flyInPath->x;
         y = flyInPath->y;
         flyInProgress = flyInPath->length > 0 ? flyInPath->distance / flyInPath->length : 1.0;
-        if (g_m3) g_m3->busy = true;
+        Board().busy = true;
         if (flyInPath->finished) {
             flyInProgress = 1.0;
             flyInPath.reset();
             flyIn = false;
-            if (g_m3) g_m3->CellToScreen(column, row, &x, &y);
+            Board().CellToScreen(column, row, &x, &y);
             landed = true;
         }
     } else if (flyIn) {
@@ -132,14 +130,14 @@ void CM3StandartItem::Update(double dt) {
         shakeTimer -= dt;
         if (shakeTimer <= 0) shake = false;
     }
-    if (g_m3 && !g_m3->reshuffleRunning && hasOld) {
+    if (!Board().reshuffleRunning && hasOld) {
         oldFigure.reset();
         hasOld = false;
     }
 }
 
 void CM3StandartItem::ComputeDrawnState() {
-    CM3* board = g_m3;
+    const CM3* board = &Board();
     drawAlpha = 1;
     drawAngle = 0;
     drawScale = 1;
@@ -149,20 +147,20 @@ void CM3StandartItem::ComputeDrawnState() {
         const double a = (1 - flyInProgress) * flyInSpin;
         drawAngle = a * a;
     }
-    if (board && board->dimState != 0) drawAlpha *= board->dimValue;
+    if (board->dimState != 0) drawAlpha *= board->dimValue;
     if (flyOff) {
         drawAlpha = 1 - flyOffProgress;
         const double a = flyOffSpin * flyOffProgress;
         drawAngle = a * a;
     }
-    if (board && !dying && !falling) {
+    if (!dying && !falling) {
         const CM3Cell* cell = board->GetCell(column, row);
         if (cell && cell->IsDarkBlackFog()) drawAlpha -= cell->fogAlpha * 0.5;
     }
-    const CM3PaletteEntry* entry = PaletteEntry(colour);
+    const CM3PaletteEntry* entry = PaletteEntry(*board, colour);
     double w = 0, h = 0;
     if (entry && entry->picture) entry->picture->GetSize(&w, &h);
-    const double cellW = board ? board->cellWidth : 64, cellH = board ? board->cellHeight : 64;
+    const double cellW = board->CellWidth(), cellH = board->CellHeight();
     halfSize = w > 1.5 * cellW;
     double offX = (w - cellW) / 2, offY = (h - cellH) / 2;
     if (appearing) {
@@ -188,7 +186,7 @@ void CM3StandartItem::ComputeDrawnState() {
         drawGlow = (2 * p - p * p) / 2;
         drawScale += 0.1 * p;
     }
-    if (board && board->reshuffleRunning) drawAlpha *= isOld ? 1 - board->reshuffleClock : board->reshuffleClock;
+    if (board->reshuffleRunning) drawAlpha *= isOld ? 1 - board->reshuffleClock : board->reshuffleClock;
     drawAlpha = std::clamp(drawAlpha, 0.0, 1.0);
 
     // Scale and turn about the picture's centre, then place it.
@@ -217,7 +215,7 @@ void CM3StandartItem::Render(int layer) {
 
 void CM3StandartItem::DrawFigure() {
     if (sparkle) sparkle->Render(1.0);
-    const CM3PaletteEntry* entry = PaletteEntry(colour);
+    const CM3PaletteEntry* entry = PaletteEntry(Board(), colour);
     if (!entry || !entry->picture) return;
     matrix3f m = transform;
     if (halfSize) {
@@ -242,13 +240,13 @@ void CM3StandartItem::DrawFigure() {
 }
 
 void CM3StandartItem::RenderOverlay(int layer) {
-    if (g_m3 && g_m3->reshuffleRunning && hasOld && oldFigure && !deathFinished) oldFigure->Render(layer);
+    if (Board().reshuffleRunning && hasOld && oldFigure && !deathFinished) oldFigure->Render(layer);
 }
 
-void CM3StandartItem::Destroy() {
+void CM3StandartItem::Destroy(std::unique_ptr<CM3Item> self) {
     // A stump that waits for this colour takes the figure instead; stumps come with
     // their own code, so every figure takes the death flight for now.
-    QueueOnDyingList();
+    QueueOnDyingList(std::move(self));
     spinAngle = 0;
     spinSpeed = RandomFloat(1, 5);
     gravity = RandomFloat(600, 1800);

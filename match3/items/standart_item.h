@@ -13,18 +13,20 @@
 
 class CM3StandartItem : public CM3Item {
 public:
-    CM3StandartItem();
+    explicit CM3StandartItem(CM3& board);
     ~CM3StandartItem() override;
 
-    // A new figure of that colour. With a source it takes the source's screen
-    // position, cell, chain, generator mark and fly-in; keepSource keeps the source
-    // as the old figure to cross-fade from (an old figure the source kept passes on
-    // instead, and the source is deleted); without keepSource the source is deleted.
-    static CM3StandartItem* Create(int colour, CM3Item* source, bool keepSource);
+    // A new figure of that colour for the board. With a source it takes the source's
+    // screen position, cell, chain, generator mark and fly-in; keepSource keeps the
+    // source as the old figure to cross-fade from (an old figure the source kept
+    // passes on instead, and the source is deleted); without keepSource the source is
+    // deleted.
+    static std::unique_ptr<CM3StandartItem> Create(CM3& board, int colour, std::unique_ptr<CM3Item> source = nullptr,
+                                                   bool keepSource = false);
 
     void Update(double dt) override;
     void Render(int layer) override;
-    void Destroy() override;
+    void Destroy(std::unique_ptr<CM3Item> self) override;
     void RenderOverlay(int layer) override;
     // Draws with the drawn state of the last Render.
     virtual void DrawFigure();

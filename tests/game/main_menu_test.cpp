@@ -160,7 +160,7 @@ TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
         first = g_mainMenu->Board();
         // Every tile gone: the goals are met, the outcome follows the quiet second.
         if (first)
-            for (CM3Cell* cell : first->cells)
+            for (CM3Cell* cell : first->Cells())
                 if (cell) cell->tile = false;
     });
     Wait(3.0);

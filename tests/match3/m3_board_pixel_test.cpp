@@ -87,14 +87,14 @@ TEST_F(BoardPixelTest, FiguresSitOnTheirCellsOfTheCentredBoard) {
     board->Init(nullptr);
     board->InitLevel(1);
     ASSERT_TRUE(board->levelLoaded);
-    EXPECT_EQ(board->originX, 683 - 96);
-    EXPECT_EQ(board->originY, 404 - 64);
+    EXPECT_EQ(board->OriginX(), 683 - 96);
+    EXPECT_EQ(board->OriginY(), 404 - 64);
     for (int i = 0; i < 300; ++i) board->Update(0.01);  // the fly-in and the landing wobble end
 
     ASSERT_TRUE(engine->Gfx_BeginScene(nullptr));
     engine->Gfx_Clear(kBlack);
     for (int layer = 0; layer < 38; ++layer)
-        for (CM3Cell* cell : board->cells)
+        for (CM3Cell* cell : board->Cells())
             if (cell && cell->item) cell->item->Render(layer);
     engine->Gfx_EndScene();
     const gfxtest::Frame f = Grab();

@@ -58,8 +58,8 @@ TEST_F(BoardTest, AccessorsAnswerNothingForHolesAndOutside) {
 }
 
 TEST_F(BoardTest, CellToScreenAndIndexAreColumnMajor) {
-    board.originX = 100;
-    board.originY = 50;
+    board.ForTesting().grid.originX = 100;
+    board.ForTesting().grid.originY = 50;
     double x, y;
     board.CellToScreen(3, 2, &x, &y);
     EXPECT_EQ(x, 100 + 3 * 64);
@@ -95,7 +95,7 @@ TEST_F(BoardTest, SelectableCells) {
         {"cleared BlackFog", 4, 1, [](CM3Cell* x) { x->desc.BlackFog = 1; x->blackFogCounter = 3; }, true},
         {"fog cover", 5, 1, [](CM3Cell* x) { x->cover = true; }, false},
         {"swapping item", 6, 1, [](CM3Cell* x) { x->item->swapping = true; }, false},
-        {"incoming item", 7, 1, [](CM3Cell* x) { x->incomingItem = new m3test::KindItem(1); }, false},
+        {"incoming item", 7, 1, [](CM3Cell* x) { x->incomingItem = std::make_unique<m3test::KindItem>(x->Board(), 1); }, false},
     };
     for (const Case& k : cases) {
         c = board.GetCell(k.col, k.row);
@@ -219,7 +219,7 @@ TEST_F(BoardTest, HitLeavesFixedKindsAndHonoursCover) {
 TEST_F(BoardTest, HitDestroysAFallingFigureAndForgetsTheSwap) {
     BuildBoard(board, {"a"});
     CM3Cell* cell = board.GetCell(0, 0);
-    cell->incomingItem = CM3StandartItem::Create(1, nullptr, false);
+    cell->incomingItem = CM3StandartItem::Create(board, 1);
     board.swapASet = true;
     board.swapAColumn = 0;
     board.swapARow = 0;

@@ -72,7 +72,7 @@ TEST_F(CellUpdateTest, TheEndOfTheHitDelayShakesTheOpenNeighbours) {
     CM3Cell* cell = board.GetCell(1, 1);
     board.GetCell(1, 2)->blocked = true;
     CM3Cell::Hit(cell, 0, 0, true);
-    auto shaking = [&](int c, int r) { return static_cast<CM3StandartItem*>(board.GetCell(c, r)->item)->shake; };
+    auto shaking = [&](int c, int r) { return static_cast<CM3StandartItem*>(board.GetCell(c, r)->item.get())->shake; };
     Run(0.1);
     EXPECT_FALSE(shaking(0, 1)) << "not before the delay ends";
     Run(0.05);
@@ -171,7 +171,7 @@ TEST_F(CellUpdateTest, AMatchedItemLeavesAFigureAnEmptyCellOrWaits) {
     EXPECT_NE(pending->item, nullptr);
     Frame(1.0 / 60);
     ASSERT_NE(pending->item, nullptr);
-    auto* figure = static_cast<CM3StandartItem*>(pending->item);
+    auto* figure = static_cast<CM3StandartItem*>(pending->item.get());
     EXPECT_EQ(figure->kind, M3Kind_Standart);
     EXPECT_FALSE(figure->dying);
     EXPECT_EQ(figure->colour, 0);
@@ -242,7 +242,7 @@ TEST_F(CellUpdateTest, TilesGlowUnderFiguresThatRemoveThemAndFadeWhenRemoved) {
 TEST_F(CellUpdateTest, HoverHighlightIsForToggleButtonsOnly) {
     BuildBoard(board, {"a ."});
     CM3Cell* button = board.GetCell(1, 0);
-    button->item = new m3test::KindItem(M3Kind_ToggleButton);
+    button->item = std::make_unique<m3test::KindItem>(board, M3Kind_ToggleButton);
     CM3Cell* figure = board.GetCell(0, 0);
     figure->SetHoverHighlight(true);
     EXPECT_FALSE(figure->hoverHighlight);

@@ -61,10 +61,10 @@ TEST_F(BoardEffects, HitsStartExplosionEffectsUnlessQuiet) {
     CM3Cell::Hit(neighbour, 0, 0, false);
     ASSERT_NE(neighbour->explosionEffects[0], nullptr);
     ASSERT_NE(neighbour->explosionEffects[1], nullptr);
-    CParticleSystem* first = neighbour->explosionEffects[0];
+    CParticleSystem* first = neighbour->explosionEffects[0].get();
     neighbour->age = 1.0;
     CM3Cell::Hit(neighbour, 2, 0, false);
-    EXPECT_EQ(neighbour->explosionEffects[0], first) << "a running effect is kept";
+    EXPECT_EQ(neighbour->explosionEffects[0].get(), first) << "a running effect is kept";
     CM3Cell* quiet = board.GetCell(2, 0);
     CM3Cell::Hit(quiet, 0, 0, true);
     EXPECT_EQ(quiet->explosionEffects[0], nullptr);
@@ -88,7 +88,7 @@ TEST_F(BoardEffects, AnAppearingItemShowsItsSparkleOnceAndFreesIt) {
     board.assets.LoadGraphics();
     ASSERT_NE(board.assets.Beam("particles\\star_appears.psb"), nullptr);
     BuildBoard(board, {"a"});
-    CM3Item* item = board.GetCell(0, 0)->item;
+    CM3Item* item = board.GetCell(0, 0)->item.get();
     item->appearing = true;
     item->Update(0.01);
     ASSERT_NE(item->sparkle, nullptr);

@@ -148,13 +148,13 @@ protected:
     // The centre of a cell on the canvas.
     void CellCentre(int c, int r, double* x, double* y) const {
         env.board->CellToScreen(c, r, x, y);
-        *x += env.board->cellWidth / 2.0;
-        *y += env.board->cellHeight / 2.0;
+        *x += env.board->CellWidth() / 2.0;
+        *y += env.board->CellHeight() / 2.0;
     }
     int Colour(int c, int r) const {
         const CM3Cell* cell = env.board->GetCell(c, r);
         if (CM3Cell::GetItemKind(cell) != M3Kind_Standart) return -1;
-        return static_cast<const CM3StandartItem*>(cell->item)->colour;
+        return static_cast<const CM3StandartItem*>(cell->item.get())->colour;
     }
     std::string ReadProfiles() const {
         std::ifstream in(scratch / "Profiles.dat");

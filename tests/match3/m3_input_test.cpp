@@ -54,15 +54,15 @@ TEST_F(InputTest, ScreenToCellFindsCellsAndRefusesHolesAndTheOutside) {
     EXPECT_TRUE(board.ScreenToCell(&c, &r, x, y));
     EXPECT_EQ(c, 2);
     EXPECT_EQ(r, 1);
-    EXPECT_TRUE(board.ScreenToCell(&c, &r, x + board.cellWidth - 0.01, y + board.cellHeight - 0.01));
+    EXPECT_TRUE(board.ScreenToCell(&c, &r, x + board.CellWidth() - 0.01, y + board.CellHeight() - 0.01));
     EXPECT_EQ(c, 2);
-    EXPECT_FALSE(board.ScreenToCell(&c, &r, x + board.cellWidth, y)) << "column 3 is a hole";
+    EXPECT_FALSE(board.ScreenToCell(&c, &r, x + board.CellWidth(), y)) << "column 3 is a hole";
     EXPECT_EQ(c, 3);
     Click(0, 0);
     ASSERT_TRUE(board.selected);
-    EXPECT_FALSE(board.ScreenToCell(&c, &r, board.originX - 1, y));
+    EXPECT_FALSE(board.ScreenToCell(&c, &r, board.OriginX() - 1, y));
     EXPECT_FALSE(board.selected) << "a point outside the board clears the selection";
-    EXPECT_FALSE(board.ScreenToCell(&c, &r, x, board.originY + kBoardRows * board.cellHeight));
+    EXPECT_FALSE(board.ScreenToCell(&c, &r, x, board.OriginY() + kBoardRows * board.CellHeight()));
 }
 
 TEST_F(InputTest, TwoPressesSwapOnTheSecondRelease) {
@@ -201,7 +201,7 @@ TEST_F(InputTest, AReleaseOutsideTheBoardDropsTheArmedSwap) {
     CM3& board = Ready();
     Click(2, 0);
     Press(2, 1);
-    board.OnMouseUp(board.originX - 20, board.originY);
+    board.OnMouseUp(board.OriginX() - 20, board.OriginY());
     EXPECT_EQ(board.movesMade, 0);
     EXPECT_FALSE(board.armed || board.selected);
 }
@@ -214,7 +214,7 @@ TEST_F(InputTest, TheHoverCellFollowsTheMouse) {
     MoveFromCentre(2, 2, 0, 0);
     EXPECT_EQ(board.hoverColumn, 2);
     EXPECT_EQ(board.hoverRow, 2);
-    board.OnMouseMove(board.originX - 5, board.originY - 5);
+    board.OnMouseMove(board.OriginX() - 5, board.OriginY() - 5);
     EXPECT_EQ(board.hoverColumn, -1);
     EXPECT_EQ(board.hoverRow, -1);
     MoveFromCentre(3, 0, 0, 0);  // a hole

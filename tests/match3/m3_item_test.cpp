@@ -20,24 +20,24 @@ protected:
 
 TEST_F(ItemTest, RefusedSwapGoesOutAndBackInASixthOfASecondEach) {
     BuildBoard(board, {"a b"});
-    CM3Item* a = board.GetCell(0, 0)->item;
+    CM3Item* a = board.GetCell(0, 0)->item.get();
     a->targetColumn = 1;
     a->swapping = true;
     a->swapCompletes = false;
     Step(a, 1.0 / 12);
-    EXPECT_NEAR(a->x, board.originX + 32, 1.0) << "half way out";
+    EXPECT_NEAR(a->x, board.OriginX() + 32, 1.0) << "half way out";
     Step(a, 1.0 / 12 + 0.01);
     EXPECT_TRUE(a->swapReturning);
     Step(a, 1.0 / 6);
     EXPECT_FALSE(a->swapping);
-    EXPECT_EQ(a->x, board.originX);
-    EXPECT_EQ(board.GetCell(0, 0)->item, a) << "both cells keep their items";
+    EXPECT_EQ(a->x, board.OriginX());
+    EXPECT_EQ(board.GetCell(0, 0)->item.get(), a) << "both cells keep their items";
 }
 
 TEST_F(ItemTest, AcceptedSwapExchangesTheCells) {
     BuildBoard(board, {"a b"});
-    CM3Item* a = board.GetCell(0, 0)->item;
-    CM3Item* b = board.GetCell(1, 0)->item;
+    CM3Item* a = board.GetCell(0, 0)->item.get();
+    CM3Item* b = board.GetCell(1, 0)->item.get();
     for (CM3Item* item : {a, b}) {
         item->swapping = true;
         item->swapCompletes = true;
@@ -45,8 +45,8 @@ TEST_F(ItemTest, AcceptedSwapExchangesTheCells) {
     a->targetColumn = 1;
     b->targetColumn = 0;
     Step(a, 0.2);
-    EXPECT_EQ(board.GetCell(1, 0)->item, a);
-    EXPECT_EQ(board.GetCell(0, 0)->item, b);
+    EXPECT_EQ(board.GetCell(1, 0)->item.get(), a);
+    EXPECT_EQ(board.GetCell(0, 0)->item.get(), b);
     EXPECT_EQ(a->column, 1);
     EXPECT_EQ(b->column, 0);
     EXPECT_FALSE(b->swapping);
@@ -54,7 +54,7 @@ TEST_F(ItemTest, AcceptedSwapExchangesTheCells) {
 
 TEST_F(ItemTest, StraightFallArrivesOnceAndThenWobbles) {
     BuildBoard(board, {"a", "."});
-    CM3Item* a = board.GetCell(0, 0)->item;
+    CM3Item* a = board.GetCell(0, 0)->item.get();
     a->targetRow = 1;
     a->falling = true;
     a->fallSpeed = 6.0;
@@ -67,7 +67,7 @@ TEST_F(ItemTest, StraightFallArrivesOnceAndThenWobbles) {
     }
     EXPECT_EQ(arrivals, 1);
     EXPECT_EQ(a->fallProgress, 1.0);
-    EXPECT_NEAR(a->y, board.originY + 64, 1e-9);
+    EXPECT_NEAR(a->y, board.OriginY() + 64, 1e-9);
     EXPECT_LE(a->fallSpeed, 60.0);
     // The board moves it to its new cell and starts the wobble.
     a->falling = false;
@@ -76,12 +76,12 @@ TEST_F(ItemTest, StraightFallArrivesOnceAndThenWobbles) {
     Step(a, 0.5);
     EXPECT_FALSE(a->landed);
     EXPECT_EQ(a->fallSpeed, 6.0);
-    EXPECT_EQ(a->y, board.originY + 64);
+    EXPECT_EQ(a->y, board.OriginY() + 64);
 }
 
 TEST_F(ItemTest, DiagonalStepSlowsOnlyOncePerRun) {
     BuildBoard(board, {"a .", ". ."});
-    CM3Item* a = board.GetCell(0, 0)->item;
+    CM3Item* a = board.GetCell(0, 0)->item.get();
     a->diagonal = false;  // coming from a straight step
     a->fallSpeed = 20.0;
     a->targetColumn = 1;
@@ -96,12 +96,12 @@ TEST_F(ItemTest, DiagonalStepSlowsOnlyOncePerRun) {
 
 TEST_F(ItemTest, IdentitiesAreNeverReused) {
     const int first = CM3Item::NextIdentity();
-    std::unique_ptr<CM3Item> a(CM3StandartItem::Create(0, nullptr, false));
-    std::unique_ptr<CM3Item> b(new m3test::KindItem(M3Kind_Stone));
+    std::unique_ptr<CM3Item> a = CM3StandartItem::Create(board, 0);
+    std::unique_ptr<CM3Item> b = std::make_unique<m3test::KindItem>(board, M3Kind_Stone);
     EXPECT_EQ(a->identity, first);
     EXPECT_EQ(b->identity, first + 1);
     a.reset();
-    std::unique_ptr<CM3Item> c(CM3StandartItem::Create(0, nullptr, false));
+    std::unique_ptr<CM3Item> c = CM3StandartItem::Create(board, 0);
     EXPECT_EQ(c->identity, first + 2);
 }
 
@@ -109,31 +109,32 @@ TEST_F(ItemTest, CreateTakesOverTheSourcesPlace) {
     BuildBoard(board, {"A"});
     CM3Cell* cell = board.GetCell(0, 0);
     cell->item->x = 17;
-    cell->item = CM3StandartItem::Create(3, cell->item, false);
-    auto* figure = static_cast<CM3StandartItem*>(cell->item);
+    cell->item = CM3StandartItem::Create(board, 3, std::move(cell->item));
+    auto* figure = static_cast<CM3StandartItem*>(cell->item.get());
     EXPECT_EQ(figure->GetColour(), 3);
     EXPECT_TRUE(figure->chained);
     EXPECT_EQ(figure->x, 17);
     // Kept for the cross-fade: the old figure is owned by the new one, and an old
     // figure the source kept passes on.
-    auto* second = CM3StandartItem::Create(4, figure, true);
+    std::unique_ptr<CM3StandartItem> second = CM3StandartItem::Create(board, 4, std::move(cell->item), true);
     EXPECT_TRUE(second->hasOld);
     EXPECT_EQ(second->oldFigure.get(), figure);
     EXPECT_TRUE(figure->isOld);
-    auto* third = CM3StandartItem::Create(5, second, true);
+    std::unique_ptr<CM3StandartItem> third = CM3StandartItem::Create(board, 5, std::move(second), true);
     EXPECT_EQ(third->oldFigure.get(), figure);
-    cell->item = third;
+    CM3StandartItem* kept = third.get();
+    cell->item = std::move(third);
     // Once no reshuffle runs, the old figure goes.
-    third->Update(0.01);
-    EXPECT_FALSE(third->hasOld);
+    kept->Update(0.01);
+    EXPECT_FALSE(kept->hasOld);
 }
 
 TEST_F(ItemTest, DeathFlightKeepsItsOwnPositionAndFinishes) {
     BuildBoard(board, {"a"});
     CM3Cell* cell = board.GetCell(0, 0);
-    CM3Item* a = cell->item;
-    cell->item = nullptr;
-    a->Destroy();
+    CM3Item* a = cell->item.get();
+    CM3Item::DestroyFrom(cell->item);
+    EXPECT_EQ(cell->item, nullptr);
     ASSERT_EQ(board.dyingItems.size(), 1u);
     EXPECT_TRUE(a->onDyingList);
     const double x0 = a->x;

@@ -157,8 +157,8 @@ TEST_F(LevelTest, HolesStayEmptyAndTheBoardIsCentred) {
         body.replace(body.find(hole), hole.size(), "");
         CM3& board = Start(std::string(kPalette) + body);
         const int w = k.c1 - k.c0 + 1, h = k.r1 - k.r0 + 1;
-        EXPECT_EQ(board.originX, 683 - 64 * k.c0 - (64 * w) / 2);
-        EXPECT_EQ(board.originY, 404 - 64 * k.r0 - (64 * h) / 2);
+        EXPECT_EQ(board.OriginX(), 683 - 64 * k.c0 - (64 * w) / 2);
+        EXPECT_EQ(board.OriginY(), 404 - 64 * k.r0 - (64 * h) / 2);
         EXPECT_FALSE(board.CellExists(holeC, holeR));
         EXPECT_FALSE(board.CellExists(k.c0 - 1, k.r0));
         const CM3Cell* cell = board.GetCell(k.c1, k.r1);
@@ -345,10 +345,10 @@ TEST_F(LevelTest, InitialAnalysisLeavesNoMatchAndAMoveForManySeeds) {
         board.TakeSnapshot(&snap);
         EXPECT_EQ(board.FindMatches(snap, nullptr), 0);
         EXPECT_GE(board.CountPossibleMoves(), 1);
-        for (CM3Cell* cell : board.cells)
+        for (CM3Cell* cell : board.Cells())
             if (cell) {
                 ASSERT_EQ(CM3Cell::GetItemKind(cell), M3Kind_Standart);
-                const int colour = static_cast<CM3StandartItem*>(cell->item)->GetColour();
+                const int colour = static_cast<CM3StandartItem*>(cell->item.get())->GetColour();
                 EXPECT_TRUE(colour >= 0 && colour < 3);
             }
     }
@@ -358,7 +358,7 @@ TEST_F(LevelTest, FixedFiguresKeepTheirColourAndTheirMatch) {
     CM3& board = Start(std::string(kPalette) + Block(0, 4, 1, 4) +
                        "<Line num=\"0\"><Cell num=\"0\" Item=\"2\"/><Cell num=\"1\" Item=\"2\"/><Cell num=\"2\" Item=\"2\"/>"
                        "</Line>");
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(static_cast<CM3StandartItem*>(board.GetCell(c, 0)->item)->GetColour(), 1);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(static_cast<CM3StandartItem*>(board.GetCell(c, 0)->item.get())->GetColour(), 1);
     CM3Snapshot snap;
     board.TakeSnapshot(&snap);
     EXPECT_GE(board.FindMatches(snap, nullptr), 1) << "the analysis gives up; the fixed match stays";
@@ -367,8 +367,8 @@ TEST_F(LevelTest, FixedFiguresKeepTheirColourAndTheirMatch) {
 TEST_F(LevelTest, FiguresFlyInFromOffTheirCellsAndSettle) {
     CM3& board = Start(std::string(kPalette) + "<Line num=\"3\"><Cell num=\"2\" Item=\"1\" Chain=\"1\"/>"
                        "<Cell num=\"12\" Item=\"2\" IgnoreInitialAnalysis=\"1\"/><Cell num=\"16\" Item=\"3\"/></Line>");
-    CM3Item* left = board.GetCell(2, 3)->item;
-    CM3Item* right = board.GetCell(12, 3)->item;
+    CM3Item* left = board.GetCell(2, 3)->item.get();
+    CM3Item* right = board.GetCell(12, 3)->item.get();
     EXPECT_TRUE(left->chained);
     EXPECT_LT(left->x, board.GetCell(2, 3)->x - 49) << "a cell left of the centre starts further left";
     EXPECT_LT(left->y, board.GetCell(2, 3)->y - 49);
@@ -393,8 +393,7 @@ TEST_F(LevelTest, OtherItemAttributesLeaveTheCellEmpty) {
 
 TEST_F(LevelTest, RestartRebuildsTheBoardFromTheFile) {
     CM3& board = Start(std::string(kPalette) + Block(0, 4, 0, 4));
-    delete board.cells[CellIndex(1, 1)];
-    board.cells[CellIndex(1, 1)] = nullptr;
+    board.RemoveCell(1, 1);
     board.movesMade = 5;
     board.InitLevel(1);
     EXPECT_TRUE(board.CellExists(1, 1));
@@ -410,12 +409,12 @@ TEST_F(LevelTest, BoardDefinitionGivesCellSizeAndTileSets) {
                      "<set n=\"6\" tile=\"t1.png\" glow=\"g1.png\" selected=\"s1.png\" mouse_highlight=\"m1.png\"/>");
     env.kiln.AddPicture("graph\\m3\\border\\t1.png", 48, 40);
     CM3& board = Start(std::string(kPalette) + Block(0, 1, 0, 1));
-    EXPECT_EQ(board.cellWidth, 48);
-    EXPECT_EQ(board.cellHeight, 40);
+    EXPECT_EQ(board.CellWidth(), 48);
+    EXPECT_EQ(board.CellHeight(), 40);
     EXPECT_TRUE(board.boardPictures.sets[0].present);
     EXPECT_NE(board.boardPictures.sets[0].tile, nullptr);
     EXPECT_FALSE(board.boardPictures.sets[1].present) << "a set lacking a picture name is ignored";
-    EXPECT_EQ(board.originX, 683 - (48 * 2) / 2);
+    EXPECT_EQ(board.OriginX(), 683 - (48 * 2) / 2);
 }
 
 TEST(ParseNumberPair, PartsAndBounds) {
@@ -447,10 +446,10 @@ TEST_F(LevelTest, PictureSetsFindTheBoardCells) {
     EXPECT_FALSE(pictures_links::BoardCellsRect(0, 0, 0, 0, &x1, &y1, &x2, &y2)) << "no board";
     CM3& board = Start(std::string(kPalette) + Block(0, 3, 0, 3));
     ASSERT_TRUE(pictures_links::BoardCellsRect(1, 2, 0, 3, &x1, &y1, &x2, &y2));
-    EXPECT_EQ(x1, int(board.originX + 64 + 1));
-    EXPECT_EQ(y1, int(board.originY + 1));
-    EXPECT_EQ(x2, int(64 + board.originX + 128 + 1));
-    EXPECT_EQ(y2, int(64 + board.originY + 192 + 1));
+    EXPECT_EQ(x1, int(board.OriginX() + 64 + 1));
+    EXPECT_EQ(y1, int(board.OriginY() + 1));
+    EXPECT_EQ(x2, int(64 + board.OriginX() + 128 + 1));
+    EXPECT_EQ(y2, int(64 + board.OriginY() + 192 + 1));
     EXPECT_FALSE(pictures_links::BoardCellsRect(0, 21, 0, 0, &x1, &y1, &x2, &y2));
     EXPECT_FALSE(pictures_links::BoardCellsRect(3, 1, 0, 0, &x1, &y1, &x2, &y2));
 }

@@ -80,7 +80,7 @@ bool StepUntil(CM3& board, Done done, int maxFrames) {
 // Every cell's item at rest, nothing falling into a cell, and no cell held empty
 // for a moment after a match or an explosion (it is refilled once the hold ends).
 inline bool ItemsAtRest(const CM3& board) {
-    for (const CM3Cell* cell : board.cells) {
+    for (const CM3Cell* cell : board.Cells()) {
         if (!cell) continue;
         if (cell->incomingItem || cell->blockTime > 0.0 || cell->explosionTime > 0.0) return false;
         if (cell->item && !cell->item->AtRest()) return false;
@@ -136,7 +136,7 @@ inline std::vector<Move> ValidMoves(CM3& board) {
 // Cells with a tile left on them.
 inline int TilesLeft(const CM3& board) {
     int n = 0;
-    for (const CM3Cell* cell : board.cells)
+    for (const CM3Cell* cell : board.Cells())
         if (cell && cell->tile) ++n;
     return n;
 }
@@ -168,12 +168,12 @@ inline MoveEffect EffectOf(const CM3& board, const Move& m) {
     int nearest = -1;
     for (int i = 0; i < kBoardCells; ++i) {
         if (!mask[i]) continue;
-        for (const CM3Cell* tile : board.cells)
+        for (const CM3Cell* tile : board.Cells())
             if (tile && tile->tile) {
                 const int d = std::abs(tile->column - i / kBoardRows) + std::abs(tile->row - i % kBoardRows);
                 if (nearest < 0 || d < nearest) nearest = d;
             }
-        const CM3Cell* cell = board.cells[i];
+        const CM3Cell* cell = board.GetCell(i / kBoardRows, i % kBoardRows);
         if (!cell || !cell->tile) continue;
         const CM3Item* item = snap[i];
         if (CM3Item::GetKind(item) != M3Kind_Standart) continue;
@@ -228,8 +228,8 @@ enum class Input {
 
 inline void CellCentre(const CM3& board, int c, int r, double* x, double* y) {
     board.CellToScreen(c, r, x, y);
-    *x += board.cellWidth / 2.0;
-    *y += board.cellHeight / 2.0;
+    *x += board.CellWidth() / 2.0;
+    *y += board.CellHeight() / 2.0;
 }
 
 // Makes the move the given way (Mouse counts as Clicks here).
@@ -346,9 +346,9 @@ inline bool WaitForOutcome(CM3& board, int maxFrames = kSettleFrames) {
 inline std::vector<int> BoardFace(const CM3& board) {
     std::vector<int> face(kBoardCells, -1);
     for (int i = 0; i < kBoardCells; ++i) {
-        const CM3Cell* cell = board.cells[i];
+        const CM3Cell* cell = board.GetCell(i / kBoardRows, i % kBoardRows);
         if (!cell) continue;
-        const CM3Item* item = cell->item;
+        const CM3Item* item = cell->item.get();
         if (!item) face[i] = 99;
         else if (item->kind == M3Kind_Standart) face[i] = static_cast<const CM3StandartItem*>(item)->colour;
         else face[i] = 100 + item->kind;

@@ -65,8 +65,8 @@ protected:
         BuildBoard(*board, lines);
         board->levelLoaded = true;
         board->levelStartState = 0;
-        board->originX = board->originY = 0;
-        for (CM3Cell* cell : board->cells)
+        board->ForTesting().grid.originX = board->ForTesting().grid.originY = 0;
+        for (CM3Cell* cell : board->Cells())
             if (cell) {
                 board->CellToScreen(cell->column, cell->row, &cell->x, &cell->y);
                 if (cell->item) cell->item->x = cell->x, cell->item->y = cell->y;
@@ -285,7 +285,7 @@ TEST_F(BoardDrawingTest, TileSetsMakeACheckerboardUnderTheTiles) {
     tiled->tileGlow = 0.5;
     board->GetCell(2, 0)->flashValue = 0.5;
     Record([](CM3& b) {
-        for (CM3Cell* cell : b.cells)
+        for (CM3Cell* cell : b.Cells())
             if (cell) b.RenderCell(cell, 1);
     });
     int checked = 0;
@@ -344,7 +344,7 @@ TEST_F(BoardDrawingTest, WallsAndShadowsOfEachTypeAtTheirOffsets) {
         edge.hit = 0.5;  // a broken wall fades with its hit value
         Record([](CM3& b) {
             for (int layer : {25, 26})
-                for (CM3Cell* c : b.cells)
+                for (CM3Cell* c : b.Cells())
                     if (c) b.RenderCell(c, layer);
         });
         const std::vector<Drawn> all = Quads();
@@ -377,11 +377,11 @@ TEST_F(BoardDrawingTest, MissingFramePicturesDrawNothing) {
 // An item that writes down every layer it is asked to draw.
 class LayerLog : public CM3Item {
 public:
-    LayerLog(int itemKind, std::string name, std::vector<std::string>* log)
-        : CM3Item(itemKind), name_(std::move(name)), log_(log) {}
+    LayerLog(CM3& board, int itemKind, std::string name, std::vector<std::string>* log)
+        : CM3Item(board, itemKind), name_(std::move(name)), log_(log) {}
     void Render(int layer) override { log_->push_back(name_ + " " + std::to_string(layer)); }
     void RenderOverlay(int layer) override { log_->push_back(name_ + " overlay " + std::to_string(layer)); }
-    void Destroy() override { QueueOnDyingList(); }
+    void Destroy(std::unique_ptr<CM3Item> self) override { QueueOnDyingList(std::move(self)); }
 
 private:
     std::string name_;
@@ -391,13 +391,12 @@ private:
 TEST_F(BoardDrawingTest, ItemsAndDyingItemsDrawOnTheirLayersInOrder) {
     Build({"#"});
     std::vector<std::string> log;
-    auto* cell = new CM3Cell;
-    board->cells[CellIndex(0, 0)] = cell;
-    cell->item = new LayerLog(M3Kind_Stump, "stump", &log);
-    cell->incomingItem = new LayerLog(M3Kind_Standart, "incoming", &log);
-    board->dyingItems.emplace_back(new LayerLog(M3Kind_Standart, "figure", &log));
-    board->dyingItems.emplace_back(new LayerLog(M3Kind_Bonus, "bonus", &log));
-    board->dyingItems.emplace_back(new LayerLog(M3Kind_Snow, "snow", &log));
+    CM3Cell* cell = board->AddCell(0, 0);
+    cell->item = std::make_unique<LayerLog>(*board, M3Kind_Stump, "stump", &log);
+    cell->incomingItem = std::make_unique<LayerLog>(*board, M3Kind_Standart, "incoming", &log);
+    board->dyingItems.push_back(std::make_unique<LayerLog>(*board, M3Kind_Standart, "figure", &log));
+    board->dyingItems.push_back(std::make_unique<LayerLog>(*board, M3Kind_Bonus, "bonus", &log));
+    board->dyingItems.push_back(std::make_unique<LayerLog>(*board, M3Kind_Snow, "snow", &log));
     board->Render();
 
     const std::set<int> itemLayers = {4, 10, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 24, 33, 37};
@@ -428,7 +427,7 @@ TEST_F(BoardDrawingTest, ChainsShowWithTheirTimeAndFadeWhenLeaving) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.chainTime);
         Build({"# A"});
-        CM3Item* item = board->GetCell(1, 0)->item;
+        CM3Item* item = board->GetCell(1, 0)->item.get();
         item->chainTime = k.chainTime;
         board->leaving = k.leaving;
         board->leaveClock = k.leaveClock;
@@ -494,7 +493,7 @@ TEST_F(BoardDrawingTest, CellMarksOnTheirLayers) {
          [](CM3& b, CM3Cell* c) {
              b.selected = true, b.selectedColumn = 1;
              CM3Cell::DeleteItem(c, false);
-             c->item = new m3test::KindItem(M3Kind_Bonus);
+             c->item = std::make_unique<m3test::KindItem>(b, M3Kind_Bonus);
          },
          8, "sel2", -2, -2, 68, 128},
         {"a selected bomb-button cell",

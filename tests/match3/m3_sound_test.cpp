@@ -54,7 +54,7 @@ protected:
     // Every cell holds a figure that has landed, and nothing is dying or flying.
     static bool AtRest(const CM3& board) {
         if (!board.dyingItems.empty() || !board.flyingObjects.empty()) return false;
-        for (const CM3Cell* cell : board.cells)
+        for (const CM3Cell* cell : board.Cells())
             if (cell && (!cell->item || cell->incomingItem || cell->item->falling || cell->item->landed)) return false;
         return true;
     }

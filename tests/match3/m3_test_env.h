@@ -26,9 +26,9 @@ using testsupport::RandomKiln;
 // An item of any kind, for boards that need kinds whose own code is not here.
 class KindItem : public CM3Item {
 public:
-    explicit KindItem(int itemKind) : CM3Item(itemKind) {}
+    KindItem(CM3& board, int itemKind) : CM3Item(board, itemKind) {}
     void Render(int) override {}
-    void Destroy() override { QueueOnDyingList(); }
+    void Destroy(std::unique_ptr<CM3Item> self) override { QueueOnDyingList(std::move(self)); }
 };
 
 // Engine, resource manager, profile manager (with one profile) and error boxes for
@@ -112,31 +112,27 @@ inline void BuildBoard(CM3& board, const std::vector<std::string>& lines) {
             const int c = int(i / 2);
             const char ch = line[i];
             if (ch == '#') continue;
-            auto* cell = new CM3Cell;
-            cell->column = c;
-            cell->row = row;
+            CM3Cell* cell = board.AddCell(c, row);
             cell->age = 1.0;
-            board.CellToScreen(c, row, &cell->x, &cell->y);
-            board.cells[CellIndex(c, row)] = cell;
-            CM3Item* item = nullptr;
+            std::unique_ptr<CM3Item> item;
             if (ch >= 'a' && ch <= 'j') {
-                item = CM3StandartItem::Create(ch - 'a', nullptr, false);
+                item = CM3StandartItem::Create(board, ch - 'a');
             } else if (ch >= 'A' && ch <= 'J') {
-                item = CM3StandartItem::Create(ch - 'A', nullptr, false);
+                item = CM3StandartItem::Create(board, ch - 'A');
                 item->chained = true;
             } else if (ch >= '2' && ch <= '9') {
-                item = new KindItem(ch - '0');
+                item = std::make_unique<KindItem>(board, ch - '0');
             } else if (ch == 'k') {
-                item = new KindItem(M3Kind_Key);
+                item = std::make_unique<KindItem>(board, M3Kind_Key);
             } else if (ch == 'm') {
-                item = new KindItem(M3Kind_Cannon);
+                item = std::make_unique<KindItem>(board, M3Kind_Cannon);
             } else if (ch == 'q') {
-                item = new KindItem(M3Kind_MovingObject);
+                item = std::make_unique<KindItem>(board, M3Kind_MovingObject);
             }
             if (item) {
                 item->column = item->targetColumn = c;
                 item->row = item->targetRow = row;
-                cell->item = item;
+                cell->item = std::move(item);
             }
             if (i + 1 < line.size()) cell->rightEdge = edgeOf(line[i + 1]);
         }
@@ -179,7 +175,7 @@ inline std::vector<std::string> Colours(const CM3& board, int columns, int rows)
             if (!cell) line += '#';
             else if (!cell->item) line += '.';
             else if (cell->item->kind != M3Kind_Standart) line += '*';
-            else line += char('a' + static_cast<const CM3StandartItem*>(cell->item)->colour);
+            else line += char('a' + static_cast<const CM3StandartItem*>(cell->item.get())->colour);
         }
         out.push_back(line);
     }

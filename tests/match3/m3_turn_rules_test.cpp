@@ -29,14 +29,15 @@ protected:
     }
     // A figure falling into (c, r) from the cell above, as the fall step leaves it.
     CM3StandartItem* Incoming(int c, int r, int colour) {
-        CM3StandartItem* figure = CM3StandartItem::Create(colour, nullptr, false);
+        std::unique_ptr<CM3StandartItem> owned = CM3StandartItem::Create(board, colour);
+        CM3StandartItem* figure = owned.get();
         figure->column = c;
         figure->row = r - 1;
         figure->targetColumn = c;
         figure->targetRow = r;
         board.CellToScreen(c, r - 1, &figure->x, &figure->y);
         figure->falling = true;
-        board.GetCell(c, r)->incomingItem = figure;
+        board.GetCell(c, r)->incomingItem = std::move(owned);
         return figure;
     }
     static int Marked(const CM3MatchMask& mask) {
@@ -133,7 +134,7 @@ TEST_F(TurnRulesTest, MatchSearchSeesOnlyFiguresAtRestInUsableCells) {
          {"a a a"},
          0,
          0,
-         [](CM3& b) { static_cast<CM3StandartItem*>(b.GetCell(1, 0)->item)->skipInitialAnalysis = 1; }},
+         [](CM3& b) { static_cast<CM3StandartItem*>(b.GetCell(1, 0)->item.get())->skipInitialAnalysis = 1; }},
         {"dying figure", {"a a a"}, 0, 0, [](CM3& b) { b.GetCell(2, 0)->item->dying = true; }},
         {"swapping figure", {"a a a"}, 0, 0, [](CM3& b) { b.GetCell(2, 0)->item->swapping = true; }},
         {"countdown running", {"a a a"}, 0, 0, [](CM3& b) { b.GetCell(0, 0)->item->countdown = 0.2; }},
@@ -191,7 +192,7 @@ TEST_F(TurnRulesTest, ARunIsResolvedOnlyOnceTheFigureExtendingItHasLanded) {
     }
     EXPECT_GT(frames, 5) << "the run waited for the fall";
     EXPECT_EQ(board.matchedWindows, 2) << "and resolved as one run of four";
-    EXPECT_EQ(board.GetCell(3, 1)->item, falling);
+    EXPECT_EQ(board.GetCell(3, 1)->item.get(), falling);
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(board.GetCell(c, 1)->item->dying) << "column " << c;
 }
 
@@ -213,7 +214,7 @@ TEST_F(TurnRulesTest, TheMatchPassMarksReleasesAndHandsTheMaskOn) {
     board.swapBSet = true;
     board.swapBColumn = 3;
     board.swapBRow = 0;
-    CM3Item* chained = board.GetCell(2, 0)->item;
+    CM3Item* chained = board.GetCell(2, 0)->item.get();
     const int chainedIdentity = chained->identity;
 
     board.ResolveMatches();
@@ -313,7 +314,7 @@ TEST_F(TurnRulesTest, GeneratorCells) {
     BuildBoard(board, {"a", "."});
     CM3Cell* above = board.GetCell(0, 0);
     above->item->generatorMark = true;
-    above->item = CM3StandartItem::Create(3, above->item, false);
+    above->item = CM3StandartItem::Create(board, 3, std::move(above->item));
     EXPECT_TRUE(board.IsGeneratorCell(0, 1));
 }
 
@@ -349,7 +350,7 @@ TEST_F(TurnRulesTest, AFallIntoTheColumnAboveHoldsTheDiagonalOne) {
     EXPECT_EQ(board.GetCell(1, 2)->incomingItem, nullptr) << "no diagonal fall while one comes straight down";
     EXPECT_EQ(board.GetCell(1, 3)->incomingItem, nullptr);
     RunFrames(board, 1.0);
-    EXPECT_EQ(board.GetCell(1, 3)->item, straight);
+    EXPECT_EQ(board.GetCell(1, 3)->item.get(), straight);
 }
 
 TEST_F(TurnRulesTest, FallingStraightDiagonallyAndRefilling) {
@@ -379,7 +380,7 @@ TEST_F(TurnRulesTest, FallingStraightDiagonallyAndRefilling) {
         if (k.prepare) k.prepare(board);
         RunFrames(board, 1.0);
         ExpectBoard(Colours(board, int(k.after[0].size()), int(k.after.size())), k.after, k.what);
-        for (const CM3Cell* cell : board.cells)
+        for (const CM3Cell* cell : board.Cells())
             if (cell && cell->item) EXPECT_FALSE(cell->item->falling) << k.what;
     }
 }
@@ -409,8 +410,8 @@ TEST_F(TurnRulesTest, FallPauseHoldsEveryFall) {
 
 TEST_F(TurnRulesTest, ASwapWithoutARunGoesThereAndBackAndUsesNoMove) {
     BuildBoard(board, {"a b c", "d e f"});
-    CM3Item* a = board.GetCell(0, 0)->item;
-    CM3Item* b = board.GetCell(1, 0)->item;
+    CM3Item* a = board.GetCell(0, 0)->item.get();
+    CM3Item* b = board.GetCell(1, 0)->item.get();
     ASSERT_TRUE(board.CanSwap(0, 0, 1, 0));
     board.DoSwap(0, 0, 1, 0);
     EXPECT_TRUE(a->swapping && b->swapping);
@@ -418,12 +419,12 @@ TEST_F(TurnRulesTest, ASwapWithoutARunGoesThereAndBackAndUsesNoMove) {
     EXPECT_EQ(board.movesMade, 0);
     EXPECT_FALSE(board.swapASet);
     RunFrames(board, 1.0 / 6);
-    EXPECT_NEAR(a->x, board.originX + 64, 12) << "it reached the other cell";
+    EXPECT_NEAR(a->x, board.OriginX() + 64, 12) << "it reached the other cell";
     RunFrames(board, 0.25);
     EXPECT_FALSE(a->swapping || b->swapping);
-    EXPECT_EQ(board.GetCell(0, 0)->item, a);
-    EXPECT_EQ(board.GetCell(1, 0)->item, b);
-    EXPECT_EQ(a->x, board.originX);
+    EXPECT_EQ(board.GetCell(0, 0)->item.get(), a);
+    EXPECT_EQ(board.GetCell(1, 0)->item.get(), b);
+    EXPECT_EQ(a->x, board.OriginX());
 }
 
 TEST_F(TurnRulesTest, AnAcceptedSwapCountsAMoveAndItsMatchCarriesTheFlag) {
@@ -431,7 +432,7 @@ TEST_F(TurnRulesTest, AnAcceptedSwapCountsAMoveAndItsMatchCarriesTheFlag) {
     board.level.paletteCount = 6;
     board.quietTime = 5;
     board.lastMoveCount = 3;
-    CM3Item* a = board.GetCell(0, 0)->item;
+    CM3Item* a = board.GetCell(0, 0)->item.get();
     board.DoSwap(0, 0, 1, 0);
     EXPECT_TRUE(a->swapCompletes);
     EXPECT_EQ(board.movesMade, 1);
@@ -439,7 +440,7 @@ TEST_F(TurnRulesTest, AnAcceptedSwapCountsAMoveAndItsMatchCarriesTheFlag) {
     EXPECT_EQ(board.lastMoveCount, 0);
     EXPECT_TRUE(board.swapASet && board.swapBSet);
     RunFrames(board, 0.2);
-    EXPECT_EQ(board.GetCell(1, 0)->item, a) << "the items changed cells";
+    EXPECT_EQ(board.GetCell(1, 0)->item.get(), a) << "the items changed cells";
     EXPECT_TRUE(a->dying);
     EXPECT_TRUE(a->swapMatch) << "matched in a swapped cell";
     EXPECT_FALSE(board.swapBSet);
@@ -485,8 +486,9 @@ TEST_F(ReshuffleTest, AStuckBoardIsReshuffledAfter25QuietSeconds) {
     board.GetCell(0, 0)->desc.DisableBonus = 1;
     board.level.palette[2].chance = 0;
     ASSERT_EQ(board.CountPossibleMoves(), 0);
-    const CM3Item* kept[3] = {board.GetCell(0, 0)->item, board.GetCell(1, 0)->item, board.GetCell(2, 0)->item};
-    CM3Item* changed = board.GetCell(3, 0)->item;
+    const CM3Item* kept[3] = {board.GetCell(0, 0)->item.get(), board.GetCell(1, 0)->item.get(),
+                              board.GetCell(2, 0)->item.get()};
+    CM3Item* changed = board.GetCell(3, 0)->item.get();
 
     Quiet(2.4);
     EXPECT_EQ(board.reshuffles, 0) << "not before 2.5 s of quiet";
@@ -495,8 +497,8 @@ TEST_F(ReshuffleTest, AStuckBoardIsReshuffledAfter25QuietSeconds) {
     EXPECT_TRUE(board.reshuffleRunning);
     EXPECT_EQ(Matches(), 0);
     EXPECT_GE(board.CountPossibleMoves(), 1);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(board.GetCell(c, 0)->item, kept[c]) << "column " << c << " kept";
-    auto* now = static_cast<CM3StandartItem*>(board.GetCell(3, 0)->item);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(board.GetCell(c, 0)->item.get(), kept[c]) << "column " << c << " kept";
+    auto* now = static_cast<CM3StandartItem*>(board.GetCell(3, 0)->item.get());
     EXPECT_NE(now, changed);
     EXPECT_TRUE(now->hasOld) << "it keeps the old figure to fade from";
 

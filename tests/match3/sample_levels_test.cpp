@@ -42,7 +42,7 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
         board.InitLevel(ordinal);
         for (const auto& box : platform::testing::MessageBoxes()) ADD_FAILURE() << box.caption << ": " << box.text;
         ASSERT_TRUE(board.levelLoaded);
-        EXPECT_EQ(board.cellWidth, 64);
+        EXPECT_EQ(board.CellWidth(), 64);
         EXPECT_TRUE(board.boardPictures.sets[0].present && board.boardPictures.sets[1].present);
         EXPECT_NE(board.boardPictures.tilesBack, nullptr);
         EXPECT_NE(board.boardPictures.straightBorder, nullptr);
@@ -56,7 +56,7 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
             ASSERT_NE(picture, nullptr);
             double w, h;
             picture->GetSize(&w, &h);
-            EXPECT_GT(w, 1.5 * board.cellWidth) << "figures are made at twice the cell and drawn at half size";
+            EXPECT_GT(w, 1.5 * board.CellWidth()) << "figures are made at twice the cell and drawn at half size";
         }
         ASSERT_GE(board.goalCount, 1) << "a level without goals would be won at once";
         for (int g = 0; g < board.goalCount; ++g) {
@@ -71,7 +71,7 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
 
         // The first level stays small and gentle: three colours on at most 6 x 6 cells.
         int cellCount = 0;
-        for (CM3Cell* cell : board.cells) cellCount += cell != nullptr;
+        for (CM3Cell* cell : board.Cells()) cellCount += cell != nullptr;
         EXPECT_LE(cellCount, 36);
         EXPECT_EQ(board.level.paletteCount, 3);
 
@@ -79,17 +79,17 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
         for (int i = 0; i < 300; ++i) board.Update(0.01);
         ASSERT_TRUE(engine->Gfx_BeginScene(nullptr));
         engine->Gfx_Clear(kBlack);
-        for (CM3Cell* cell : board.cells)
+        for (CM3Cell* cell : board.Cells())
             if (cell && cell->item) cell->item->Render(14);
         engine->Gfx_EndScene();
         const gfxtest::Frame f = Grab();
-        for (CM3Cell* cell : board.cells)
+        for (CM3Cell* cell : board.Cells())
             if (cell && cell->item) {
                 const uint32_t centre = f.At(int(cell->x) + 32, int(cell->y) + 32);
                 EXPECT_FALSE(gfxtest::Near(centre, kBlack))
                     << "cell " << cell->column << "," << cell->row << " is " << gfxtest::Hex(centre);
             }
-        EXPECT_TRUE(gfxtest::Near(f.At(int(board.originX) - 30, int(board.originY) + 100), kBlack));
+        EXPECT_TRUE(gfxtest::Near(f.At(int(board.OriginX()) - 30, int(board.OriginY()) + 100), kBlack));
     }
 }
 
@@ -119,7 +119,7 @@ TEST_F(SampleLevels, TheBoardPiecesDrawnAtHalfSizeCoverTheirCells) {
         double w = 0, h = 0;
         piece.picture->GetSize(&w, &h);
         const double shown = (piece.lengthIsHeight ? h : w) / 2;
-        EXPECT_GE(shown, b.cellWidth - 4) << "shows " << shown << " pixels across a cell of " << b.cellWidth;
+        EXPECT_GE(shown, b.CellWidth() - 4) << "shows " << shown << " pixels across a cell of " << b.CellWidth();
     }
 }
 
