@@ -27,7 +27,7 @@ bool InBoard(int c, int r) { return c >= 0 && c < kBoardColumns && r >= 0 && r <
 
 }  // namespace
 
-CM3::CM3() = default;
+CM3::CM3() : hints_(std::make_unique<CM3HintManager>(*this)) {}
 
 CM3::~CM3() {
     hud.reset();  // before the level's pictures it shows are given back

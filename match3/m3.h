@@ -25,8 +25,10 @@
 
 #include "framework/pictures/message.h"
 #include "match3/m3_assets.h"
+#include "match3/items/item_family.h"
 #include "match3/m3_cell.h"
 #include "match3/m3_grid.h"
+#include "match3/m3_hint_manager.h"
 
 class CM3Item;
 class CM3StandartItem;
@@ -50,8 +52,6 @@ constexpr int kBoardCentreY = 404;
 constexpr int kM3LevelOver = 1115;
 constexpr int kInitialAnalysisAttempts = 10000;
 
-using CM3MatchMask = std::array<unsigned char, kBoardCells>;
-using CM3Snapshot = std::array<CM3Item*, kBoardCells>;
 
 // One figure colour of a level.
 struct CM3PaletteEntry {
@@ -264,41 +264,27 @@ public:
     // Re-colours the random figures until there is no match and at least one move.
     // False when it gave up.
     bool RunInitialAnalysis();
+    // A figure of the level start is kept out of the matches until the first move:
+    // the level starts with a short fall pause.
+    void HoldInitialAnalysis();
 
-    // --- passes of the item families (m3_item_passes.cpp) ---
-    // The reaction passes see the match mask of a match pass in the fixed order of
-    // ResolveMatches; the swap hooks run for each accepted swap; the trials are asked
-    // by TrySwap on the swapped snapshot.
-    void HitBoxesNextToMatch(const CM3MatchMask& mask);
-    void PressBombButtonsNextToMatch(const CM3MatchMask& mask);
-    void HitLeavesNextToMatch(const CM3MatchMask& mask);
-    void ClearFogNextToMatch(const CM3MatchMask& mask);
-    void SpreadFire(const CM3MatchMask& mask, bool swapMatched);
-    void WakeCreatures(const CM3MatchMask& mask);
-    void FireCannonsNextToMatch(const CM3MatchMask& mask);
-    void PressToggleButtonsNextToMatch(const CM3MatchMask& mask, bool ignoreLocks);
-    void HitStonesNextToMatch(const CM3MatchMask& mask);
-    void OpenTrunksNextToMatch(const CM3MatchMask& mask);
-    void MarkBonusSpawns(const CM3MatchMask& mask);
-    void ReactCoinsToMatch(const CM3MatchMask& mask, bool skipCollection);
-    void ReactKeysToMatch(const CM3MatchMask& mask, bool force);
-    void ReactBonusesToMatch(const CM3MatchMask& mask, bool forced);
-    void MoveObjectsNextToMatch(const CM3MatchMask& mask, bool onlyMasked);
-    void ArmMovingObjects();
-    void CountDownBurningCells();
-    void DecreaseCreatureWait();
-    void ClearCoinHalfFlags();
-    void MarkRestingBonuses();
-    bool TrialSwapKeyToLock(const CM3Snapshot& snapshot, int c1, int r1, int c2, int r2);
-    bool TrialSwapJoinsCoinHalves(const CM3Snapshot& snapshot, int c1, int r1, int c2, int r2);
-    bool TrialSwapFeedsDrop(const CM3Snapshot& snapshot, int c1, int r1, int c2, int r2);
-    bool IsStumpWaitingForColour(const CM3StandartItem* figure) const;
-    // A click on a cell for the bonus selection; (-1, -1) cancels a pending one.
-    void OnBonusClicked(int column, int row);
-    void ShowThroughWallHint();
-    void ClearTutorialHint();
-    // Tells the hint manager that a move was made.
-    void HintManagerOnMove();
+    // --- the fixed orders of the item families (items/item_family.h) ---
+    // The reaction pass of that place in the order, on a mask (flag as the pass
+    // takes it); nothing where no family takes the place.
+    void RunPass(EM3Pass pass, const CM3MatchMask& mask, bool flag = false);
+    // The passes of the order from first on (every one from the first place: a match
+    // pass), the fire told whether the player's swap made the match.
+    void RunPassesFrom(EM3Pass first, const CM3MatchMask& mask, bool swapMatched);
+    // The hooks of an accepted swap, in their order.
+    void RunSwapHooks();
+    // Every trial of the swap, all asked, on the snapshot with the two exchanged;
+    // true when any accepts it.
+    bool RunSwapTrials(const CM3Snapshot& swapped, int c1, int r1, int c2, int r2);
+    // The item a cell's description makes (the first item attribute set, in their
+    // precedence); null when it makes none.
+    std::unique_ptr<CM3Item> MakeItemFor(CM3Cell& cell);
+    // The hint manager beside the board.
+    CM3HintManager& Hints() { return *hints_; }
 
     // The item list owned by the board: Destroy appends here.
     void QueueDying(std::unique_ptr<CM3Item> item);
@@ -446,6 +432,7 @@ private:
     bool ReshuffleFigures();
 
     CM3Grid grid_;
+    std::unique_ptr<CM3HintManager> hints_;
     int blackFogMovesSeen_ = 255;
     int lastReshuffleAttempts_ = 0;
     // A reshuffle found no arrangement; no new one is tried until the board changes

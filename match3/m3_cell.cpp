@@ -6,18 +6,13 @@
 #include "framework/effects/particle_system.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
+#include "match3/m3_item_passes.h"
 
 namespace {
 constexpr int kChainReleaseIdentityStep = 10000;
-}
-
-namespace {
 constexpr double kRehitGuard = 0.05;
 constexpr int kBonusTypeRecoverable = 8;
-
-// The bonus type of a bonus item. Bonus items come with their own code; until then
-// no item on the board is a bonus, so there is no type to read.
-int BonusType(const CM3Item*) { return 0; }
+using m3_bonuses::BonusType;
 }  // namespace
 
 CM3Cell::CM3Cell(CM3& board, int cellColumn, int cellRow) : column(cellColumn), row(cellRow), board_(board) {}
@@ -102,10 +97,6 @@ void CM3Cell::ReleaseChain() {
     // The chain pieces' shard effect comes with the shard effects.
 }
 
-bool CM3Cell::HitCreature(CM3Cell*) { return false; }
-
-void CM3Cell::PressBombButton(CM3Cell*) {}
-
 void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
     if (!cell || cell->blocked) return;
     CM3* board = &cell->board_;
@@ -148,12 +139,12 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
 
     if (fromItself && kind != M3Kind_BombBombButton) {
         if (kind == M3Kind_Bonus && BonusType(cell->item.get()) != kBonusTypeRecoverable) cell->item->dying = true;
-        PressBombButton(cell);
+        m3_bombs::PressBombButton(*cell);
         board->BreakCellWalls(cell->column, cell->row);
         effects();
         return;
     }
-    if (HitCreature(cell)) return effects();
+    if (m3_creatures::HitCreature(*cell)) return effects();
     if (cell->cover) {
         cell->coverHit = true;
         return effects();
@@ -193,7 +184,7 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
         default: break;
     }
     if (cell->blocked) return;
-    PressBombButton(cell);
+    m3_bombs::PressBombButton(*cell);
     if (cell->item && !cell->locks[M3Lock_Flask]) {
         cell->item->dying = true;
         if (kind == M3Kind_Standart || kind == M3Kind_Bonus) board->BreakCellWalls(cell->column, cell->row);

@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "match3/m3_creatures.h"
+
 class CM3;
 class CM3Item;
 class CParticleSystem;
@@ -46,13 +48,6 @@ struct CM3CellDesc {
     int BottomWall = 0, BottomStones = 0, BottomBoards = 0;
     int RightWall = 0, RightStones = 0, RightBoards = 0;
     std::string Param, ToggleParam, KolbaParams, Uorder;
-};
-
-// The creature record of a cell. Creatures arrive with their own code; until then a
-// cell never holds one.
-struct CM3Creature {
-    int kind = 0;
-    bool Present() const { return false; }
 };
 
 // The lock flags of a cell, in this order.
@@ -93,10 +88,6 @@ public:
     void ReleaseChain();
     // The explosion hit; source (-1, -1) for none; quiet makes no effects.
     static void Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet);
-    // A creature in or entering the cell took the hit (creatures arrive later: false).
-    static bool HitCreature(CM3Cell* cell);
-    // Presses the cell-level bomb button (the bomb buttons arrive later: nothing).
-    static void PressBombButton(CM3Cell* cell);
     // BlackFog opacity step (only while the cell has its fog effect).
     static void UpdateParticleAlpha(CM3Cell* cell, double dt);
 

@@ -10,6 +10,8 @@
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
 #include "match3/m3_cell.h"
+#include "match3/m3_creatures.h"
+#include "match3/m3_item_passes.h"
 #include "services/sound_sample.h"
 
 namespace {
@@ -37,13 +39,6 @@ inline bool StepEffect(std::unique_ptr<CParticleSystem>& ps, double dt) { return
 
 // Moves value by step towards 0 (never past it).
 void CountDown(double& value, double step) { value = std::max(0.0, value - step); }
-
-// The bonus item a cell's pending bonus becomes. Bonus items come with their own
-// code; until then there is none and the cell is treated as having no pending bonus.
-std::unique_ptr<CM3Item> MakePendingBonus(CM3Cell&, int) { return nullptr; }
-
-// The item a dying trunk leaves in its cell; trunks come with their own code.
-std::unique_ptr<CM3Item> TakeTrunkWaitingItem(CM3Item&) { return nullptr; }
 
 bool RemovesTile(const CM3& board, const CM3StandartItem* figure, int tileNumber) {
     if (figure->colour < 0 || figure->colour >= board.level.paletteCount) return false;
@@ -98,10 +93,10 @@ void CM3Cell::Update(double dt) {
         item->dyingProgress += kDyingSpeed * dt;
         if (item->dyingProgress > 1.0) {
             const int goneKind = item->kind;
-            std::unique_ptr<CM3Item> waiting = goneKind == M3Kind_Trunk ? TakeTrunkWaitingItem(*item) : nullptr;
+            std::unique_ptr<CM3Item> waiting = goneKind == M3Kind_Trunk ? m3_trunks::TakeWaitingItem(*item) : nullptr;
             CM3Item::DestroyFrom(item);
             if (goneKind == M3Kind_Standart && pendingFigure) locks[M3Lock_Bonus] = false;
-            std::unique_ptr<CM3Item> bonus = pendingBonus ? MakePendingBonus(*this, pendingBonus) : nullptr;
+            std::unique_ptr<CM3Item> bonus = pendingBonus ? m3_bonuses::MakePendingBonus(*this, pendingBonus) : nullptr;
             if (pendingBonus) {
                 locks[M3Lock_Bonus] = false;
                 pendingBonus = 0;
@@ -133,7 +128,8 @@ void CM3Cell::Update(double dt) {
     if (blockTime > 0.0) CountDown(blockTime, dt);
     // 8. incoming item
     if (incomingItem) incomingItem->Update(dt);
-    // 9. fog cover: the fog comes with its own code.
+    // 9. fog cover
+    if (cover) m3_fog::UpdateFog(*this, dt);
     // 10. BlackFog opacity
     if (blackFogParticles) UpdateParticleAlpha(this, dt);
     // 11. explosion after a hit
@@ -231,7 +227,8 @@ void CM3Cell::Update(double dt) {
             fireFlameTime = kFlameTime;
         }
     }
-    // 17. creature: the creatures come with their own code.
+    // 17. creature
+    if (creature.Present()) m3_creatures::UpdateCreature(*this, dt);
     // 18. DisableFire marks
     if (desc.DisableFire) {
         const char* names[2] = {"particles\\disable_fire1.psi", "particles\\disable_fire2.psi"};

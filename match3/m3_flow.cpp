@@ -13,6 +13,8 @@
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
+#include "match3/m3_creatures.h"
+#include "match3/m3_item_passes.h"
 #include "services/sound_sample.h"
 #include "services/sound_system.h"
 
@@ -109,9 +111,6 @@ std::string Text(CPicturesSet* set, int id) {
 // The city is not built yet: no level completes a change, none is ahead.
 int CityChangeForLevel(int /*level*/) { return 0; }
 int CityLevelsToNextChange() { return 0; }
-// Trunks and fire sources come with their items: nothing releases, arming succeeds.
-bool AnyTrunkReleasing() { return false; }
-bool ArmFireSources() { return true; }
 
 }  // namespace
 
@@ -204,10 +203,12 @@ void CM3::Update(double dt) {
         }
     bombGroupsPresent = groupsSeen;
     // 6. Fire sources are armed once no trunk releases items.
-    if (firstFrameState == 1 && !AnyTrunkReleasing() && ArmFireSources()) firstFrameState = 2;
-    // 7. Turn rules (the creatures' fly-off effects come with the creatures).
+    if (firstFrameState == 1 && !m3_trunks::IsAnyTrunkReleasing(*this) && m3_fire::ArmFireSources(*this))
+        firstFrameState = 2;
+    // 7. Turn rules.
     ResolveMatches();
     DropItems();
+    m3_creatures::UpdateCreatureFlyEffects(*this, t);
     // 8-10. The dying list, the flights and the shards (shard effects arrive later).
     for (auto& item : dyingItems) item->Update(t);
     dyingItems.remove_if([](const std::unique_ptr<CM3Item>& item) { return item->deathFinished; });
@@ -241,7 +242,8 @@ void CM3::Update(double dt) {
     } else {
         fallPause = std::max(0.0, fallPause - t);
     }
-    // 14. The hint manager comes with its own code.
+    // 14. The hint manager.
+    hints_->Update(t);
 
     // 15. Bomb-group flashing (the bomb items that flash with it come with them).
     if (bombGroupsPresent > 0) {
@@ -345,7 +347,8 @@ void CM3::Update(double dt) {
         if (coinGoalFade >= 1.0 && hud)
             for (int id = kHudCoins; id <= kHudCoinGoalLast; ++id) hud->FadeOutElement(id, kGoalElementFade);
     }
-    // 21. The highlight clear after blasts comes with the bonuses.
+    // 21. The highlight clear after blasts.
+    m3_bonuses::ClearHighlightsAfterDelay(*this, t);
 
     // 22. Figures kept out of the initial analysis join the play at the first move.
     if (initialAnalysisHold && movesMade > 0) {
@@ -622,7 +625,7 @@ void CM3::OnMessage(int code, CPicturesSet* sender) {
             hud->StartShiftOut();
             menu = OpenDialog(kMenuFile);
         } else if (code == kHudHint) {
-            // The hint manager takes the request once it exists.
+            hints_->RequestHint();
         }
     } else if (sender == menu.get()) {
         if (code == kMenuResume || code == kMenuResume2) {

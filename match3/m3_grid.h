@@ -2,8 +2,7 @@
 // on the canvas.
 //
 // Rules:
-// - Cells are stored column-major at index column * kBoardRows + row; an empty
-//   position is a hole.
+// - Cells are stored column-major (m3_types.h); an empty position is a hole.
 // - The grid is the board's (CM3) and only the board changes it: the level start
 //   makes the cells and sets the geometry, items that make or remove a cell do it
 //   through CM3::AddCell and CM3::RemoveCell.
@@ -15,12 +14,7 @@
 #include <memory>
 
 #include "match3/m3_cell.h"
-
-constexpr int kBoardColumns = 21;
-constexpr int kBoardRows = 11;
-constexpr int kBoardCells = kBoardColumns * kBoardRows;
-
-inline int CellIndex(int column, int row) { return column * kBoardRows + row; }
+#include "match3/m3_types.h"
 
 struct CM3Grid {
     std::array<std::unique_ptr<CM3Cell>, kBoardCells> cells;

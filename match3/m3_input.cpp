@@ -6,6 +6,7 @@
 #include "game/hint.h"
 #include "game/profile_manager.h"
 #include "match3/m3.h"
+#include "match3/m3_item_passes.h"
 
 namespace {
 
@@ -64,16 +65,16 @@ void CM3::OnMouseDown(double x, double y) {
             armedColumn = c;
             armedRow = r;
             if (!IsCellSelectable(c, r)) {
-                OnBonusClicked(c, r);
+                m3_bonuses::OnBonusClicked(*this, c, r);
                 return;
             }
             selected = dragging = true;
         } else if (c == selectedColumn && r == selectedRow) {
             selected = dragging = armed = false;
-            OnBonusClicked(c, r);
+            m3_bonuses::OnBonusClicked(*this, c, r);
             return;
         } else if (!IsCellSelectable(c, r)) {
-            OnBonusClicked(c, r);
+            m3_bonuses::OnBonusClicked(*this, c, r);
             return;
         } else {
             selectedColumn = c;
@@ -82,7 +83,7 @@ void CM3::OnMouseDown(double x, double y) {
         }
     } else {
         if (!IsCellSelectable(c, r)) {
-            OnBonusClicked(c, r);
+            m3_bonuses::OnBonusClicked(*this, c, r);
             return;
         }
         selectedColumn = c;
@@ -93,7 +94,7 @@ void CM3::OnMouseDown(double x, double y) {
     dragStartY = y;
     dragColumn = c;
     dragRow = r;
-    OnBonusClicked(c, r);  // two clicks on a bonus fire it
+    m3_bonuses::OnBonusClicked(*this, c, r);  // two clicks on a bonus fire it
 }
 
 void CM3::OnMouseMove(double x, double y) {

@@ -1,37 +1,116 @@
-// The board's entry points into the item families: their reaction passes over a
-// match mask, the hooks of an accepted swap and the trials of a swap. The families
-// that own them are not on the board yet, so each does nothing or answers "no".
-#include "match3/items/standart_item.h"
-#include "match3/m3.h"
+// The item families still to come, as the board sees them until each lands in its
+// own files: no item, no effect, "none" (see m3_item_passes.h).
+#include "match3/m3_item_passes.h"
 
-void CM3::HitBoxesNextToMatch(const CM3MatchMask&) {}               // boxes
-void CM3::PressBombButtonsNextToMatch(const CM3MatchMask&) {}       // bomb buttons
-void CM3::HitLeavesNextToMatch(const CM3MatchMask&) {}              // leaves
-void CM3::ClearFogNextToMatch(const CM3MatchMask&) {}               // fog
-void CM3::SpreadFire(const CM3MatchMask&, bool) {}                  // fire sources
-void CM3::WakeCreatures(const CM3MatchMask&) {}                     // creatures
-void CM3::FireCannonsNextToMatch(const CM3MatchMask&) {}            // cannons
-void CM3::PressToggleButtonsNextToMatch(const CM3MatchMask&, bool) {}  // toggle buttons
-void CM3::HitStonesNextToMatch(const CM3MatchMask&) {}              // stones
-void CM3::OpenTrunksNextToMatch(const CM3MatchMask&) {}             // trunks
-void CM3::MarkBonusSpawns(const CM3MatchMask&) {}                   // bonuses
-void CM3::ReactCoinsToMatch(const CM3MatchMask&, bool) {}           // coins
-void CM3::ReactKeysToMatch(const CM3MatchMask&, bool) {}            // keys
-void CM3::ReactBonusesToMatch(const CM3MatchMask&, bool) {}         // bonuses
-void CM3::MoveObjectsNextToMatch(const CM3MatchMask&, bool) {}      // iron boxes (moving objects)
+#include "match3/items/m3_item.h"
 
-void CM3::ArmMovingObjects() {}       // iron boxes (moving objects)
-void CM3::CountDownBurningCells() {}  // fire sources
-void CM3::DecreaseCreatureWait() {}   // creatures
-void CM3::ClearCoinHalfFlags() {}     // coins
-void CM3::MarkRestingBonuses() {}     // bonuses
+namespace m3_coins {
+std::unique_ptr<CM3Item> MakeCoin(CM3&, CM3Cell&) { return nullptr; }
+void ReactCoinsToMatch(CM3&, const CM3MatchMask&, bool) {}
+void ClearCoinHalfFlags(CM3&) {}
+bool TrialSwapJoinsCoinHalves(CM3&, const CM3Snapshot&, int, int, int, int) { return false; }
+}  // namespace m3_coins
 
-bool CM3::TrialSwapKeyToLock(const CM3Snapshot&, int, int, int, int) { return false; }        // keys
-bool CM3::TrialSwapJoinsCoinHalves(const CM3Snapshot&, int, int, int, int) { return false; }  // coins
-bool CM3::TrialSwapFeedsDrop(const CM3Snapshot&, int, int, int, int) { return false; }        // drops
-bool CM3::IsStumpWaitingForColour(const CM3StandartItem*) const { return false; }             // stumps
+namespace m3_keys {
+std::unique_ptr<CM3Item> MakeKey(CM3&, CM3Cell&) { return nullptr; }
+void ReactKeysToMatch(CM3&, const CM3MatchMask&, bool) {}
+bool TrialSwapKeyToLock(CM3&, const CM3Snapshot&, int, int, int, int) { return false; }
+}  // namespace m3_keys
 
-void CM3::OnBonusClicked(int, int) {}  // bonuses
-void CM3::ShowThroughWallHint() {}     // tutorial bubbles
-void CM3::ClearTutorialHint() {}       // tutorial bubbles
-void CM3::HintManagerOnMove() {}       // hint manager
+namespace m3_drops {
+std::unique_ptr<CM3Item> MakeKaplja(CM3&, CM3Cell&) { return nullptr; }
+bool TrialSwapFeedsDrop(CM3&, const CM3Snapshot&, int, int, int, int) { return false; }
+}  // namespace m3_drops
+
+namespace m3_bottles {
+std::unique_ptr<CM3Item> MakeBottle(CM3&, CM3Cell&) { return nullptr; }
+}  // namespace m3_bottles
+
+namespace m3_bonuses {
+std::unique_ptr<CM3Item> MakeBonus(CM3&, CM3Cell&) { return nullptr; }
+void MarkBonusSpawns(CM3&, const CM3MatchMask&, bool) {}
+void ReactBonusesToMatch(CM3&, const CM3MatchMask&, bool) {}
+void MarkRestingBonuses(CM3&) {}
+int BonusType(const CM3Item*) { return 0; }
+bool MayFall(const CM3Item*) { return false; }
+std::unique_ptr<CM3Item> MakePendingBonus(CM3Cell&, int) { return nullptr; }
+void OnBonusClicked(CM3&, int, int) {}
+void RenderLightnings(CM3Item&) {}
+void ClearHighlightsAfterDelay(CM3&, double) {}
+}  // namespace m3_bonuses
+
+namespace m3_bombs {
+std::unique_ptr<CM3Item> MakeBombButtonItem(CM3&, CM3Cell&) { return nullptr; }
+std::unique_ptr<CM3Item> MakeBombBombButton(CM3&, CM3Cell&) { return nullptr; }
+void MakeCellBombButton(CM3&, CM3Cell&) {}
+void PressBombButtonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
+void PressBombButton(CM3Cell&) {}
+}  // namespace m3_bombs
+
+namespace m3_boxes {
+std::unique_ptr<CM3Item> MakeBox(CM3&, CM3Cell&) { return nullptr; }
+void HitBoxesNextToMatch(CM3&, const CM3MatchMask&, bool) {}
+}  // namespace m3_boxes
+
+namespace m3_stones {
+std::unique_ptr<CM3Item> MakeStone(CM3&, CM3Cell&) { return nullptr; }
+void HitStonesNextToMatch(CM3&, const CM3MatchMask&, bool) {}
+int StoneType(const CM3Item*) { return 0; }
+}  // namespace m3_stones
+
+namespace m3_leaves {
+std::unique_ptr<CM3Item> MakeLeaf(CM3&, CM3Cell&) { return nullptr; }
+void HitLeavesNextToMatch(CM3&, const CM3MatchMask&, bool) {}
+}  // namespace m3_leaves
+
+namespace m3_snow {
+std::unique_ptr<CM3Item> MakeSnow(CM3&, CM3Cell&) { return nullptr; }
+}  // namespace m3_snow
+
+namespace m3_cannons {
+std::unique_ptr<CM3Item> MakeCannon(CM3&, CM3Cell&) { return nullptr; }
+void FireCannonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
+}  // namespace m3_cannons
+
+namespace m3_fire {
+std::unique_ptr<CM3Item> MakeFireSource(CM3&, CM3Cell&) { return nullptr; }
+void SpreadFire(CM3&, const CM3MatchMask&, bool) {}
+void CountDownBurningCells(CM3&) {}
+bool ArmFireSources(CM3&) { return true; }
+}  // namespace m3_fire
+
+namespace m3_fog {
+void CreateFog(CM3&, CM3Cell&) {}
+void ClearFogNextToMatch(CM3&, const CM3MatchMask&, bool) {}
+void UpdateFog(CM3Cell&, double) {}
+void RenderFog(const CM3Cell&) {}
+}  // namespace m3_fog
+
+namespace m3_flasks {
+std::unique_ptr<CM3Item> MakeKolba(CM3&, CM3Cell&) { return nullptr; }
+}  // namespace m3_flasks
+
+namespace m3_iron_boxes {
+std::unique_ptr<CM3Item> MakeMovingObject(CM3&, CM3Cell&) { return nullptr; }
+void MoveObjectsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
+void ArmMovingObjects(CM3&) {}
+}  // namespace m3_iron_boxes
+
+namespace m3_stumps {
+std::unique_ptr<CM3Item> MakeStump(CM3&, CM3Cell&) { return nullptr; }
+bool IsStumpWaitingForColour(const CM3&, const CM3StandartItem&) { return false; }
+}  // namespace m3_stumps
+
+namespace m3_toggles {
+std::unique_ptr<CM3Item> MakeToggleButton(CM3&, CM3Cell&) { return nullptr; }
+void PressToggleButtonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
+void LinkCells(CM3&) {}
+bool IsUsedToggleButton(const CM3Item*) { return false; }
+}  // namespace m3_toggles
+
+namespace m3_trunks {
+std::unique_ptr<CM3Item> MakeTrunk(CM3&, CM3Cell&) { return nullptr; }
+void OpenTrunksNextToMatch(CM3&, const CM3MatchMask&, bool) {}
+std::unique_ptr<CM3Item> TakeWaitingItem(CM3Item&) { return nullptr; }
+bool IsAnyTrunkReleasing(const CM3&) { return false; }
+}  // namespace m3_trunks

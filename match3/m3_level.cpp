@@ -18,6 +18,7 @@
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
+#include "match3/m3_creatures.h"
 #include "platform/system.h"
 
 namespace {
@@ -78,6 +79,46 @@ int ReadPart(const char* begin, size_t length) {
     errno = 0;
     const long long v = std::strtoll(part, nullptr, 10);
     return int(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+// The value of an item attribute of a cell's description.
+int ItemAttributeValue(const CM3CellDesc& d, EM3ItemAttribute attribute) {
+    switch (attribute) {
+        case EM3ItemAttribute::Item: return d.Item || d.AnyItem;
+        case EM3ItemAttribute::Coin: return d.Coin;
+        case EM3ItemAttribute::Box: return d.Box;
+        case EM3ItemAttribute::MovingObject: return d.MovingObject;
+        case EM3ItemAttribute::ToggleButton: return d.ToggleButton;
+        case EM3ItemAttribute::Cannon: return d.Cannon;
+        case EM3ItemAttribute::Key: return d.Key;
+        case EM3ItemAttribute::Stone: return d.Stone;
+        case EM3ItemAttribute::BombButtonItem: return d.BombButtonItem;
+        case EM3ItemAttribute::Bonus: return d.Bonus;
+        case EM3ItemAttribute::Bricks: return d.Bricks;
+        case EM3ItemAttribute::Stump: return d.Stump;
+        case EM3ItemAttribute::Snow: return d.Snow;
+        case EM3ItemAttribute::Kaplja: return d.Kaplja;
+        case EM3ItemAttribute::BombBombButton: return d.BombBombButton;
+        case EM3ItemAttribute::FireSource: return d.FireSource;
+        case EM3ItemAttribute::Trunk: return d.Trunk;
+        case EM3ItemAttribute::Kolba: return d.Kolba;
+        case EM3ItemAttribute::Bottle: return d.Bottle;
+        case EM3ItemAttribute::Count: break;
+    }
+    return 0;
+}
+
+int CellExtraValue(const CM3CellDesc& d, EM3CellExtra extra) {
+    switch (extra) {
+        case EM3CellExtra::Frozen: return d.Frozen;
+        case EM3CellExtra::Fog: return d.Fog;
+        case EM3CellExtra::BlackFog: return d.BlackFog;
+        case EM3CellExtra::Zhuk: return d.Zhuk;
+        case EM3CellExtra::BombButton: return d.BombButton;
+        case EM3CellExtra::ForceTileGeneration: return d.ForceTileGeneration;
+        case EM3CellExtra::Count: break;
+    }
+    return 0;
 }
 
 // "level\NNN.xml" of a file number.
@@ -227,6 +268,8 @@ void CM3::ClearLevel() {
     throughWallHintArmed = false;
     highlightClearTimer = 0.0;
     reshuffleGaveUp_ = false;
+    m3_creatures::ClearCreatureFlyEffects(*this);
+    hints_->Reset();
 }
 
 const char* CM3::HudFileForModes() const {
@@ -327,7 +370,7 @@ bool CM3::LoadLevel(int fileNumber) {
         RefuseLevel(refusal);
         return false;
     }
-    // The hint checkpoints come with the hint manager.
+    hints_->LoadCheckpoints(fileNumber);
     return true;
 }
 
@@ -430,6 +473,18 @@ void CM3::InitLevel(int ordinal) {
     highlightClearTimer = 0;
 }
 
+std::unique_ptr<CM3Item> CM3::MakeItemFor(CM3Cell& cell) {
+    for (int a = 0; a < int(EM3ItemAttribute::Count); ++a) {
+        const auto attribute = EM3ItemAttribute(a);
+        if (!ItemAttributeValue(cell.desc, attribute)) continue;
+        // A figure is not made under a flask: the next attribute counts.
+        if (attribute == EM3ItemAttribute::Item && cell.locks[M3Lock_Flask]) continue;
+        const CM3ItemMaker make = M3ItemMakerOf(attribute);
+        return make ? make(*this, cell) : nullptr;
+    }
+    return nullptr;
+}
+
 void CM3::CreateItems() {
     busy = true;
     for (int r = 0; r < kBoardRows; ++r)
@@ -449,38 +504,20 @@ void CM3::CreateItems() {
                 cell->tileNumber = d.Tiles;
                 cell->tileFade = 1.0;
             }
-            if ((d.Item || d.AnyItem) && !cell->locks[M3Lock_Flask]) {
-                const int colour = d.Item ? d.Item - 1 : -1;
-                std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(*this, colour);
-                figure->column = figure->targetColumn = c;
-                figure->row = figure->targetRow = r;
-                figure->chained = d.Chain != 0;
-                if (d.IgnoreInitialAnalysis) {
-                    figure->skipInitialAnalysis = 1;
-                    initialAnalysisHold = true;
-                    fallPause = kIgnoreAnalysisFallPause;
-                }
-                const double x = cell->x, y = cell->y;
-                auto rnd = [](double lo, double hi) {
-                    return g_engine ? double(g_engine->Random_Float(float(lo), float(hi))) : lo;
-                };
-                const double sx = x >= kBoardCentreX ? rnd(x + 50, 1030) : rnd(-50, x - 50);
-                const double sy = y <= 380 ? rnd(-50, y - 50) : rnd(y + 50, 780);
-                figure->StartFlyIn(sx, sy, rnd(3.0, 3.5));
-                cell->item = std::move(figure);
-            }
-            // The other item attributes make items that come with their own code;
-            // until then such a cell stays empty.
-            if (d.Frozen) cell->frozen = true;
-            if (d.BlackFog) CreateCellParticles(c, r);
-            // Fog, creatures and cell bomb buttons come with their own code.
-            if (d.ForceTileGeneration && r > 0) {
-                CM3Cell* above = GetCell(c, r - 1);
-                if (above && above->item) above->item->generatorMark = true;
-            }
+            cell->item = MakeItemFor(*cell);
+            for (int e = 0; e < int(EM3CellExtra::Count); ++e)
+                if (CellExtraValue(d, EM3CellExtra(e)))
+                    if (CM3CellSetUp setUp = M3CellExtraSetUp(EM3CellExtra(e))) setUp(*this, *cell);
         }
+    for (const CM3ItemFamily& family : M3ItemFamilies())
+        if (family.afterItems) family.afterItems(*this);
     RunInitialAnalysis();
-    // The hint manager resolves its targets here once it exists.
+    hints_->ResolveTargets();
+}
+
+void CM3::HoldInitialAnalysis() {
+    initialAnalysisHold = true;
+    fallPause = kIgnoreAnalysisFallPause;
 }
 
 bool CM3::RunInitialAnalysis() {

@@ -13,6 +13,8 @@
 #include "framework/texture_region.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
+#include "match3/m3_creatures.h"
+#include "match3/m3_item_passes.h"
 
 namespace {
 
@@ -88,21 +90,6 @@ void DrawFramePiece(const CTextureRegion* piece, double x, double y, double scal
     g_engine->Gfx_RenderQuad(&q);
 }
 
-// --- calls into parts that arrive with later work: they draw nothing yet ---
-// The hint manager's markers.
-void RenderHintMarkers() {}
-// The shard effects of the board's shard list.
-void RenderShardEffects() {}
-// The creatures' fly-off effects, and a cell's creature.
-void RenderCreatureFlyEffects() {}
-void RenderCreature(CM3Cell*) {}
-// The fog cover of a cell.
-void RenderFogEffect(CM3Cell*) {}
-// A bonus item's lightnings.
-void RenderBonusLightnings(CM3Item*) {}
-// A toggle button that has been used hides its cell's blocker.
-bool IsUsedToggleButton(const CM3Item*) { return false; }
-
 }  // namespace
 
 void CM3HudPostRenderHook() {
@@ -122,7 +109,7 @@ void CM3::Render() {
     const uint32_t dim = uint32_t(a * kDimming * 255.0 + 0.5);
     if (dim > 0) DrawColorRect(0, 0, kCanvasWidth, kCanvasHeight, dim << 24);
     if (!levelLoaded) {
-        RenderHintMarkers();
+        hints_->RenderMarkers();
         return;
     }
     for (int layer = 0; layer < kLayers; ++layer) {
@@ -132,26 +119,27 @@ void CM3::Render() {
             case kLayerDyingSecond:
             case kLayerDyingBonus:
                 for (auto& item : dyingItems) {
-                    if (item->kind == M3Kind_Bonus)
-                        item->Render(kLayerDying);
-                    else if (layer != kLayerDyingBonus)
-                        item->Render(layer);
+                    // A dying bonus draws its layer 27 on each of these layers.
+                    const int drawn = item->kind == M3Kind_Bonus ? kLayerDying : layer;
+                    if ((item->kind == M3Kind_Bonus || layer != kLayerDyingBonus) && M3KindDrawsOn(item->kind, drawn))
+                        item->Render(drawn);
                 }
                 break;
             case kLayerFlights:
                 for (auto& object : flyingObjects) RenderFlyingBonus(object.get(), false);
-                RenderCreatureFlyEffects();
+                m3_creatures::RenderCreatureFlyEffects(*this);
                 break;
-            case kLayerShards: RenderShardEffects(); break;
+            case kLayerShards: break;  // the shard effects, which come with their own code
             default:
                 if (layer == kLayerFigures)
                     for (auto& item : dyingItems)
-                        if (item->kind == M3Kind_Snow) item->Render(kLayerFigures);
+                        if (item->kind == M3Kind_Snow && M3KindDrawsOn(M3Kind_Snow, kLayerFigures))
+                            item->Render(kLayerFigures);
                 for (CM3Cell* cell : Cells()) RenderCell(cell, layer);  // columns outer, rows inner
                 break;
         }
     }
-    RenderHintMarkers();
+    hints_->RenderMarkers();
 }
 
 void CM3::RenderFlyingObjectsOverHud() {
@@ -171,10 +159,14 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
     const CM3TileSet& set = boardPictures.sets[size_t((cell->column + cell->row) % 2)];
     CM3Item* item = cell->item.get();
     if (IsItemLayer(layer)) {
-        if (layer == kLayerFigures && item) item->RenderOverlay(kLayerFigures);
-        if (item) item->Render(layer);
-        if (cell->incomingItem) cell->incomingItem->Render(layer);
-        if (layer == kLayerLightnings && CM3Item::GetKind(item) == M3Kind_Bonus) RenderBonusLightnings(item);
+        // Each item is asked only on the layers its family draws on.
+        if (item && M3KindDrawsOn(item->kind, layer)) {
+            if (layer == kLayerFigures) item->RenderOverlay(kLayerFigures);
+            item->Render(layer);
+        }
+        CM3Item* incoming = cell->incomingItem.get();
+        if (incoming && M3KindDrawsOn(incoming->kind, layer)) incoming->Render(layer);
+        if (layer == kLayerLightnings && CM3Item::GetKind(item) == M3Kind_Bonus) m3_bonuses::RenderLightnings(*item);
         return;
     }
     switch (layer) {
@@ -292,9 +284,11 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             }
             break;
         }
-        case kLayerFog: RenderFogEffect(cell); break;
+        case kLayerFog:
+            if (cell->cover) m3_fog::RenderFog(*cell);
+            break;
         case kLayerCreature:
-            if (cell->creature.Present()) RenderCreature(cell);
+            if (cell->creature.Present()) m3_creatures::RenderCreature(*cell);
             break;
         case kLayerExplosions:
             if (cell->explosion)
@@ -310,7 +304,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             DrawEffect(cell->bombButtonEffects[2], a);
             DrawEffect(cell->spareEffect, a);
             DrawEffect(cell->tileParticles, a);
-            if (cell->blockingGroup < 1 || cell->blockingGroup > 3 || IsUsedToggleButton(item)) break;
+            if (cell->blockingGroup < 1 || cell->blockingGroup > 3 || m3_toggles::IsUsedToggleButton(item)) break;
             double alpha = cell->blockerFade;
             if (cell->blockerHighlight > 0)
                 alpha = cell->blocked ? cell->blockerHighlight * cell->blockerFade : 1 - cell->blockerHighlight;

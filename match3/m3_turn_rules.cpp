@@ -12,6 +12,7 @@
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
+#include "match3/m3_item_passes.h"
 #include "services/sound_sample.h"
 
 namespace {
@@ -24,17 +25,7 @@ constexpr int kStarBonus = 3;
 constexpr int kShuffleBonus = 5;
 constexpr double kGoalIndicatorY = 25.0;
 
-// The bonus type of a bonus item. Bonus items come with their own code; until then
-// no item on the board has a type.
-int BonusType(const CM3Item*) { return 0; }
-
-// A bonus item may fall (type 2 with its rest hold, neither fired nor armed); the
-// bonuses come with their own code, so none falls yet.
-bool BonusMayFall(const CM3Item*) { return false; }
-
-// The stone type of a stone item (1: the wall stone, which never falls); stones come
-// with their own code.
-int StoneType(const CM3Item*) { return 0; }
+using m3_bonuses::BonusType;
 
 bool IsKind(const CM3Cell* cell, int kind) { return CM3Cell::GetItemKind(cell) == kind; }
 
@@ -165,7 +156,7 @@ bool CM3::CanSwap(int c1, int r1, int c2, int r2) {
     throughWallHintArmed = false;
     bool byWall = false;
     const bool allowed = SwapAllowed(c1, r1, c2, r2, &byWall);
-    if (byWall && hintArmed) ShowThroughWallHint();
+    if (byWall && hintArmed) hints_->ShowThroughWallHint();
     return allowed;
 }
 
@@ -175,15 +166,29 @@ bool CM3::TrySwap(int c1, int r1, int c2, int r2) {
     std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
     bool valid = FindMatches(snap, nullptr) > 0;
     if (!valid) valid = IsKind(GetCell(c1, r1), M3Kind_Bonus) || IsKind(GetCell(c2, r2), M3Kind_Bonus);
+    return RunSwapTrials(snap, c1, r1, c2, r2) || valid;
+}
+
+bool CM3::RunSwapTrials(const CM3Snapshot& swapped, int c1, int r1, int c2, int r2) {
     // Every trial is asked: they keep their own records.
-    const bool key = TrialSwapKeyToLock(snap, c1, r1, c2, r2);
-    const bool coins = TrialSwapJoinsCoinHalves(snap, c1, r1, c2, r2);
-    const bool drop = TrialSwapFeedsDrop(snap, c1, r1, c2, r2);
-    return valid || key || coins || drop;
+    bool any = false;
+    for (int t = 0; t < int(EM3SwapTrial::Count); ++t)
+        if (const CM3SwapTrialRun trial = M3SwapTrialRun(EM3SwapTrial(t)))
+            any = trial(*this, swapped, c1, r1, c2, r2) || any;
+    return any;
+}
+
+void CM3::RunSwapHooks() {
+    for (int h = 0; h < int(EM3SwapHook::Count); ++h)
+        if (const CM3SwapHookRun hook = M3SwapHookRun(EM3SwapHook(h))) hook(*this);
+}
+
+void CM3::RunPass(EM3Pass pass, const CM3MatchMask& mask, bool flag) {
+    if (const CM3ReactionPass run = M3PassRun(pass)) run(*this, mask, flag);
 }
 
 void CM3::DoSwap(int c1, int r1, int c2, int r2) {
-    OnBonusClicked(-1, -1);
+    m3_bonuses::OnBonusClicked(*this, -1, -1);
     const bool accepted = TrySwap(c1, r1, c2, r2);
     CM3Cell* a = GetCell(c1, r1);
     CM3Cell* b = GetCell(c2, r2);
@@ -200,11 +205,7 @@ void CM3::DoSwap(int c1, int r1, int c2, int r2) {
         start(b->item.get(), c1, r1);
     }
     if (!accepted) return;
-    ArmMovingObjects();
-    CountDownBurningCells();
-    DecreaseCreatureWait();
-    ClearCoinHalfFlags();
-    MarkRestingBonuses();
+    RunSwapHooks();
     swapASet = true;
     swapAColumn = c1;
     swapARow = r1;
@@ -220,11 +221,11 @@ void CM3::DoSwap(int c1, int r1, int c2, int r2) {
     const bool starMove = isStar(b) || (isStar(a) && !IsKind(b, M3Kind_Bonus));
     if (!(movesMode && starMove && movesMade + 1 >= allowedMoves)) {
         ++movesMade;
-        HintManagerOnMove();
+        hints_->OnMove();
     }
     lastMoveCount = 0;
     quietTime = 0.0;
-    ClearTutorialHint();
+    hints_->ClearTutorialHint();
 }
 
 void CM3::ResolveMatches() {
@@ -232,17 +233,9 @@ void CM3::ResolveMatches() {
     CM3Snapshot snap;
     TakeSnapshot(&snap);
     const int n = FindMatches(snap, &mask);
-    // The passes that run on every frame, with or without a match.
-    auto everyFramePasses = [&] {
-        OpenTrunksNextToMatch(mask);
-        MarkBonusSpawns(mask);
-        ReactCoinsToMatch(mask, false);
-        ReactKeysToMatch(mask, false);
-        ReactBonusesToMatch(mask, false);
-        MoveObjectsNextToMatch(mask, false);
-    };
+    // Without a match only the passes that run on every frame.
     if (n == 0) {
-        everyFramePasses();
+        RunPassesFrom(kFirstEveryFramePass, mask, false);
         return;
     }
     matchedWindows += n;
@@ -257,7 +250,7 @@ void CM3::ResolveMatches() {
             cell->flashState = 1;
             if (item->kind == M3Kind_Standart) {
                 auto* figure = static_cast<CM3StandartItem*>(item);
-                if (IsStumpWaitingForColour(figure)) special = true;
+                if (m3_stumps::IsStumpWaitingForColour(*this, *figure)) special = true;
                 if (figure->chained) {
                     cell->ReleaseChain();
                     mask[index] = 0;
@@ -286,21 +279,16 @@ void CM3::ResolveMatches() {
                 swapBSet = false;
                 swapMatched = true;
             }
-            if (cell->bombButton) CM3Cell::PressBombButton(cell);
+            if (cell->bombButton) m3_bombs::PressBombButton(*cell);
         }
     assets.Play(special ? "collapse_to_stump" : swapMatched ? "collapse3a" : "second_collapse");
-    HitBoxesNextToMatch(mask);
-    PressBombButtonsNextToMatch(mask);
-    HitLeavesNextToMatch(mask);
-    ClearFogNextToMatch(mask);
-    UpdateBlackFog(mask, movesMade);
-    SpreadFire(mask, swapMatched);
-    WakeCreatures(mask);
-    FireCannonsNextToMatch(mask);
-    PressToggleButtonsNextToMatch(mask, false);
-    HitStonesNextToMatch(mask);
-    HitWallsNextToMatches(mask);
-    everyFramePasses();
+    RunPassesFrom(EM3Pass(0), mask, swapMatched);
+}
+
+void CM3::RunPassesFrom(EM3Pass first, const CM3MatchMask& mask, bool swapMatched) {
+    // Only the fire is told whether the player's swap made the match (its limit).
+    for (int p = int(first); p < int(EM3Pass::Count); ++p)
+        RunPass(EM3Pass(p), mask, EM3Pass(p) == EM3Pass::Fire && swapMatched);
 }
 
 void CM3::StartTileFlight(CM3Cell* cell) {
@@ -370,8 +358,8 @@ bool CM3::ItemMayFall(const CM3Item* item, int direction) const {
         case M3Kind_BombButton:
         case M3Kind_MovingObject:
         case M3Kind_Kolba: return false;
-        case M3Kind_Bonus: return BonusMayFall(item);
-        case M3Kind_Stone: return StoneType(item) != 1;
+        case M3Kind_Bonus: return m3_bonuses::MayFall(item);
+        case M3Kind_Stone: return m3_stones::StoneType(item) != 1;
         case M3Kind_Box: return direction == 0;
         case M3Kind_Kaplja: {
             if (direction != 0) return false;

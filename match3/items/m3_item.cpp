@@ -29,6 +29,13 @@ CM3Item::CM3Item(CM3& board, int itemKind) : kind(itemKind), identity(instanceCo
 
 CM3Item::~CM3Item() = default;
 
+void CM3Item::PlaceIn(const CM3Cell& cell) {
+    column = targetColumn = cell.column;
+    row = targetRow = cell.row;
+    x = cell.x;
+    y = cell.y;
+}
+
 void CM3Item::DestroyFrom(std::unique_ptr<CM3Item>& slot) {
     if (!slot) return;
     CM3Item* item = slot.get();

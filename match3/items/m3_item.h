@@ -40,6 +40,7 @@ enum EM3ItemKind : int {
 
 class CBeamSystem;
 class CM3;
+class CM3Cell;
 
 class CM3Item {
 public:
@@ -64,6 +65,8 @@ public:
     static int GetKind(const CM3Item* item) { return item ? item->kind : -1; }
     static int GetKind(const std::unique_ptr<CM3Item>& item) { return GetKind(item.get()); }
     CM3& Board() const { return board_; }
+    // The item belongs to that cell and stands at its corner.
+    void PlaceIn(const CM3Cell& cell);
     // Not swapping, not dying, not falling, countdown run out.
     bool AtRest() const { return !swapping && !dying && !falling && countdown <= 0.0; }
     // The next identity number the counter will hand out.

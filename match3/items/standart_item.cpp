@@ -76,6 +76,22 @@ void CM3StandartItem::StartTimedState() {
     shakeFrequency2 = RandomFloat(50, 70);
 }
 
+std::unique_ptr<CM3Item> m3_standart::MakeFigure(CM3& board, CM3Cell& cell) {
+    const CM3CellDesc& d = cell.desc;
+    std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(board, d.Item ? d.Item - 1 : -1);
+    figure->PlaceIn(cell);
+    figure->chained = d.Chain != 0;
+    if (d.IgnoreInitialAnalysis) {
+        figure->skipInitialAnalysis = 1;
+        board.HoldInitialAnalysis();
+    }
+    const double x = cell.x, y = cell.y;
+    const double sx = x >= kBoardCentreX ? RandomFloat(x + 50, 1030) : RandomFloat(-50, x - 50);
+    const double sy = y <= 380 ? RandomFloat(-50, y - 50) : RandomFloat(y + 50, 780);
+    figure->StartFlyIn(sx, sy, RandomFloat(3.0, 3.5));
+    return figure;
+}
+
 void CM3StandartItem::StartFlyIn(double startX, double startY, double spin) {
     flyIn = true;
     flyInProgress = 0;

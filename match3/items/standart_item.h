@@ -75,3 +75,12 @@ protected:
 private:
     void ComputeDrawnState();
 };
+
+class CM3Cell;
+
+namespace m3_standart {
+// The figure of a cell's Item (colour Item - 1) or AnyItem (a colour drawn later by
+// the initial analysis), chained by Chain, kept out of the first analysis by
+// IgnoreInitialAnalysis; it flies in from off its cell.
+std::unique_ptr<CM3Item> MakeFigure(CM3& board, CM3Cell& cell);
+}  // namespace m3_standart

@@ -399,16 +399,12 @@ TEST_F(BoardDrawingTest, ItemsAndDyingItemsDrawOnTheirLayersInOrder) {
     board->dyingItems.push_back(std::make_unique<LayerLog>(*board, M3Kind_Snow, "snow", &log));
     board->Render();
 
-    const std::set<int> itemLayers = {4, 10, 12, 13, 14, 15, 16, 17, 18, 20, 21, 22, 24, 33, 37};
-    std::vector<std::string> expected;
-    for (int layer = 0; layer < 38; ++layer) {
-        const std::string l = std::to_string(layer);
-        if (layer == 3) expected.push_back("stump 3");
-        if (layer == 14) expected.insert(expected.end(), {"snow 14", "stump overlay 14"});
-        if (itemLayers.count(layer)) expected.insert(expected.end(), {"stump " + l, "incoming " + l});
-        if (layer == 27 || layer == 32) expected.insert(expected.end(), {"figure " + l, "bonus 27", "snow " + l});
-        if (layer == 34) expected.push_back("bonus 27");
-    }
+    // Each is asked only on the layers of its family: a stump on 3, 27 and 37, a
+    // figure on 14 and 27, a bonus on 18 and 27, snow on 14; a dying bonus draws its
+    // layer 27 on each of the dying layers 27, 32 and 34, and dying snow comes first
+    // on 14.
+    const std::vector<std::string> expected = {"stump 3",   "snow 14",  "incoming 14", "figure 27",
+                                               "bonus 27",  "bonus 27", "bonus 27",    "stump 37"};
     EXPECT_EQ(log, expected);
 }
 

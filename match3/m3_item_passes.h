@@ -1,0 +1,144 @@
+// The entry points of the item families whose items are still to come, by family:
+// their makers, passes, hooks and trials (to which their rows in the table of
+// families, match3/items/item_families.cpp, point) and the few questions the board's
+// core asks of them. Until a family lands each does nothing, makes no item (the cell
+// stays empty) or answers "none"; the family then defines its entries in its own
+// files in match3/items/, and its stand-ins here go. Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "match3/m3_types.h"
+
+class CM3;
+class CM3Cell;
+class CM3Item;
+class CM3StandartItem;
+
+namespace m3_coins {
+std::unique_ptr<CM3Item> MakeCoin(CM3& board, CM3Cell& cell);
+void ReactCoinsToMatch(CM3& board, const CM3MatchMask& mask, bool skipCollection);
+void ClearCoinHalfFlags(CM3& board);
+bool TrialSwapJoinsCoinHalves(CM3& board, const CM3Snapshot& swapped, int c1, int r1, int c2, int r2);
+}  // namespace m3_coins
+
+namespace m3_keys {
+std::unique_ptr<CM3Item> MakeKey(CM3& board, CM3Cell& cell);
+void ReactKeysToMatch(CM3& board, const CM3MatchMask& mask, bool force);
+bool TrialSwapKeyToLock(CM3& board, const CM3Snapshot& swapped, int c1, int r1, int c2, int r2);
+}  // namespace m3_keys
+
+namespace m3_drops {
+std::unique_ptr<CM3Item> MakeKaplja(CM3& board, CM3Cell& cell);
+bool TrialSwapFeedsDrop(CM3& board, const CM3Snapshot& swapped, int c1, int r1, int c2, int r2);
+}  // namespace m3_drops
+
+namespace m3_bottles {
+std::unique_ptr<CM3Item> MakeBottle(CM3& board, CM3Cell& cell);
+}  // namespace m3_bottles
+
+namespace m3_bonuses {
+std::unique_ptr<CM3Item> MakeBonus(CM3& board, CM3Cell& cell);
+void MarkBonusSpawns(CM3& board, const CM3MatchMask& mask, bool);
+void ReactBonusesToMatch(CM3& board, const CM3MatchMask& mask, bool forced);
+void MarkRestingBonuses(CM3& board);
+// The bonus type of a bonus item (0 for anything else).
+int BonusType(const CM3Item* item);
+// A bonus item may fall: type 2 with its rest hold, neither fired nor armed.
+bool MayFall(const CM3Item* item);
+// The bonus that a cell's pending bonus of that type becomes; null for none.
+std::unique_ptr<CM3Item> MakePendingBonus(CM3Cell& cell, int type);
+// A click on a cell for the bonus selection; (-1, -1) cancels a pending one.
+void OnBonusClicked(CM3& board, int column, int row);
+// A bonus item's lightnings, drawn with its cell on layer 37.
+void RenderLightnings(CM3Item& item);
+// The clear of the highlights after the blasts and flights (frame update).
+void ClearHighlightsAfterDelay(CM3& board, double dt);
+}  // namespace m3_bonuses
+
+namespace m3_bombs {
+std::unique_ptr<CM3Item> MakeBombButtonItem(CM3& board, CM3Cell& cell);
+std::unique_ptr<CM3Item> MakeBombBombButton(CM3& board, CM3Cell& cell);
+// The cell-level bomb button of the BombButton attribute.
+void MakeCellBombButton(CM3& board, CM3Cell& cell);
+void PressBombButtonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
+// Presses the cell's own bomb button (a match or a hit on it).
+void PressBombButton(CM3Cell& cell);
+}  // namespace m3_bombs
+
+namespace m3_boxes {
+std::unique_ptr<CM3Item> MakeBox(CM3& board, CM3Cell& cell);
+void HitBoxesNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
+}  // namespace m3_boxes
+
+namespace m3_stones {
+std::unique_ptr<CM3Item> MakeStone(CM3& board, CM3Cell& cell);
+void HitStonesNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
+// The stone type of a stone item (1, the wall stone, never falls); 0 for another.
+int StoneType(const CM3Item* item);
+}  // namespace m3_stones
+
+namespace m3_leaves {
+std::unique_ptr<CM3Item> MakeLeaf(CM3& board, CM3Cell& cell);
+void HitLeavesNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
+}  // namespace m3_leaves
+
+namespace m3_snow {
+std::unique_ptr<CM3Item> MakeSnow(CM3& board, CM3Cell& cell);
+}  // namespace m3_snow
+
+namespace m3_cannons {
+std::unique_ptr<CM3Item> MakeCannon(CM3& board, CM3Cell& cell);
+void FireCannonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
+}  // namespace m3_cannons
+
+namespace m3_fire {
+std::unique_ptr<CM3Item> MakeFireSource(CM3& board, CM3Cell& cell);
+void SpreadFire(CM3& board, const CM3MatchMask& mask, bool limit);
+void CountDownBurningCells(CM3& board);
+// Arms the fire sources; false while it cannot yet.
+bool ArmFireSources(CM3& board);
+}  // namespace m3_fire
+
+namespace m3_fog {
+// The fog cover of the Fog attribute.
+void CreateFog(CM3& board, CM3Cell& cell);
+void ClearFogNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
+// The cover's frame step and its drawing (layer 28).
+void UpdateFog(CM3Cell& cell, double dt);
+void RenderFog(const CM3Cell& cell);
+}  // namespace m3_fog
+
+namespace m3_flasks {
+std::unique_ptr<CM3Item> MakeKolba(CM3& board, CM3Cell& cell);
+}  // namespace m3_flasks
+
+namespace m3_iron_boxes {
+std::unique_ptr<CM3Item> MakeMovingObject(CM3& board, CM3Cell& cell);
+void MoveObjectsNextToMatch(CM3& board, const CM3MatchMask& mask, bool onlyMasked);
+void ArmMovingObjects(CM3& board);
+}  // namespace m3_iron_boxes
+
+namespace m3_stumps {
+std::unique_ptr<CM3Item> MakeStump(CM3& board, CM3Cell& cell);
+// Some active stump on the board waits for figures of this one's colour.
+bool IsStumpWaitingForColour(const CM3& board, const CM3StandartItem& figure);
+}  // namespace m3_stumps
+
+namespace m3_toggles {
+std::unique_ptr<CM3Item> MakeToggleButton(CM3& board, CM3Cell& cell);
+void PressToggleButtonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool ignoreLocks);
+// Every toggle button links the cells it controls (after the level's items).
+void LinkCells(CM3& board);
+// A toggle button that has been used hides its cell's blocker.
+bool IsUsedToggleButton(const CM3Item* item);
+}  // namespace m3_toggles
+
+namespace m3_trunks {
+std::unique_ptr<CM3Item> MakeTrunk(CM3& board, CM3Cell& cell);
+void OpenTrunksNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
+// The item a dying trunk leaves in its cell; null for none.
+std::unique_ptr<CM3Item> TakeWaitingItem(CM3Item& trunk);
+// Some trunk on the board is releasing items.
+bool IsAnyTrunkReleasing(const CM3& board);
+}  // namespace m3_trunks

@@ -1,0 +1,20 @@
+// The board's positions and the per-cell arrays every part of the board shares.
+//
+// Cells are (column 0..20, row 0..10) with row 0 on top; every per-cell array uses
+// the index column * kBoardRows + row.
+#pragma once
+
+#include <array>
+
+constexpr int kBoardColumns = 21;
+constexpr int kBoardRows = 11;
+constexpr int kBoardCells = kBoardColumns * kBoardRows;
+
+inline int CellIndex(int column, int row) { return column * kBoardRows + row; }
+
+class CM3Item;
+// One byte a cell, set where the cell was matched (or hit) in the current pass.
+using CM3MatchMask = std::array<unsigned char, kBoardCells>;
+// The items at rest in the cells (null for a hole or an empty cell), for trials and
+// searches that must not touch the cells.
+using CM3Snapshot = std::array<CM3Item*, kBoardCells>;
