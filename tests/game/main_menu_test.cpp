@@ -229,13 +229,13 @@ TEST_F(MenuRun, TheMenuSlidesOutAfterFifteenIdleSecondsAndBackOnTheNextMouseMove
     EXPECT_TRUE(ambient == 1 || ambient == 2) << "the first ambient sound differs from index 0: " << ambient;
 }
 
-// The screens' reports, sent as the games will send them. The mini-games are not built
-// yet, so a finished one leaves no result flags: it counts as neither won nor skipped.
+// The screens' reports, sent as the games send them. No game runs when they are sent,
+// so a finished one leaves no result flags: it counts as neither won nor skipped.
 TEST_F(MenuRun, EveryScreenReportReachesItsHandler) {
     struct Case {
         int code;
         int levelAfter;   // the profile's level after the report (from 2)
-        bool starts;      // the report starts the next game (the match-3 level of the row)
+        bool starts;      // the report starts the next game (the game of the row)
         int initStatus;   // the profile's intro status afterwards (from 1)
     };
     const std::vector<Case> cases = {
@@ -258,8 +258,11 @@ TEST_F(MenuRun, EveryScreenReportReachesItsHandler) {
             pm.Active()->level = 2;
             pm.Active()->InitStatus = 1;
             g_mainMenu->OnMessage(c.code, nullptr);
-            got.push_back({c.code, pm.GetLevel(), g_mainMenu->Board() != nullptr, pm.GetInitStatus()});
-            // A started board is ended unplayed, which starts nothing.
+            got.push_back({c.code, pm.GetLevel(), g_mainMenu->Board() || g_mainMenu->MiniGame(),
+                           pm.GetInitStatus()});
+            // A started mini-game is ended unplayed, which starts the row after it; a
+            // started board is ended unplayed, which starts nothing.
+            if (g_mainMenu->MiniGame()) g_mainMenu->OnMessage(CMainMenu::kSolitaireOver, nullptr);
             if (g_mainMenu->Board()) g_mainMenu->OnMessage(CMainMenu::kMatch3Over, nullptr);
             boxes += platform::testing::MessageBoxes().size();  // checked below
         });

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "tools/content/card_pictures.h"
 #include "tools/content/font_maker.h"
 #include "tools/content/pictures.h"
 
@@ -318,6 +319,29 @@ Image HelpPicture(int page) {
     return img;
 }
 
+// The solitaire's help picture: a free 9 lying on a covered 7 goes onto the open 10.
+bool DrawSolitaireHelp(const PictureContext& context, Image* image, std::string* error) {
+    Image& img = *image;
+    img = Image(360, 240, 0);
+    img.FillRoundRect(0, 0, 360, 240, 16, kNightBlue);
+    struct Placed {
+        int suit, rank;
+        bool covered;
+        int x, y;
+    };
+    const Placed cards[] = {{1, 5, true, 22, 18}, {3, 7, false, 62, 62}, {2, 8, false, 238, 62}};
+    for (const Placed& p : cards) {
+        Image card;
+        if (!DrawCard(context, p.suit, p.rank, p.covered, &card, error)) return false;
+        img.DrawShadowOf(card, p.x + 3, p.y + 5, 3, 0x70000000);
+        img.Draw(card, p.x, p.y);
+    }
+    // The move: an amber arrow from the 9 to the open card.
+    img.StrokePolygon({{170, 120}, {218, 128}}, 5, kLampAmber);
+    img.FillPolygon({{232, 130}, {214, 140}, {218, 118}}, kLampAmber);
+    return true;
+}
+
 }  // namespace
 
 const std::vector<PictureRecipe>& DialogPictureRecipes() {
@@ -387,13 +411,23 @@ const std::vector<PictureRecipe>& DialogPictureRecipes() {
             {"dialogs\\coin_big.png", CoinRecipe(64)},
             {"dialogs\\progress_frame.png", WellRecipe(500, 36)},
             {"dialogs\\progress_bar.png", BarRecipe(488, 24, 0xFF6FBF73)},
+            // The solitaire's buttons.
+            {"dialogs\\sol_aside.png", ButtonRecipe(150, 56, kLampAmber, "Put aside")},
+            {"dialogs\\sol_aside_glow.png", GlowRecipe(150, 56)},
+            {"dialogs\\sol_undo.png", ButtonRecipe(150, 56, kDuskViolet, "Undo")},
+            {"dialogs\\sol_undo_off.png", ButtonRecipe(150, 56, kDuskViolet, "Undo", 0.5)},
+            {"dialogs\\sol_skip.png", ButtonRecipe(110, 44, kStoneGrey, "Skip")},
+            {"dialogs\\panel_bubble.png", PanelRecipe(460, 150)},
+            {"dialogs\\arrow_down.png", DownArrowRecipe(48, 40, 1.0)},
             {"helps\\help_back.png", PanelRecipe(1000, 640)},
             {"helps\\btn_prev.png", ArrowRecipe(64, 64, true, false, 1.0)},
             {"helps\\btn_next.png", ArrowRecipe(64, 64, false, false, 1.0)},
             {"helps\\btn_close.png", ButtonRecipe(150, 56, kStoneGrey, "Close")},
             {"helps\\title_slot.png", PanelRecipe(144, 144)},
         };
+        r.push_back({"helps\\page09.png", DrawSolitaireHelp});
         for (int page = 1; page <= 10; ++page) {
+            if (page == 9) continue;
             char name[32];
             std::snprintf(name, sizeof name, "helps\\page%02d.png", page);
             r.push_back({name, [page](const PictureContext&, Image* image, std::string*) {

@@ -169,6 +169,31 @@ bool MakeBitmapFace(const FaceRecipe& recipe, BitmapFace* out, std::string* erro
     return true;
 }
 
+// The code points of a UTF-8 text; a byte that starts no valid sequence stands for
+// itself.
+static std::vector<uint32_t> CodePoints(const std::string& text) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        const int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+        uint32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        bool ok = true;
+        for (int k = 1; ok && k <= extra; ++k) {
+            if (i + size_t(k) >= text.size() || (static_cast<unsigned char>(text[i + size_t(k)]) & 0xC0) != 0x80)
+                ok = false;
+            else c = c << 6 | (static_cast<unsigned char>(text[i + size_t(k)]) & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += size_t(extra) + 1;
+    }
+    return out;
+}
+
 bool DrawTextLine(Image* image, const std::string& fontFile, int pixelSize, const std::string& text, double centreX,
                   double baselineY, uint32_t color, int tracking, std::string* error) {
     Library library;
@@ -182,7 +207,7 @@ bool DrawTextLine(Image* image, const std::string& fontFile, int pixelSize, cons
     int width = 0;
     for (int pass = 0; pass < 2; ++pass) {
         int pen = pass == 0 ? 0 : int(std::lround(centreX - width / 2.0));
-        for (unsigned char c : text) {
+        for (const uint32_t c : CodePoints(text)) {
             if (FT_Load_Char(face.face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL)) continue;
             const FT_GlyphSlot g = face.face->glyph;
             if (pass == 1) {

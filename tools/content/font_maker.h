@@ -48,9 +48,9 @@ constexpr int kFirstGlyphCode = 33;
 // glyphs do not fit a 2048-pixel texture.
 bool MakeBitmapFace(const FaceRecipe& recipe, BitmapFace* face, std::string* error);
 
-// Draws a line of text with the font straight into a picture (for logos), centred
-// on centreX with its baseline at baselineY, each letter followed by tracking extra
-// pixels. False with a message when the font cannot be opened.
+// Draws a line of UTF-8 text with the font straight into a picture (for logos and
+// the card signs), centred on centreX with its baseline at baselineY, each letter
+// followed by tracking extra pixels. False with a message when the font cannot be opened.
 bool DrawTextLine(Image* image, const std::string& fontFile, int pixelSize, const std::string& text, double centreX,
                   double baselineY, uint32_t color, int tracking, std::string* error);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/content/board_pictures.h"
+#include "tools/content/card_pictures.h"
 #include "tools/content/font_maker.h"
 #include "tools/content/sound_maker.h"
 
@@ -285,6 +286,8 @@ const std::vector<PictureRecipe>& PictureRecipes() {
         all.insert(all.end(), board.begin(), board.end());
         const auto& items = ItemPictureRecipes();
         all.insert(all.end(), items.begin(), items.end());
+        const auto& cards = CardPictureRecipes();
+        all.insert(all.end(), cards.begin(), cards.end());
         return all;
     }();
     return recipes;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data_archive.h"
 #include "framework/crt_random.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
@@ -21,6 +22,7 @@
 #include "platform/system.h"
 #include "services/sound_system.h"
 #include "tests/services/sound_recorder.h"
+#include "tests/support/content_check.h"
 #include "tests/support/random_kiln.h"
 #include "tools/sound/ogg_encode.h"
 
@@ -210,6 +212,18 @@ public:
     }
 
     void SetLayout(const std::string& xml) { kiln.AddFile(CSolitaire::kLayoutFile, xml); }
+    // Copies files of the built sample content (data.bin beside the built program)
+    // into the fake engine; false for a name the content lacks.
+    bool UseBuiltFile(const std::string& name) {
+        CDataArchive archive;
+        if (!archive.OpenFile(testsupport::BuiltProgramFolder() + "data.bin")) return false;
+        uint32_t size = 0;
+        void* bytes = archive.Read(name.c_str(), &size);
+        if (!bytes) return false;
+        kiln.AddFile(name, std::string(static_cast<const char*>(bytes), size));
+        std::free(bytes);
+        return true;
+    }
     void SetHints(bool on) { g_profileManager->SetHintsEnabled(on); }
 
     CSolitaire& Start(int level) {
