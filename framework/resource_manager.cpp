@@ -109,28 +109,36 @@ CResourceManager::Bytes* CResourceManager::GetBytes(const char* name, bool noLoa
     return &bytes_.Append(std::move(entry))->bytes;
 }
 
-char* CResourceManager::LoadTextFile(const char* name) {
+char* CResourceManager::LoadTextFile(const char* name, uint32_t* size) {
     if (!name || !g_engine) return nullptr;
-    uint32_t size = 0;
-    void* data = g_engine->Resource_Load(name, &size);
+    uint32_t length = 0;
+    void* data = g_engine->Resource_Load(name, &length);
     if (!data) return nullptr;
-    char* text = static_cast<char*>(std::malloc(size_t(size) + 1));
+    char* text = static_cast<char*>(std::malloc(size_t(length) + 1));
     if (text) {
-        if (size) std::memcpy(text, data, size);
-        text[size] = '\0';
+        if (length) std::memcpy(text, data, length);
+        text[length] = '\0';
+        if (size) *size = length;
     }
     g_engine->Resource_Free(data);
     return text;
 }
 
+XmlRead CResourceManager::LoadXmlFile(const char* name, TiXmlDocument* doc, TiXmlEncoding encoding) {
+    doc->Clear();
+    if (!name || !g_engine) return XmlRead::Missing;
+    uint32_t size = 0;
+    void* data = g_engine->Resource_Load(name, &size);
+    if (!data) return XmlRead::Missing;
+    const XmlRead read = ParseXml(doc, static_cast<const char*>(data), size, encoding);
+    g_engine->Resource_Free(data);
+    return read;
+}
+
 bool CResourceManager::LoadTexPack(const char* name) {
     if (!name || !g_engine) return false;
-    char* text = LoadTextFile(name);
-    if (!text) return false;
     TiXmlDocument doc;
-    doc.Parse(text);
-    std::free(text);
-    if (doc.Error()) return false;
+    if (LoadXmlFile(name, &doc, TIXML_DEFAULT_ENCODING) != XmlRead::Whole) return false;
     const TiXmlElement* pack = doc.FirstChildElement("texpack");
     const char* file = pack ? pack->Attribute("file") : nullptr;
     if (!file) return false;

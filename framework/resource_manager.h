@@ -28,6 +28,7 @@
 #include "framework/effects/particle_system.h"
 #include "framework/scene2d.h"
 #include "framework/texture_region.h"
+#include "framework/xml_document.h"
 
 // How a list compares names: the texture, bytes, scene and effect lists ignore ASCII
 // case (as _stricmp does); the font list compares whole names byte for byte.
@@ -101,9 +102,14 @@ public:
     bool LoadTexPack(const char* name);
 
     // The whole resource as a NUL-terminated copy from malloc (the caller frees it
-    // with free), or null. Needs only the engine, not a manager instance: the string
-    // table reads its file before the manager exists.
-    static char* LoadTextFile(const char* name);
+    // with free), or null; its size without the terminator is stored when asked.
+    // Needs only the engine, not a manager instance: the string table reads its file
+    // before the manager exists.
+    static char* LoadTextFile(const char* name, uint32_t* size = nullptr);
+    // The whole resource parsed into doc through ParseXml (its limits and its tell of
+    // a text read only in part); Missing when it cannot be loaded. Needs only the
+    // engine.
+    static XmlRead LoadXmlFile(const char* name, TiXmlDocument* doc, TiXmlEncoding encoding);
 
     // The font of that exact name (bytes and case), or null. Fonts are made only by
     // LoadFonts.

@@ -22,12 +22,8 @@ CBitmapFont* CResourceManager::FindFont(const char* name) const {
 bool CResourceManager::LoadFonts() {
     double sx, sy;
     GetScreenScale(&sx, &sy);
-    char* text = LoadTextFile(kFontList);
-    if (!text) return false;
     TiXmlDocument doc;
-    doc.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
-    std::free(text);
-    if (doc.Error()) return false;
+    if (LoadXmlFile(kFontList, &doc, TIXML_DEFAULT_ENCODING) != XmlRead::Whole) return false;
 
     // The file has no enclosing root: its top-level elements are the fonts.
     for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {

@@ -125,9 +125,10 @@ void CHouse::Load(CMessage* owner) {
     buildTimer_ = 0;
     changes_ = {};
     changeCount_ = 0;
-    char* text = CResourceManager::LoadTextFile(kChangesFile);
+    uint32_t size = 0;
+    char* text = CResourceManager::LoadTextFile(kChangesFile, &size);
     if (!text) return;  // no changes: no level has a building, nothing animates
-    LoadChanges(text);
+    LoadChanges(std::string_view(text, size));
     std::free(text);
     pending_ = 0;
     buildTimer_ = 0;
@@ -177,14 +178,16 @@ void CHouse::ShowProblems() {
     problems_.clear();
 }
 
-void CHouse::LoadChanges(const char* text) {
+void CHouse::LoadChanges(std::string_view text) {
     changes_ = {};
     changeCount_ = 0;
     TiXmlDocument doc;
-    doc.Parse(text, nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error()) {
-        Problem(std::string("it cannot be read (") + doc.ErrorDesc() + ", line " + std::to_string(doc.ErrorRow()) +
-                "); the town has no changes");
+    const XmlRead read = ParseXml(&doc, text.data(), text.size(), TIXML_ENCODING_LEGACY);
+    if (read != XmlRead::Whole) {
+        Problem(read == XmlRead::Broken
+                    ? std::string("it cannot be read (") + doc.ErrorDesc() + ", line " + std::to_string(doc.ErrorRow()) +
+                          "); the town has no changes"
+                    : std::string("it cannot be read whole; the town has no changes"));
         ShowProblems();
         return;
     }

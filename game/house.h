@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/pictures/message.h"
@@ -111,7 +112,7 @@ public:
     void Load(CMessage* owner);
     // Reads the changes from a changes.xml text (as Load does after reading the file);
     // problems go to the file's one error box.
-    void LoadChanges(const char* text);
+    void LoadChanges(std::string_view text);
     // Shows every part as the active profile's level says: a change is built once its
     // level lies behind the player (all of them for a profile that completed the game).
     void UpdateStage();

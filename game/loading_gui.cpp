@@ -99,11 +99,10 @@ bool CLoadingScreenWidget::Init() {
     current_ = nullptr;
     total_ = 1;
     counted_ = 0;
-    std::unique_ptr<char, decltype(&std::free)> text(CResourceManager::LoadTextFile(kListFile), &std::free);
-    if (text) {
-        list_->Parse(text.get(), nullptr, TIXML_DEFAULT_ENCODING);
-        // A list that does not parse as a whole still offers what was read before
-        // the fault.
+    // A list that does not parse as a whole still offers what was read before the
+    // fault; one too deep or too wide to parse offers nothing.
+    const XmlRead read = CResourceManager::LoadXmlFile(kListFile, list_.get(), TIXML_DEFAULT_ENCODING);
+    if (read != XmlRead::Missing && read != XmlRead::Refused) {
         current_ = list_->FirstChildElement();
         if (const TiXmlElement* total = list_->FirstChildElement("total")) total->QueryIntAttribute("val", &total_);
     }
@@ -158,7 +157,7 @@ void CLoadingScreenWidget::Update(float dt, bool) {
             if (std::strcmp(entry.Value(), "total") != 0) {
                 int value = 1;
                 entry.QueryIntAttribute("val", &value);
-                counted_ += value;
+                counted_ += int64_t(value);
                 // A total of 0 or less gives no scale: the bar is full once anything
                 // is counted.
                 progress_ = total_ > 0 ? std::clamp(double(counted_) / total_, 0.0, 1.0) : 1.0;

@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "framework/widgets/gui_command_sink.h"
@@ -71,7 +72,7 @@ public:
     bool IsDone() const { return done_; }
     double GetProgress() const { return progress_; }
     int GetTotal() const { return total_; }
-    int GetCounted() const { return counted_; }
+    int64_t GetCounted() const { return counted_; }
     // The entries taken from the list so far, "total" included.
     int GetEntriesRead() const { return entriesRead_; }
     CPicturesSet* GetScreen() const { return screen_; }
@@ -83,7 +84,7 @@ private:
     bool done_ = false;
     double progress_ = 0;
     int total_ = 1;
-    int counted_ = 0;
+    int64_t counted_ = 0;  // a sum of int values: never overflows
     int entriesRead_ = 0;
     std::unique_ptr<TiXmlDocument> list_;
     const TiXmlElement* current_ = nullptr;

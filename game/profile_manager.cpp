@@ -229,12 +229,8 @@ void CProfileManager::Load() {
 void CProfileManager::LoadLevelList() {
     rowCount_ = 0;
     rows_.fill(CLevelEntry{});
-    char* text = CResourceManager::LoadTextFile(kLevelListFile);
-    if (!text) return;
     TiXmlDocument doc;
-    doc.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
-    std::free(text);
-    if (doc.Error()) return;
+    if (CResourceManager::LoadXmlFile(kLevelListFile, &doc, TIXML_DEFAULT_ENCODING) != XmlRead::Whole) return;
 
     struct MiniGameName {
         const char* element;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -21,34 +22,25 @@ std::string_view Trim(std::string_view s) {
 }
 
 struct IniText {
-    std::vector<std::string> lines;  // without their line ends
-    bool crlf = false;               // the file ends its lines with CR LF
-    bool exists = false;
+    const std::vector<std::string>& lines;
 };
 
-IniText ReadLines(const std::string& path) {
-    IniText text;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return text;
-    text.exists = true;
-    std::string all;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) all.append(buf, n);
-    std::fclose(f);
+void SplitLines(const char* data, size_t size, std::vector<std::string>* lines, bool* crlf) {
+    lines->clear();
+    *crlf = false;
+    const std::string_view all(data, size);
     size_t start = 0;
     while (start < all.size()) {
         size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        std::string line = all.substr(start, end - start);
+        if (end == std::string_view::npos) end = all.size();
+        std::string line(all.substr(start, end - start));
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
-            text.crlf = true;
+            *crlf = true;
         }
-        text.lines.push_back(std::move(line));
+        lines->push_back(std::move(line));
         start = end + 1;
     }
-    return text;
 }
 
 // The section name of a header line, or false when the line is no header.
@@ -108,29 +100,23 @@ size_t FindKey(const IniText& text, const SectionSpan& span, const char* key, st
     return std::string::npos;
 }
 
-bool WriteLines(const IniText& text, const std::string& path) {
-    const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    const char* end = text.crlf ? "\r\n" : "\n";
-    bool ok = true;
-    for (const std::string& line : text.lines) {
-        ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-        ok = ok && std::fputs(end, f) >= 0;
-    }
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
-}
-
 }  // namespace
 
-std::string GetPrivateProfileString(const char* section, const char* key, const char* def,
-                                    const std::string& path) {
+bool IniFile::Load(const std::string& path, uint32_t maxBytes) {
+    lines_.clear();
+    crlf_ = false;
+    uint32_t size = 0;
+    char* data = static_cast<char*>(ReadWholeFile(path, &size, nullptr, maxBytes));
+    if (!data) return false;
+    SplitLines(data, size, &lines_, &crlf_);
+    std::free(data);
+    return true;
+}
+
+std::string IniFile::Get(const char* section, const char* key, const char* def) const {
     const std::string fallback = def ? def : "";
     if (!section || !key) return fallback;
-    const IniText text = ReadLines(path);
+    const IniText text{lines_};
     const SectionSpan span = FindSection(text, section);
     if (!span.found) return fallback;
     std::string_view value;
@@ -140,10 +126,10 @@ std::string GetPrivateProfileString(const char* section, const char* key, const 
     return std::string(value);
 }
 
-int GetPrivateProfileInt(const char* section, const char* key, int def, const std::string& path) {
+int IniFile::GetInt(const char* section, const char* key, int def) const {
     // A marker no written value can hold tells "missing" from "present".
     static const char kMissing[] = "\x01missing\x01";
-    const std::string text = GetPrivateProfileString(section, key, kMissing, path);
+    const std::string text = Get(section, key, kMissing);
     if (text == kMissing) return def;
     errno = 0;
     char* end = nullptr;
@@ -154,40 +140,76 @@ int GetPrivateProfileInt(const char* section, const char* key, int def, const st
     return int(v);
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const std::string& path) {
-    if (!section) return false;
-    IniText text = ReadLines(path);
-    SectionSpan span = FindSection(text, section);
+void IniFile::Set(const char* section, const char* key, const char* value) {
+    if (!section) return;
+    const IniText text{lines_};
+    const SectionSpan span = FindSection(text, section);
     if (!key) {
-        if (!span.found) return true;
-        text.lines.erase(text.lines.begin() + long(span.header), text.lines.begin() + long(span.end));
-        return WriteLines(text, path);
+        if (span.found) lines_.erase(lines_.begin() + long(span.header), lines_.begin() + long(span.end));
+        return;
     }
     const std::string pair = std::string(key) + "=" + (value ? value : "");
     if (!span.found) {
-        if (!value) return true;
-        text.lines.push_back("[" + std::string(section) + "]");
-        text.lines.push_back(pair);
-        return WriteLines(text, path);
+        if (!value) return;
+        lines_.push_back("[" + std::string(section) + "]");
+        lines_.push_back(pair);
+        return;
     }
     const size_t line = FindKey(text, span, key, nullptr);
     if (line != std::string::npos) {
         if (value) {
             // The key keeps the spelling it was written with.
             std::string_view k, v;
-            PairOf(text.lines[line], &k, &v);
-            text.lines[line] = std::string(k) + "=" + value;
-        } else text.lines.erase(text.lines.begin() + long(line));
-        return WriteLines(text, path);
+            PairOf(lines_[line], &k, &v);
+            lines_[line] = std::string(k) + "=" + value;
+        } else {
+            lines_.erase(lines_.begin() + long(line));
+        }
+        return;
     }
-    if (!value) return true;
+    if (!value) return;
     // After the section's last non-blank line, so that a blank line before the next
     // section stays where it is.
     size_t at = span.end;
-    while (at > span.header + 1 && Trim(text.lines[at - 1]).empty()) --at;
-    text.lines.insert(text.lines.begin() + long(at), pair);
-    return WriteLines(text, path);
+    while (at > span.header + 1 && Trim(lines_[at - 1]).empty()) --at;
+    lines_.insert(lines_.begin() + long(at), pair);
+}
+
+std::string IniFile::Text() const {
+    const char* end = crlf_ ? "\r\n" : "\n";
+    std::string out;
+    for (const std::string& line : lines_) out += line + end;
+    return out;
+}
+
+bool IniFile::Save(const std::string& path) const {
+    const std::string text = Text();
+    return ReplaceFile(path, text.data(), text.size());
+}
+
+std::string GetPrivateProfileString(const char* section, const char* key, const char* def,
+                                    const std::string& path) {
+    IniFile file;
+    file.Load(path);
+    return file.Get(section, key, def);
+}
+
+int GetPrivateProfileInt(const char* section, const char* key, int def, const std::string& path) {
+    IniFile file;
+    file.Load(path);
+    return file.GetInt(section, key, def);
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const std::string& path) {
+    if (!section) return false;
+    IniFile file;
+    file.Load(path);
+    const std::string before = file.Text();
+    file.Set(section, key, value);
+    // Nothing to remove changes nothing, and needs no file.
+    if (file.Text() == before && !value) return true;
+    return file.Save(path);
 }
 
 }  // namespace platform

@@ -43,7 +43,10 @@ bool ReplaceFile(const std::string& path, const void* data, size_t size) {
     using testing::ReplaceStep;
     const std::string fresh = path + ".new";
     if (StopsAt(ReplaceStep::Create)) return false;
-    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Whatever a crash left at the new file's name goes first; the file is then made
+    // new, so that nothing in its place (a FIFO, a link) is opened or followed.
+    unlink(fresh.c_str());
+    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const char* bytes = static_cast<const char*>(data);
     const size_t half = size / 2;

@@ -34,18 +34,6 @@ const std::vector<SiblingTitle> kSiblingTitles = {};
 
 int ClampVolume(int percent) { return std::clamp(percent, kMinVolume, kMaxVolume); }
 
-// Copies a file; false when it cannot be read or written.
-bool CopyFile(const std::string& from, const std::string& to) {
-    uint32_t size = 0;
-    void* data = platform::ReadWholeFile(from, &size);
-    if (!data) return false;
-    FILE* f = std::fopen(to.c_str(), "wb");
-    bool ok = f && std::fwrite(data, 1, size, f) == size;
-    if (f && std::fclose(f) != 0) ok = false;
-    std::free(data);
-    return ok;
-}
-
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -67,16 +55,18 @@ bool CGameSettings::Init() {
 void CGameSettings::MakePath() { path_ = GameUserFilePath(kSettingsFile); }
 
 int CGameSettings::ReadInt(const char* section, const char* key, int def) const {
-    return platform::GetPrivateProfileInt(section, key, def, path_);
+    return file_.GetInt(section, key, def);
 }
 
-bool CGameSettings::WriteInt(const std::string& path, const char* section, const char* key, int value) const {
+void CGameSettings::WriteInt(const char* section, const char* key, int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    return platform::WritePrivateProfileString(section, key, text, path);
+    file_.Set(section, key, text);
 }
 
 bool CGameSettings::Load() {
+    // Each key used to read the file again; a huge one then held the start up.
+    file_.Load(path_, kMaxSettingsBytes);
     soundVol_ = ClampVolume(ReadInt(kAudio, "SoundVol", kDefaultSoundVol));
     musicVol_ = ClampVolume(ReadInt(kAudio, "MusicVol", kDefaultMusicVol));
     // The canvas size is fixed: the stored mode is written, never read.
@@ -90,27 +80,14 @@ bool CGameSettings::Load() {
 
 bool CGameSettings::Save() {
     if (path_.empty()) return false;
-    // The keys are written into a new file that starts as a copy of the old one (so
-    // that lines of other writers survive), which then replaces it in one step.
-    const std::string fresh = path_ + ".new";
-    std::remove(fresh.c_str());
-    const std::string existing = platform::FindPathNoCase(path_);
-    if (!existing.empty() && !CopyFile(existing, fresh)) {
-        std::remove(fresh.c_str());
-        return false;
-    }
-    const bool written = WriteInt(fresh, kAudio, "SoundVol", soundVol_) &&
-                         WriteInt(fresh, kAudio, "MusicVol", musicVol_) &&
-                         WriteInt(fresh, kGraphics, "VideoModeW", videoModeW_) &&
-                         WriteInt(fresh, kGraphics, "VideoModeH", videoModeH_) &&
-                         WriteInt(fresh, kGraphics, "Fullscreen", fullscreen_ ? 1 : 0) &&
-                         WriteInt(fresh, kGraphics, "Widescreen", widescreen_ ? 1 : 0) &&
-                         WriteInt(fresh, kGraphics, "CustomCursor", customCursor_ ? 1 : 0);
-    if (!written || std::rename(fresh.c_str(), path_.c_str()) != 0) {
-        std::remove(fresh.c_str());
-        return false;
-    }
-    return true;
+    WriteInt(kAudio, "SoundVol", soundVol_);
+    WriteInt(kAudio, "MusicVol", musicVol_);
+    WriteInt(kGraphics, "VideoModeW", videoModeW_);
+    WriteInt(kGraphics, "VideoModeH", videoModeH_);
+    WriteInt(kGraphics, "Fullscreen", fullscreen_ ? 1 : 0);
+    WriteInt(kGraphics, "Widescreen", widescreen_ ? 1 : 0);
+    WriteInt(kGraphics, "CustomCursor", customCursor_ ? 1 : 0);
+    return file_.Save(path_);
 }
 
 bool CGameSettings::OnInput(const InputEvent* event) {
@@ -183,7 +160,7 @@ void CGameSettings::ReadLinks(const std::string& linksPath) {
     const std::string found = platform::FindPathNoCase(linksPath);
     if (found.empty()) return;
     uint32_t size = 0;
-    char* data = static_cast<char*>(platform::ReadWholeFile(found, &size));
+    char* data = static_cast<char*>(platform::ReadWholeFile(found, &size, nullptr, kMaxLinksBytes));
     if (!data) return;
     std::string_view rest(data, size);
     for (int line = 0; line < kMaxLinkLines && !rest.empty(); ++line) {

@@ -16,10 +16,12 @@
 // window-to-canvas conversion every screen uses.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/kiln.h"
+#include "platform/ini.h"
 
 // One of the maker's other titles: its name, and the name of its folder under the
 // per-user data folder (which may be written differently).
@@ -43,6 +45,9 @@ public:
     // Limits of "links.txt": lines read, and characters kept of each line.
     static constexpr int kMaxLinkLines = 100;
     static constexpr size_t kMaxLinkLineLength = 511;
+    // Far above any real file of either kind: a larger one is not read.
+    static constexpr uint32_t kMaxSettingsBytes = 1u << 20;
+    static constexpr uint32_t kMaxLinksBytes = 1u << 20;
 
     // MakePath, Load, the engine's video states (windowed = not Fullscreen,
     // letterbox = Widescreen, the canvas size at 32 bits), then the sibling-title
@@ -52,11 +57,14 @@ public:
     // (created when missing) + "Settings.dat"; the program folder when there is no
     // per-user folder.
     void MakePath();
-    // Reads the keys that are read at start; absent keys give their defaults, and
-    // volumes outside 0..100 the nearest bound. Always true.
+    // Reads the file once and keeps it; then reads the keys that are read at start.
+    // Absent keys give their defaults, and volumes outside 0..100 the nearest bound.
+    // A file that is not a regular one, or is larger than kMaxSettingsBytes, reads
+    // as an empty one. Always true.
     bool Load();
-    // Writes the seven keys in their order. False when the file cannot be written
-    // (the old file then stays as it was).
+    // Sets the seven keys in their order in the file as read (its other lines stay)
+    // and writes it back whole in one step. False when it cannot be written (the old
+    // file then stays as it was).
     bool Save();
 
     // Offered every input event before the GUI. Alt+Enter toggles full screen (not
@@ -101,10 +109,11 @@ public:
 
 private:
     int ReadInt(const char* section, const char* key, int def) const;
-    bool WriteInt(const std::string& path, const char* section, const char* key, int value) const;
+    void WriteInt(const char* section, const char* key, int value);
     void ReadLinks(const std::string& linksPath);
 
     std::string path_;
+    platform::IniFile file_;  // Settings.dat as read, with the values set since
     int soundVol_ = kDefaultSoundVol;
     int musicVol_ = kDefaultMusicVol;
     int videoModeW_ = 1366;

@@ -11,6 +11,7 @@
 
 #include "engine/canvas.h"
 #include "engine/kiln.h"
+#include "framework/xml_document.h"
 #include "platform/ascii_case.h"
 #include "platform/audio/audio_device.h"
 #include "platform/system.h"
@@ -356,8 +357,9 @@ void CSoundSystem::LoadVolumeTable() {
     char* text = SoundLoadTextFile(kVolumeFile);
     if (!text) return;
     TiXmlDocument doc;
-    doc.Parse(text);
+    const XmlRead read = ParseXml(&doc, text, std::strlen(text), TIXML_DEFAULT_ENCODING);
     std::free(text);
+    if (read != XmlRead::Whole) return;
     for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (int(volumeTable_.size()) >= kVolumeTableSize) break;
         if (std::strcmp(e->Value(), "Sample") != 0) continue;

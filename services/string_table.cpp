@@ -14,21 +14,20 @@ constexpr const char* kStringsFile = "strings.xml";
 
 void CStringTable::Load() {
     entries_.clear();
-    char* text = CResourceManager::LoadTextFile(kStringsFile);
+    uint32_t size = 0;
+    char* text = CResourceManager::LoadTextFile(kStringsFile, &size);
     if (!text) return;
-    LoadFromText(text);
+    LoadFromText(std::string_view(text, size));
     std::free(text);
 }
 
-void CStringTable::LoadFromText(const char* text) {
+void CStringTable::LoadFromText(std::string_view text) {
     entries_.clear();
-    if (!text) return;
     TiXmlDocument doc;
-    // The legacy (byte) encoding keeps the attribute texts as the file's bytes.
-    doc.Parse(text, nullptr, TIXML_ENCODING_LEGACY);
-    // A broken file counts as a missing one: the English texts are shown rather
-    // than entries cut off halfway.
-    if (doc.Error()) return;
+    // The legacy (byte) encoding keeps the attribute texts as the file's bytes. A
+    // broken file, or one read only in part, counts as a missing one: the English
+    // texts are shown rather than entries cut off halfway.
+    if (ParseXml(&doc, text.data(), text.size(), TIXML_ENCODING_LEGACY) != XmlRead::Whole) return;
     for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
         if (e->ValueStr() != "String") continue;
         const char* key = e->Attribute("en");

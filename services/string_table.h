@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 class CStringTable {
 public:
@@ -26,7 +27,7 @@ public:
     // Empties the table and reads the entries from an XML text: every top-level
     // "String" element with an "en" attribute; other elements are skipped. A text
     // that does not parse leaves the table empty.
-    void LoadFromText(const char* text);
+    void LoadFromText(std::string_view text);
 
     // The translation (possibly empty) when the key is present, else the key itself.
     const char* Translate(const char* key) const;

@@ -14,14 +14,12 @@ const TiXmlElement* LoadEffectRoot(const char* path, const char* rootName, TiXml
         return nullptr;
     }
     if (const char* full = g_engine->Resource_MakePath(path)) doc->SetValue(full);
-    char* text = CResourceManager::LoadTextFile(path);
-    if (!text) {
+    const XmlRead read = CResourceManager::LoadXmlFile(path, doc, TIXML_DEFAULT_ENCODING);
+    if (read == XmlRead::Missing) {
         *noFile = true;
         return nullptr;
     }
-    doc->Parse(text);
-    std::free(text);
-    if (doc->Error()) return nullptr;
+    if (read != XmlRead::Whole) return nullptr;
     const TiXmlElement* root = doc->RootElement();
     if (!root || std::strcmp(root->Value(), rootName) != 0) return nullptr;
     return root;

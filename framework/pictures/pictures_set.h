@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/pictures/picture_anim.h"
@@ -157,7 +158,7 @@ public:
     // skipped and the result stays true.
     bool Load(const char* fileName);
     // Loads from a NUL-terminated XML text (as Load does after reading the file).
-    bool LoadFromText(const char* text);
+    bool LoadFromText(std::string_view text);
 
     // --- adding (each returns the id; id 0 takes the next automatic id, z 0 the
     //     default z, and any other z becomes the default) ---

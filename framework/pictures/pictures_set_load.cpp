@@ -549,18 +549,18 @@ void CPicturesSetLoader::Text(const Attributes& a) {
 }
 
 bool CPicturesSet::Load(const char* fileName) {
-    char* text = CResourceManager::LoadTextFile(fileName);
+    uint32_t size = 0;
+    char* text = CResourceManager::LoadTextFile(fileName, &size);
     if (!text) return false;
-    const bool ok = LoadFromText(text);
+    const bool ok = LoadFromText(std::string_view(text, size));
     std::free(text);
     return ok;
 }
 
-bool CPicturesSet::LoadFromText(const char* text) {
-    if (!text) return false;
+bool CPicturesSet::LoadFromText(std::string_view text) {
     TiXmlDocument doc;
-    doc.Parse(text, nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error() || !doc.FirstChildElement()) return false;
+    if (ParseXml(&doc, text.data(), text.size(), TIXML_ENCODING_LEGACY) != XmlRead::Whole) return false;
+    if (!doc.FirstChildElement()) return false;
     CPicturesSetLoader loader{*this};
     for (const TiXmlElement* list = doc.FirstChildElement(); list; list = list->NextSiblingElement())
         if (!std::strcmp(list->Value(), "ElementsList")) loader.ReadList(list);

@@ -31,12 +31,8 @@ CWidgetWnd::~CWidgetWnd() { Clear(); }
 bool CWidgetWnd::LoadFromXml(const char* fileName) {
     Clear();
     sink_ = nullptr;
-    // The text copy and the parsed document are freed on every path.
-    std::unique_ptr<char, decltype(&std::free)> text(CResourceManager::LoadTextFile(fileName), &std::free);
-    if (!text) return false;
     TiXmlDocument doc;
-    doc.Parse(text.get(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (doc.Error()) return false;
+    if (CResourceManager::LoadXmlFile(fileName, &doc, TIXML_DEFAULT_ENCODING) != XmlRead::Whole) return false;
     const TiXmlElement* root = doc.FirstChildElement("window");
     if (!root) return false;
 

@@ -72,14 +72,14 @@ std::string CSolitaire::CardPictureName(int suit, int rank) {
 
 void CSolitaire::LoadLayout() {
     for (CSolitaireLevel& l : levels_) l = CSolitaireLevel();
-    char* text = CResourceManager::LoadTextFile(kLayoutFile);
-    // Without the file every level is undefined, and each says so when it starts.
-    if (!text) return;
     TiXmlDocument doc;
-    doc.Parse(text, nullptr, TIXML_ENCODING_UNKNOWN);
-    std::free(text);
+    const XmlRead read = CResourceManager::LoadXmlFile(kLayoutFile, &doc, TIXML_ENCODING_UNKNOWN);
+    // Without the file every level is undefined, and each says so when it starts.
+    if (read == XmlRead::Missing) return;
     std::vector<std::string> problems;
-    if (doc.Error()) problems.push_back(std::string("it cannot be read: ") + doc.ErrorDesc());
+    if (read == XmlRead::Broken) problems.push_back(std::string("it cannot be read: ") + doc.ErrorDesc());
+    if (read == XmlRead::Part) problems.push_back("it is read only up to text or a NUL between its layouts");
+    if (read == XmlRead::Refused) problems.push_back("it is nested too deep or has too many attributes to be read");
 
     for (const TiXmlElement* layout = doc.FirstChildElement("layout"); layout;
          layout = layout->NextSiblingElement("layout")) {

@@ -3,7 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "framework/effects/beam_system.h"
+#include "framework/effects/particle_system.h"
+#include "framework/pictures/pictures_set.h"
+#include "framework/resource_manager.h"
+#include "framework/widgets/widget_wnd.h"
+#include "game/profile_manager.h"
+#include "services/string_table.h"
+#include "tests/framework/effects/effect_files.h"
+#include "tests/support/fake_kiln.h"
 
 namespace {
 
@@ -132,6 +144,75 @@ TEST(MeasureXml, AgreesWithTheParserOnTrickyTexts) {
             EXPECT_GE(shape.depth, DomDepth(&doc)) << text << " encoding " << encoding;
             if (!doc.Error() && end) EXPECT_EQ(shape.stop, end) << text << " encoding " << encoding;
         }
+}
+
+// Each loader of the game reads its file through ParseXml and takes nothing of a
+// text that is not whole: not what comes before stray text, a nesting too deep or an
+// element with too many attributes, nor what comes before a parse error.
+TEST(XmlLoaders, EveryLoaderTakesOnlyAWholeText) {
+    struct Loader {
+        const char* what;
+        const char* file;
+        std::string whole;
+        std::function<bool()> loads;
+    };
+    FakeKiln kiln;
+    FakeKiln::Scope scope(kiln);
+    kiln.AddPicture("particles\\dot.png", 16, 16);
+    kiln.AddPicture("graph\\atlas.png", 64, 64);
+    auto manager = std::make_unique<CResourceManager>();
+    CResourceManager* saved = g_resourceManager;
+    g_resourceManager = manager.get();
+    const Loader loaders[] = {
+        {"the string table", "strings.xml", "<String en=\"Play\" tr=\"Spielen\"/>",
+         [] {
+             CStringTable strings;
+             strings.Load();
+             return std::string(strings.Translate("Play")) == "Spielen";
+         }},
+        {"a picture-set dialog", "dialogs\\d.xml", "<ElementsList><Custom key=\"speed\" value=\"2\"/></ElementsList>",
+         [] {
+             CPicturesSet set(nullptr, 0);
+             return set.Load("dialogs\\d.xml");
+         }},
+        {"a window file", "dialogs\\w.txt", "<window w=\"10\" h=\"10\" id=\"3\"/>",
+         [] {
+             CWidgetWnd window;
+             return window.LoadFromXml("dialogs\\w.txt");
+         }},
+        {"a texture pack", "graph\\pack.xml",
+         "<texpack file=\"graph\\atlas.png\"><texture name=\"r\" x=\"0\" y=\"0\" w=\"8\" h=\"8\"/></texpack>",
+         [&] { return manager->LoadTexPack("graph\\pack.xml"); }},
+        {"a beam description", "particles\\b.psb", EffectXml("ps", PsbAttributes()),
+         [] { return CBeamSystemInfo().Load("particles\\b.psb"); }},
+        {"a plain particle description", "particles\\p.psc", EffectXml("ps", CpsAttributes()),
+         [] { return CPlainParticleSystemInfo().Load("particles\\p.psc"); }},
+        {"the level list", "level\\levels.xml", "<Levels><Level number=\"1\"/></Levels>",
+         [] {
+             CProfileManager profiles;
+             profiles.LoadLevelList();
+             return profiles.GetLevelCount() > 0;
+         }},
+    };
+    const struct {
+        const char* what;
+        std::function<std::string(const std::string&)> damage;
+    } damages[] = {
+        {"stray text after it", [](const std::string& t) { return t + "x<a/>"; }},
+        {"a NUL after it", [](const std::string& t) { return t + std::string(1, '\0') + "<a/>"; }},
+        {"a nesting too deep", [](const std::string& t) { return t + Nested(kMaxXmlDepth + 1); }},
+        {"an element of too many attributes", [](const std::string& t) { return t + Attributes(kMaxXmlAttributes + 1); }},
+        {"an element left open", [](const std::string& t) { return t + "<a>"; }},
+    };
+    for (const Loader& l : loaders) {
+        kiln.AddFile(l.file, l.whole);
+        EXPECT_TRUE(l.loads()) << l.what << ": the whole file loads";
+        for (const auto& d : damages) {
+            kiln.AddFile(l.file, d.damage(l.whole));
+            EXPECT_FALSE(l.loads()) << l.what << " with " << d.what;
+        }
+    }
+    g_resourceManager = saved;
 }
 
 }  // namespace

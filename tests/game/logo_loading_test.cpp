@@ -290,13 +290,17 @@ TEST_F(LoadingScreen, AClickBeforeTheListIsDoneIsIgnoredAfterItTheScreenEndsATen
 TEST_F(LoadingScreen, EveryEntryCountsItsValueWhetherItLoadsOrNot) {
     struct Case {
         std::string list;
-        int counted, total;
+        int64_t counted;
+        int total;
     } cases[] = {
         {R"(<texture/><unknown val="3"/><sound file="x.ogg"/><bytes file="none"/><fonts/><city phase="2"/><psparam file="a.psi"/>)",
          9, 1},
         {R"(<total val="0"/><texture file="bar.png" val="4"/><bytes/>)", 5, 0},
         {R"(<total val="-5"/><texture file="bar.png"/>)", 1, -5},
         {R"(<total val="40"/><scn file="s.scn" val="10"/><bpsparam file="a.psb"/><cpsparam file="a.psc"/>)", 12, 40},
+        // The sum goes beyond the range of any one value.
+        {R"(<total val="2147483647"/><bytes val="2147483647"/><bytes val="2147483647"/>)", 4294967294, 2147483647},
+        {R"(<bytes val="-2147483648"/><bytes val="-2147483648"/>)", -4294967296, 1},
     };
     for (const Case& c : cases) {
         kiln.AddFile("reslist.xml", c.list);

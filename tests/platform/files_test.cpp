@@ -100,6 +100,20 @@ TEST(ReadWholeFile, ReadsRegularFilesWithinTheLimitAndNothingElse) {
     }
 }
 
+TEST(ReplaceFile, MakesItsNewFileAfreshWhateverStandsAtItsName) {
+    ScratchFolder dir;
+    const std::string path = dir.Path() + "f.dat";
+    const std::string outside = dir.Write("outside.dat", "untouched").string();
+    ASSERT_EQ(mkfifo((path + ".new").c_str(), 0644), 0);
+    ASSERT_TRUE(platform::ReplaceFile(path, "one", 3)) << "a FIFO left at the new name is not waited on";
+    EXPECT_EQ(testsupport::ReadFileBytes(path), "one");
+    std::filesystem::create_symlink(outside, path + ".new");
+    ASSERT_TRUE(platform::ReplaceFile(path, "two", 3));
+    EXPECT_EQ(testsupport::ReadFileBytes(path), "two");
+    EXPECT_EQ(testsupport::ReadFileBytes(outside), "untouched") << "a link at the new name is not followed";
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+}
+
 TEST(FileSearch, ListsMatchesInOrderWithTheirKind) {
     ScratchFolder dir;
     dir.Write("Levels/b.xml", "1");

@@ -1,6 +1,7 @@
 #include "platform/ini.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 
@@ -82,6 +83,23 @@ TEST(PrivateProfile, WritesCreateReplaceAndKeepOtherLines) {
     EXPECT_EQ(platform::GetPrivateProfileString("A", "new", "", theirs), "x");
 
     EXPECT_FALSE(platform::WritePrivateProfileString("A", "k", "1", dir.Path() + "no/such/folder/x.ini"));
+}
+
+TEST(PrivateProfile, AnythingButASmallRegularFileReadsAsEmptyWithoutWaiting) {
+    ScratchFolder dir;
+    const std::string fifo = dir.Path() + "fifo.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string large =
+        dir.Write("large.ini", "[S]\nk=1\n" + std::string(platform::kMaxIniFileBytes, ';')).string();
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.Path(), large}) {
+        EXPECT_EQ(platform::GetPrivateProfileString("S", "k", "none", path), "none") << path;
+        platform::IniFile file;
+        EXPECT_FALSE(file.Load(path)) << path;
+        EXPECT_EQ(file.Text(), "") << path;
+    }
+    // Written over, the FIFO becomes an INI file.
+    ASSERT_TRUE(platform::WritePrivateProfileString("S", "k", "2", fifo));
+    EXPECT_EQ(ReadFileBytes(fifo), "[S]\nk=2\n");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "services/game_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -156,6 +158,48 @@ TEST_F(GameSettingsTest, AFailedSaveLeavesTheOldFileWhole) {
     settings.SetVolumes(1, 2);
     EXPECT_FALSE(settings.Save());
     EXPECT_EQ(ReadText(settingsFile), before);
+}
+
+TEST_F(GameSettingsTest, SomethingOtherThanASmallFileInItsPlaceIsNeitherWaitedOnNorRead) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool saves;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(settingsFile.c_str(), 0644), 0); }, true},
+        {"a device", [&] { fs::create_symlink("/dev/zero", settingsFile); }, true},
+        {"a folder", [&] { fs::create_directories(settingsFile / "inside"); }, false},
+        {"a file beyond the size limit",
+         [&] { WriteText(settingsFile, "[Audio]\nSoundVol=5\n" + std::string(CGameSettings::kMaxSettingsBytes, ';')); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(settingsFile);
+        fs::create_directories(settingsFile.parent_path());
+        c.make();
+        CGameSettings s;
+        s.Init();
+        EXPECT_EQ(s.SoundVol(), CGameSettings::kDefaultSoundVol) << "read as an empty file";
+        EXPECT_EQ(s.Save(), c.saves);
+        if (c.saves) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(settingsFile))) << "replaced by a settings file";
+            EXPECT_EQ(FileInt("Audio", "SoundVol"), CGameSettings::kDefaultSoundVol);
+        }
+    }
+    fs::remove_all(settingsFile);
+}
+
+TEST_F(GameSettingsTest, TheFileIsReadOnceAndWrittenBackWhole) {
+    WriteText(settingsFile, "[Audio]\nSoundVol=40\n[Extra]\nKeep=me\n");
+    settings.Init();
+    // What changes on the disk later is not read again: the file as read is written.
+    WriteText(settingsFile, "[Audio]\nSoundVol=7\n");
+    EXPECT_EQ(settings.SoundVol(), 40);
+    ASSERT_TRUE(settings.Save());
+    EXPECT_EQ(FileInt("Audio", "SoundVol"), 40);
+    EXPECT_EQ(platform::GetPrivateProfileString("Extra", "Keep", "", settingsFile.string()), "me");
 }
 
 TEST_F(GameSettingsTest, AltEnterTogglesFullScreenAndSaves) {
@@ -329,6 +373,27 @@ TEST_F(SiblingTitlesTest, LinkLinesAreCutSplitAtTheFirstBlankAndLimited) {
     EXPECT_EQ(links.size(), 98u);
     EXPECT_EQ(links.back().title, "T95");
     EXPECT_EQ(settings.OfferedLinks().size(), 6u);
+}
+
+TEST_F(SiblingTitlesTest, ALinksFileThatIsNoSmallFileGivesNoLinks) {
+    const std::string line = "Alpha https://a.example/\n";
+    const std::pair<const char*, std::function<void()>> makes[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(linksFile.c_str(), 0644), 0); }},
+        {"a device", [&] { fs::create_symlink("/dev/zero", linksFile); }},
+        {"a folder", [&] { fs::create_directories(linksFile); }},
+        {"a file beyond the size limit", [&] { Links(line + std::string(CGameSettings::kMaxLinksBytes, ' ')); }},
+    };
+    for (const auto& [what, make] : makes) {
+        fs::remove_all(linksFile);
+        fs::create_directories(linksFile.parent_path());
+        make();
+        Scan();
+        EXPECT_TRUE(settings.Links().empty()) << what;
+    }
+    fs::remove_all(linksFile);
+    Links(line);
+    Scan();
+    EXPECT_EQ(settings.Links().size(), 1u);
 }
 
 TEST_F(SiblingTitlesTest, NoLinksFileLeavesTheListsEmpty) {

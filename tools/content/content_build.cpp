@@ -1,5 +1,7 @@
 #include "tools/content/content_build.h"
 
+#include "framework/xml_document.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -54,12 +56,15 @@ bool LoadRecipe(const fs::path& path, TiXmlDocument* doc, std::string* error) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    doc->Parse(text.str().c_str(), nullptr, TIXML_ENCODING_LEGACY);
-    if (doc->Error()) {
-        *error = path.string() + ": " + doc->ErrorDesc() + " at line " + std::to_string(doc->ErrorRow());
-        return false;
+    const std::string bytes = text.str();
+    switch (ParseXml(doc, bytes.data(), bytes.size(), TIXML_ENCODING_LEGACY)) {
+        case XmlRead::Whole: return true;
+        case XmlRead::Broken:
+            *error = path.string() + ": " + doc->ErrorDesc() + " at line " + std::to_string(doc->ErrorRow());
+            return false;
+        case XmlRead::Part: *error = path.string() + ": text or a NUL between its elements"; return false;
+        default: *error = path.string() + ": nested too deep or too many attributes"; return false;
     }
-    return true;
 }
 
 // A resource name that stays inside the output folder: relative, with no empty, "."
