@@ -218,13 +218,7 @@ int CSolitaireTable::DrawFromStock() {
     }
     pack.pop_back();
     const int card = NewCard(value, SolitaireCard_Waiting, x0, kRowY);
-    CSolitaireTableCard& c = cards[size_t(card)];
-    c.previousOpen = open;
-    c.fromStock = true;
-    c.streakBefore = streak;
-    StartMove(c, SolitaireCard_ToWaste, wasteX, kRowY, 0);
-    open = card;
-    streak = 0;
+    RetakeWaiting(card);
     ++drawsSinceTake;
     return card;
 }

@@ -185,7 +185,8 @@ public:
     // Draws the stock's top card (the pack must not be empty): a card drawn after
     // the looks for one that fits, or the joker. Returns the new card's index.
     int DrawFromStock();
-    // Sends the waiting card to the waste again.
+    // Sends a card waiting on the stock (just drawn, or put back by an undo) to the
+    // waste.
     void RetakeWaiting(int card);
     // Moves the last moved card back (only while one is recorded and nothing moves).
     bool StartUndo();

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -42,17 +41,10 @@ constexpr int kCollectId = 1;
 
 class Match3Run : public MenuRun {
 protected:
-    // Runs from the loop's pump, from the first frame the board exists until the next
-    // level's board is there (or a bound is reached), then quits. The pump also
-    // runs before every message the loop removes, and frames wait while messages are
-    // waiting: the player acts once per frame, with at most one event, as a hand would.
-    void Tick() {
-        const float now = g_engine->Timer_GetTime();
-        if (now == lastFrameTime_) {
-            driver.AtDo(driver.Elapsed(), [this] { Tick(); });
-            return;
-        }
-        lastFrameTime_ = now;
+    // One frame of the player, from the first frame the board exists until the next
+    // level's board is there (or a bound is reached): the player acts once the board
+    // is quiet and the hand is free.
+    uint32_t Frame(bool handBusy) {
         ++frames;
         CM3* board = g_mainMenu ? g_mainMenu->Board() : nullptr;
         if (board && !sawBoard) {
@@ -64,23 +56,15 @@ protected:
             movesMade = board->movesMade;
         }
         if (board && board->levelOrdinal == 2) nextLevel = true;
-        if (nextLevel || frames > kMaxFrames || moves > kMaxMoves || (sawBoard && !board)) {
-            driver.At(driver.Elapsed(), testsupport::QuitEvent());
-            return;
-        }
-        if (!events_.empty()) {
-            driver.At(driver.Elapsed(), events_.front());
-            events_.pop_front();
+        if (nextLevel || frames > kMaxFrames || moves > kMaxMoves || (sawBoard && !board)) return 0;
+        if (handBusy) {
             ready_ = settled_ = 0;
         } else if (complete) {
             // "Collect", once the dialog is fully shown.
             CPicturesSet* dialog = board->levelComplete.get();
             const CPictureElement* collect = dialog ? dialog->FindElement(kCollectId) : nullptr;
             if (!collected && collect && dialog->FadeValue() >= 1.0) {
-                const int x = (collect->tx1 + collect->tx2) / 2, y = (collect->ty1 + collect->ty2) / 2;
-                events_.push_back(testsupport::MotionEvent(x, y));
-                events_.push_back(testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, x, y));
-                events_.push_back(testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, x, y));
+                HandClick((collect->tx1 + collect->tx2) / 2, (collect->ty1 + collect->ty2) / 2);
                 collected = true;
             }
         } else if (board) {
@@ -97,8 +81,7 @@ protected:
                 QueueMove(*board);
             }
         }
-        driver.clock.Advance(complete ? kEndFrameMs : kFrameMs);
-        driver.AtDo(driver.Elapsed(), [this] { Tick(); });
+        return complete ? kEndFrameMs : kFrameMs;
     }
 
     // The player's next move as mouse events at the two cell centres: two clicks, or
@@ -112,17 +95,17 @@ protected:
         const int ax = int(x1), ay = int(y1), bx = int(x2), by = int(y2);
         using testsupport::ButtonEvent;
         using testsupport::MotionEvent;
-        events_.push_back(MotionEvent(ax, ay));
-        events_.push_back(ButtonEvent(true, SDL_BUTTON_LEFT, ax, ay));
+        hand.push_back(MotionEvent(ax, ay));
+        hand.push_back(ButtonEvent(true, SDL_BUTTON_LEFT, ax, ay));
         if (moves % 2 == 0) {
-            events_.push_back(ButtonEvent(false, SDL_BUTTON_LEFT, ax, ay));
-            events_.push_back(MotionEvent(bx, by));
-            events_.push_back(ButtonEvent(true, SDL_BUTTON_LEFT, bx, by));
+            hand.push_back(ButtonEvent(false, SDL_BUTTON_LEFT, ax, ay));
+            hand.push_back(MotionEvent(bx, by));
+            hand.push_back(ButtonEvent(true, SDL_BUTTON_LEFT, bx, by));
         } else {
-            events_.push_back(MotionEvent((ax + bx) / 2, (ay + by) / 2));
-            events_.push_back(MotionEvent(bx, by));
+            hand.push_back(MotionEvent((ax + bx) / 2, (ay + by) / 2));
+            hand.push_back(MotionEvent(bx, by));
         }
-        events_.push_back(ButtonEvent(false, SDL_BUTTON_LEFT, bx, by));
+        hand.push_back(ButtonEvent(false, SDL_BUTTON_LEFT, bx, by));
         ++moves;
     }
 
@@ -132,9 +115,7 @@ protected:
 
 private:
     m3play::SearchingPlayer player_{17};
-    std::deque<SDL_Event> events_;
     int ready_ = 0, settled_ = 0;
-    float lastFrameTime_ = -1;
 };
 
 TEST_F(Match3Run, ThePlayerWhoHasSeenTheIntroPlaysTheFirstLevelByMouseAndCollectsItsCoins) {
@@ -145,7 +126,7 @@ TEST_F(Match3Run, ThePlayerWhoHasSeenTheIntroPlaysTheFirstLevelByMouseAndCollect
     Wait(1.3);
     Click(at::kMenuX, at::kPlayY);
     Wait(0.2);
-    Do([&] { Tick(); });
+    Do([&] { PlayEachFrame([this](bool handBusy) { return Frame(handBusy); }); });
     EXPECT_EQ(ProgramMain(), 0);
 
     EXPECT_TRUE(sawBoard) << "\"Play\" starts the first match-3 level";

@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/canvas.h"
+#include "engine/kiln.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/widgets/widget_wnd.h"
 #include "game/gloam_app.h"
@@ -100,6 +103,39 @@ protected:
     }
     void Quit() { AddEvent(0, testsupport::QuitEvent()); }
 
+    // For runs that play by themselves. From its first call on, frame runs once per
+    // frame of the game loop (the loop's pump also runs before every message, and
+    // frames wait while messages wait), told whether the hand is still busy with the
+    // events queued in `hand`, of which `perFrame` are sent each frame (one, as a
+    // hand would; three send a whole click at once). It returns the milliseconds the
+    // clock moves on by, or 0 to quit the program.
+    void PlayEachFrame(std::function<uint32_t(bool handBusy)> frame, int perFrame = 1) {
+        const float now = g_engine->Timer_GetTime();
+        if (now == lastFrameTime_) {
+            driver.AtDo(driver.Elapsed(), [this, frame, perFrame] { PlayEachFrame(frame, perFrame); });
+            return;
+        }
+        lastFrameTime_ = now;
+        const bool busy = !hand.empty();
+        const uint32_t step = frame(busy);
+        if (step == 0) {
+            driver.At(driver.Elapsed(), testsupport::QuitEvent());
+            return;
+        }
+        for (int i = 0; i < perFrame && !hand.empty(); ++i) {
+            driver.At(driver.Elapsed(), hand.front());
+            hand.pop_front();
+        }
+        driver.clock.Advance(step);
+        driver.AtDo(driver.Elapsed(), [this, frame, perFrame] { PlayEachFrame(frame, perFrame); });
+    }
+    // Queues a move to the point and a click there.
+    void HandClick(int x, int y) {
+        hand.push_back(testsupport::MotionEvent(x, y));
+        hand.push_back(testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, x, y));
+        hand.push_back(testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, x, y));
+    }
+
     std::string Boxes() const {
         std::string boxes;
         for (const auto& box : platform::testing::MessageBoxes()) boxes += "\n  " + box.caption + ": " + box.text;
@@ -111,6 +147,7 @@ protected:
     static constexpr uint32_t kHurryMs = 100;
     fs::path userFolder;
     testsupport::LoopDriver driver;
+    std::deque<SDL_Event> hand;  // the events PlayEachFrame sends, one a frame
     uint32_t t = 0;  // the script's time line, from the first game-state frame
 
 private:
@@ -150,6 +187,7 @@ private:
     }
 
     std::vector<Step> script_;
+    float lastFrameTime_ = -1;
     bool clicked_ = false;
     bool hurrying_ = false;
 };

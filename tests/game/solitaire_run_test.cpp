@@ -9,7 +9,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -31,7 +30,7 @@ namespace {
 using menutest::MenuRun;
 namespace at = menutest::at;
 
-constexpr uint32_t kFrameMs = 100;
+constexpr uint32_t kFrameMs = 120;
 constexpr int kMaxFrames = 6000;
 constexpr int kMaxMoves = 150;
 constexpr int kMovesBeforeShot = 6;
@@ -61,35 +60,25 @@ int RowOfSolitaire(int number) {
 
 class SolitaireRun : public MenuRun {
 protected:
-    // Runs from the loop's pump once per frame, from the first frame the solitaire
-    // exists until it is gone (or a bound is reached), then quits.
-    void Tick() {
-        const float now = g_engine->Timer_GetTime();
-        if (now == lastFrameTime_) {
-            driver.AtDo(driver.Elapsed(), [this] { Tick(); });
-            return;
-        }
-        lastFrameTime_ = now;
+    // One frame of the player, from the first frame the solitaire exists until it is
+    // gone (or a bound is reached): the player moves once the table is at rest and the
+    // hand is free.
+    uint32_t Frame(bool handBusy) {
         ++frames;
         CSolitaire* game = g_solitaire;
         if (game) {
             sawGame = true;
             level = game->LevelNumber();
         }
-        if ((sawGame && !game) || frames > kMaxFrames || moves > kMaxMoves) {
-            driver.At(driver.Elapsed(), testsupport::QuitEvent());
-            return;
-        }
-        if (!events_.empty()) {
-            driver.At(driver.Elapsed(), events_.front());
-            events_.pop_front();
+        if ((sawGame && !game) || frames > kMaxFrames || moves > kMaxMoves) return 0;
+        if (handBusy) {
             quiet_ = 0;
         } else if (game && game->IsWon()) {
             won = true;
             CPicturesSet* dialog = game->CompletionDialog();
             const CPictureElement* close = dialog ? dialog->FindElement(CMiniGame::kCompleteCloseId) : nullptr;
             if (!closed && close && dialog->FadeValue() >= 1.0) {
-                ClickAt((close->tx1 + close->tx2) / 2, (close->ty1 + close->ty2) / 2);
+                HandClick((close->tx1 + close->tx2) / 2, (close->ty1 + close->ty2) / 2);
                 closed = true;
             }
         } else if (game && !game->IsOver()) {
@@ -107,19 +96,13 @@ protected:
                 QueueMove(*game);
             }
         }
-        driver.clock.Advance(kFrameMs);
-        driver.AtDo(driver.Elapsed(), [this] { Tick(); });
+        return kFrameMs;
     }
 
-    void ClickAt(int x, int y) {
-        events_.push_back(testsupport::MotionEvent(x, y));
-        events_.push_back(testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, x, y));
-        events_.push_back(testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, x, y));
-    }
     // The middle of a card, in its own turned axes.
     void ClickCard(const CSolitaireTableCard& c) {
         const double cs = std::cos(c.angle), sn = std::sin(c.angle);
-        ClickAt(int(std::lround(c.x + cs * 50 - sn * 75)), int(std::lround(c.y + sn * 50 + cs * 75)));
+        HandClick(int(std::lround(c.x + cs * 50 - sn * 75)), int(std::lround(c.y + sn * 50 + cs * 75)));
     }
     void QueueMove(CSolitaire& game) {
         const CSolitaireTable& t = game.Table();
@@ -132,7 +115,7 @@ protected:
         case soltest::Choice::Aside: {
             const CPictureElement* button = game.MainDialog()->FindElement(CSolitaire::kAsideButtonId);
             if (!button) return;
-            ClickAt((button->tx1 + button->tx2) / 2, (button->ty1 + button->ty2) / 2);
+            HandClick((button->tx1 + button->tx2) / 2, (button->ty1 + button->ty2) / 2);
             ClickCard(t.cards[size_t(c.card)]);
             ++asides;
             break;
@@ -140,7 +123,7 @@ protected:
         case soltest::Choice::Draw: {
             const int w = t.WaitingCard();
             if (w >= 0) ClickCard(t.cards[size_t(w)]);
-            else ClickAt(t.StockTopX() + 50, CSolitaireTable::kRowY + 75);
+            else HandClick(t.StockTopX() + 50, CSolitaireTable::kRowY + 75);
             ++draws;
             break;
         }
@@ -155,9 +138,7 @@ protected:
 
 private:
     soltest::SolitairePlayer player_;
-    std::deque<SDL_Event> events_;
     int quiet_ = 0;
-    float lastFrameTime_ = -1;
 };
 
 TEST_F(SolitaireRun, PlayStartsTheSeededSolitaireOfTheRowAndASearchingPlayerWinsItByMouse) {
@@ -170,7 +151,8 @@ TEST_F(SolitaireRun, PlayStartsTheSeededSolitaireOfTheRowAndASearchingPlayerWins
     Wait(1.3);
     Click(at::kMenuX, at::kPlayY);
     Wait(0.2);
-    Do([&] { Tick(); });
+    // Each click is sent in one frame, to keep the frames of the run few.
+    Do([&] { PlayEachFrame([this](bool handBusy) { return Frame(handBusy); }, 3); });
     EXPECT_EQ(ProgramMain(), 0);
 
     EXPECT_TRUE(sawGame) << "\"Play\" starts the solitaire of the row";

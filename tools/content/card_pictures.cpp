@@ -177,7 +177,7 @@ Image SlotLight() {
 Image Plate(int w, int h) {
     Image img(w, h, 0);
     img.FillRoundRect(0, 0, w, h, 22, WithAlpha(kLampAmber, 0.5));
-    img.FillRoundRect(2, 2, w - 4, h - 4, 20, WithAlpha(kNightBlue, 0.78));
+    img.FillRoundRect(2, 2, w - 4, h - 4, 20, WithAlpha(kNightBlue, 0.86));
     img.VerticalGradient(6, 4, w - 12, h / 3, WithAlpha(kDuskViolet, 0.35), WithAlpha(kDuskViolet, 0));
     return img;
 }

@@ -417,7 +417,7 @@ const std::vector<PictureRecipe>& DialogPictureRecipes() {
             {"dialogs\\sol_undo.png", ButtonRecipe(150, 56, kDuskViolet, "Undo")},
             {"dialogs\\sol_undo_off.png", ButtonRecipe(150, 56, kDuskViolet, "Undo", 0.5)},
             {"dialogs\\sol_skip.png", ButtonRecipe(110, 44, kStoneGrey, "Skip")},
-            {"dialogs\\panel_bubble.png", PanelRecipe(460, 150)},
+            {"dialogs\\panel_bubble.png", PanelRecipe(460, 116)},
             {"dialogs\\arrow_down.png", DownArrowRecipe(48, 40, 1.0)},
             {"helps\\help_back.png", PanelRecipe(1000, 640)},
             {"helps\\btn_prev.png", ArrowRecipe(64, 64, true, false, 1.0)},
