@@ -40,10 +40,25 @@ bool CDataArchive::Open() {
 
 bool CDataArchive::OpenFile(const std::string& nativePath) {
     Close();
-    std::unique_ptr<platform::MappedFile> file = platform::MappedFile::Open(nativePath);
-    if (!file || file->Size() > UINT32_MAX) return false;
-    if (!OpenView(file->Data(), size_t(file->Size()))) return false;
-    file_ = std::move(file);
+    file_ = platform::FileReader::Open(nativePath);
+    if (!file_ || file_->Size() > UINT32_MAX) {
+        Close();
+        return false;
+    }
+    fileSize_ = uint32_t(file_->Size());
+    if (!ParseIndex()) {
+        Close();
+        return false;
+    }
+    open_ = true;
+    return true;
+}
+
+bool CDataArchive::Fetch(uint32_t offset, void* destination, uint32_t count) const {
+    if (uint64_t(offset) + count > fileSize_) return false;
+    if (file_) return file_->ReadAt(offset, destination, count);
+    if (!view_) return false;
+    std::memcpy(destination, view_ + offset, count);
     return true;
 }
 
@@ -64,13 +79,15 @@ bool CDataArchive::OpenView(const void* view, size_t size) {
 }
 
 bool CDataArchive::ParseIndex() {
-    if (!view_ || fileSize_ < 4) return false;
-    const uint32_t length = ReadU32(view_);
+    uint8_t head[4];
+    if (fileSize_ < 4 || !Fetch(0, head, 4)) return false;
+    const uint32_t length = ReadU32(head);
     if (length < 1 || length > kMaxIndexLength) return false;
     if (length > fileSize_ - 4) return false;  // the index runs past the end of the file
     if (length < 4) return false;              // too short to hold the entry count
     std::vector<uint8_t> index(length);
-    Unscramble(index.data(), view_ + 4, length);
+    if (!Fetch(4, index.data(), length)) return false;
+    Unscramble(index.data(), index.data(), length);
 
     const uint32_t count = ReadU32(index.data());
     if (count < 1 || count > kMaxEntries) return false;
@@ -98,7 +115,11 @@ void* CDataArchive::Read(const char* name, uint32_t* size) {
     if (it == names_.end()) return nullptr;
     void* buffer = std::malloc(it->second.size);
     if (!buffer) return nullptr;
-    Unscramble(buffer, view_ + it->second.offset, it->second.size);
+    if (!Fetch(it->second.offset, buffer, it->second.size)) {
+        std::free(buffer);
+        return nullptr;
+    }
+    Unscramble(buffer, buffer, it->second.size);
     if (size) *size = it->second.size;
     return buffer;
 }

@@ -13,7 +13,9 @@
 // byte (kArchiveKey of the build). Any broken rule, and any file too short for what
 // it claims, makes the whole archive ignored: it stays closed and every Read is null.
 //
-// Main thread only; the mapped view is never written.
+// The file is kept open and each entry read from it when asked for, so a data.bin
+// changed or cut short on disk while the game runs gives a failed read (the entry
+// is then "not found"), never a fault. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +27,7 @@
 #include "engine/scramble_keys.h"
 
 namespace platform {
-class MappedFile;
+class FileReader;
 }
 
 class CDataArchive {
@@ -46,7 +48,7 @@ public:
     CDataArchive(const CDataArchive&) = delete;
     CDataArchive& operator=(const CDataArchive&) = delete;
 
-    // Maps "data.bin" of the program folder (the engine's Resource_MakePathW) and
+    // Opens "data.bin" of the program folder (the engine's Resource_MakePathW) and
     // parses its index. False, with the archive closed, on any failure.
     bool Open();
     // The same for an archive at a native path (the packer's list and extract).
@@ -56,15 +58,16 @@ public:
 
     // A std::malloc buffer with the unscrambled bytes of the named entry (freed with
     // Kiln::Resource_Free or std::free), its size stored when asked; null when the
-    // archive is closed or has no entry of exactly that name.
+    // archive is closed, has no entry of exactly that name, or the file no longer
+    // gives the entry's bytes as they were when it was opened.
     void* Read(const char* name, uint32_t* size);
 
     bool IsOpen() const { return open_; }
     // Every entry by name (meaningful while open).
     const std::map<std::string, Entry>& Entries() const { return names_; }
 
-    // Parses the index of the current view into the name map; true when every rule
-    // holds.
+    // Parses the index of the current file or view into the name map; true when
+    // every rule holds.
     bool ParseIndex();
     // Copies count bytes, undoing the scrambling; a machine word at a time where it
     // can, which gives the same bytes as one at a time.
@@ -72,9 +75,11 @@ public:
 
 private:
     void Close();
+    // Copies bytes of the archive as stored; false when they cannot be had.
+    bool Fetch(uint32_t offset, void* destination, uint32_t count) const;
 
-    std::unique_ptr<platform::MappedFile> file_;  // the mapping, when the archive owns one
-    const uint8_t* view_ = nullptr;
+    std::unique_ptr<platform::FileReader> file_;  // when the archive reads a file
+    const uint8_t* view_ = nullptr;               // when it reads bytes in memory
     uint32_t fileSize_ = 0;
     bool open_ = false;
     std::map<std::string, Entry> names_;

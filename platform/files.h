@@ -37,23 +37,33 @@ enum class ReadStatus { Ok, OpenFailed, NotAFile, TooLarge, NoMemory, ReadFailed
 void* ReadWholeFile(const std::string& path, uint32_t* size, ReadStatus* status = nullptr,
                     uint32_t maxSize = UINT32_MAX);
 
-// A whole file mapped read-only into memory. The mapping lasts as long as the
-// object.
-class MappedFile {
+// A regular file kept open for reads at any offset. The file may be written or cut
+// short while it is open (a copy over it does both): a read then fails, where the
+// pages of a mapping would fault. A file renamed over it leaves the open one as it
+// was. Main thread only.
+class FileReader {
 public:
-    // Null when the file cannot be opened or mapped, or is empty.
-    static std::unique_ptr<MappedFile> Open(const std::string& path);
-    ~MappedFile();
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
+    // Null when the file cannot be opened or is not a regular file.
+    static std::unique_ptr<FileReader> Open(const std::string& path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
 
-    const uint8_t* Data() const { return data_; }
+    // The size when it was opened.
     uint64_t Size() const { return size_; }
+    // Reads count bytes at the offset into the buffer. False when they are not all
+    // there, or when the file has changed since it was opened (its size or its
+    // modification time); the buffer's contents are then undefined.
+    bool ReadAt(uint64_t offset, void* buffer, size_t count) const;
 
 private:
-    MappedFile(const uint8_t* data, uint64_t size) : data_(data), size_(size) {}
-    const uint8_t* data_;
+    FileReader(int fd, uint64_t size, int64_t changedSeconds, int64_t changedNanoseconds)
+        : fd_(fd), size_(size), changedSeconds_(changedSeconds), changedNanoseconds_(changedNanoseconds) {}
+    bool Unchanged() const;
+
+    int fd_;
     uint64_t size_;
+    int64_t changedSeconds_, changedNanoseconds_;  // the last modification
 };
 
 // True when the name matches the Windows-style wildcard: '*' any run of characters,

@@ -163,22 +163,40 @@ void* ReadWholeFile(const std::string& path, uint32_t* size, ReadStatus* status,
     return buffer;
 }
 
-std::unique_ptr<MappedFile> MappedFile::Open(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::unique_ptr<FileReader> FileReader::Open(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
     struct stat st{};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return nullptr;
     }
-    void* view = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);  // the mapping keeps the file
-    if (view == MAP_FAILED) return nullptr;
-    madvise(view, size_t(st.st_size), MADV_RANDOM);
-    return std::unique_ptr<MappedFile>(new MappedFile(static_cast<const uint8_t*>(view), uint64_t(st.st_size)));
+    posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    return std::unique_ptr<FileReader>(
+        new FileReader(fd, uint64_t(st.st_size), int64_t(st.st_mtim.tv_sec), int64_t(st.st_mtim.tv_nsec)));
 }
 
-MappedFile::~MappedFile() { munmap(const_cast<uint8_t*>(data_), size_t(size_)); }
+FileReader::~FileReader() { close(fd_); }
+
+bool FileReader::Unchanged() const {
+    struct stat st{};
+    return fstat(fd_, &st) == 0 && uint64_t(st.st_size) == size_ && int64_t(st.st_mtim.tv_sec) == changedSeconds_ &&
+           int64_t(st.st_mtim.tv_nsec) == changedNanoseconds_;
+}
+
+bool FileReader::ReadAt(uint64_t offset, void* buffer, size_t count) const {
+    if (offset > size_ || count > size_ - offset || !Unchanged()) return false;
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fd_, out + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;  // an error, or the file is shorter now
+        done += size_t(n);
+    }
+    // A write while the bytes were read could have mixed old and new ones.
+    return Unchanged();
+}
 
 bool MatchWildcard(const char* pattern, const char* name) {
     const size_t plen = std::strlen(pattern);

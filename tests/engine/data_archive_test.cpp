@@ -159,6 +159,26 @@ TEST(DataArchiveFile, TruncatedFileOnDiskIsIgnored) {
     EXPECT_FALSE(archive.OpenFile(dir.Path() + "missing.bin"));
 }
 
+// A copy over data.bin while the game runs first cuts the file, then writes it
+// again: entries read then are not found (the engine goes on to the loose files),
+// and nothing faults.
+TEST(DataArchiveFile, AFileChangedOnDiskWhileOpenGivesNotFound) {
+    testsupport::ScratchFolder dir;
+    std::vector<uint8_t> bytes = TwoEntries().Bytes(kTestKey);
+    const std::string whole(bytes.begin(), bytes.end());
+    const std::string path = dir.Write("data.bin", whole).string();
+    CDataArchive archive(kTestKey);
+    ASSERT_TRUE(archive.OpenFile(path));
+    std::filesystem::resize_file(path, 0);
+    EXPECT_EQ(ReadEntry(archive, "sound\\b.ogg"), "<null>");
+    std::filesystem::resize_file(path, whole.size() / 2);
+    EXPECT_EQ(ReadEntry(archive, "sound\\b.ogg"), "<null>");
+    dir.Write("data.bin", whole);
+    EXPECT_EQ(ReadEntry(archive, "sound\\b.ogg"), "<null>") << "written since it was opened";
+    ASSERT_TRUE(archive.OpenFile(path));
+    EXPECT_EQ(ReadEntry(archive, "sound\\b.ogg"), "OGG!") << "opened again, it reads";
+}
+
 // Random damage to a valid archive, each placed against the guard page: opening and
 // reading must never read outside the bytes (the guard page faults) and never
 // crash; whatever opens reads entries of the sizes its index gives.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -131,16 +132,36 @@ TEST(FileSearch, ListsMatchesInOrderWithTheirKind) {
     EXPECT_EQ(platform::FileSearch::Start(dir.Path() + "nowhere/*"), nullptr);
 }
 
-TEST(MappedFile, MapsWholeFileAndRefusesEmptyOrMissing) {
+TEST(FileReader, ReadsWhatTheFileHadWhenOpenedOrFails) {
     ScratchFolder dir;
-    dir.Write("data.bin", "0123456789");
-    dir.Write("empty.bin", "");
-    auto map = platform::MappedFile::Open(dir.Path() + "data.bin");
-    ASSERT_NE(map, nullptr);
-    ASSERT_EQ(map->Size(), 10u);
-    EXPECT_EQ(std::memcmp(map->Data(), "0123456789", 10), 0);
-    EXPECT_EQ(platform::MappedFile::Open(dir.Path() + "empty.bin"), nullptr);
-    EXPECT_EQ(platform::MappedFile::Open(dir.Path() + "missing.bin"), nullptr);
+    const std::string path = dir.Write("data.bin", "0123456789").string();
+    auto reader = platform::FileReader::Open(path);
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(reader->Size(), 10u);
+    char out[10] = {};
+    ASSERT_TRUE(reader->ReadAt(3, out, 7));
+    EXPECT_EQ(std::string(out, 7), "3456789");
+    EXPECT_TRUE(reader->ReadAt(10, out, 0));
+    EXPECT_FALSE(reader->ReadAt(4, out, 7)) << "past the end";
+    EXPECT_FALSE(reader->ReadAt(UINT64_MAX, out, 2)) << "no wrap-around";
+
+    // Cut short on disk, as a copy over the file begins.
+    std::filesystem::resize_file(path, 5);
+    EXPECT_FALSE(reader->ReadAt(0, out, 2)) << "a cut file gives a failed read, not a fault";
+    // Written again to the same size, as a copy over it ends.
+    dir.Write("data.bin", "ABCDEFGHIJ");
+    EXPECT_FALSE(reader->ReadAt(0, out, 2)) << "a file written since it was opened";
+
+    // Renamed over, the open file stays as it was.
+    const std::string renamed = dir.Write("other.bin", "abcdefghij").string();
+    auto fresh = platform::FileReader::Open(path);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(std::rename(renamed.c_str(), path.c_str()), 0);
+    ASSERT_TRUE(fresh->ReadAt(0, out, 3));
+    EXPECT_EQ(std::string(out, 3), "ABC");
+
+    EXPECT_EQ(platform::FileReader::Open(dir.Path() + "missing.bin"), nullptr);
+    EXPECT_EQ(platform::FileReader::Open(dir.Path()), nullptr) << "a folder";
 }
 
 TEST(GuardedRegionDeathTest, ReadingPastThePlacedBytesFaults) {
