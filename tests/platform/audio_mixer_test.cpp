@@ -310,4 +310,275 @@ TEST(AudioMixer, ABufferMayOutliveItsDevice) {
     b.reset();
 }
 
+// --- Level, pan, rate, pause, slides, groups, duplicates and pulled buffers ---
+
+// A source that counts: frame i holds i (capped), so a test can tell what was pulled.
+struct CountingSource : audio::SoundSource {
+    uint32_t length;  // frames before the end
+    uint32_t next = 0;
+    uint32_t pulled = 0;
+    bool sawLoop = false;
+    explicit CountingSource(uint32_t frames) : length(frames) {}
+    uint32_t Pull(int16_t* out, uint32_t frames, bool loop) override {
+        sawLoop = sawLoop || loop;
+        uint32_t n = 0;
+        while (n < frames) {
+            if (next == length) {
+                if (!loop) break;
+                next = 0;
+            }
+            out[n++] = int16_t(1000 + next++);
+        }
+        pulled += n;
+        return n;
+    }
+};
+
+TEST(AudioMixer, LevelAndPanGiveEachSideItsShare) {
+    struct Case {
+        float level, pan;
+        double left, right;
+    } cases[] = {
+        {1.0f, 0.0f, 1.0, 1.0},  {0.5f, 0.0f, 0.5, 0.5},  {0.0f, 0.0f, 0.0, 0.0},  {1.0f, -1.0f, 1.0, 0.0},
+        {1.0f, 1.0f, 0.0, 1.0},  {0.5f, -1.0f, 0.5, 0.0}, {0.5f, 1.0f, 0.0, 0.5},  {1.0f, 0.5f, 0.5, 1.0},
+        {1.0f, -0.25f, 1.0, 0.75},
+    };
+    for (const Case& c : cases) {
+        Mixer m;
+        auto b = m.Buffer(1, 44100, Constant(100, 20000));
+        ASSERT_TRUE(b->SetLevel(c.level));
+        ASSERT_TRUE(b->SetPan(c.pan));
+        b->Play(false);
+        m.capture->Advance(10);
+        const auto out = m.capture->Recorded();
+        EXPECT_NEAR(out[8], 20000.0 * c.left, 1.0) << "level " << c.level << " pan " << c.pan;
+        EXPECT_NEAR(out[9], 20000.0 * c.right, 1.0) << "level " << c.level << " pan " << c.pan;
+    }
+}
+
+TEST(AudioMixer, OutOfRangeAttributesAreRefusedAndLeaveTheBuffer) {
+    Mixer m;
+    auto b = m.Buffer(2, 44100, Ramp(10));
+    for (float bad : {-0.01f, 1.01f, 100.0f}) EXPECT_FALSE(b->SetLevel(bad)) << bad;
+    for (float bad : {-1.01f, 1.01f}) EXPECT_FALSE(b->SetPan(bad)) << bad;
+    for (int bad : {0, -44100, audio::kMaxRate + 1}) EXPECT_FALSE(b->SetRate(bad)) << bad;
+    EXPECT_FALSE(b->SlideTo({.level = 2.0f}, 100));
+    EXPECT_FALSE(b->SlideTo({.level = 0.5f, .pan = -3.0f}, 100)) << "one bad target refuses the slide";
+    EXPECT_FALSE(b->SetGroup(audio::kGroups));
+    EXPECT_FALSE(m.device->SetGroupLevel(0, 0.5f)) << "group 0 stays at full level";
+    EXPECT_FALSE(m.device->SetGroupLevel(1, 1.5f));
+    EXPECT_FALSE(b->IsSliding());
+    EXPECT_EQ(b->GetLevel(), 1.0f);
+    EXPECT_EQ(b->GetPan(), 0.0f);
+    EXPECT_EQ(b->GetRate(), 44100);
+}
+
+TEST(AudioMixer, ARateTwiceTheDatasPlaysItTwiceAsFastAndHalfAsSlow) {
+    struct Case {
+        int rate;
+        double sourcePerOutput;
+    } cases[] = {{88200, 2.0}, {22050, 0.5}, {44100, 1.0}, {66150, 1.5}};
+    for (const Case& c : cases) {
+        Mixer m;
+        auto b = m.Buffer(2, 44100, Ramp(1000));
+        ASSERT_TRUE(b->SetRate(c.rate));
+        b->Play(false);
+        m.capture->Advance(200);
+        const auto out = m.capture->Recorded();
+        for (size_t k = 0; k < 200; ++k)
+            ASSERT_NEAR(out[2 * k], 100.0 + k * c.sourcePerOutput, 0.51) << "rate " << c.rate << " frame " << k;
+        EXPECT_EQ(Mixer::Cursor(*b), uint32_t(200 * c.sourcePerOutput) * 4) << "rate " << c.rate;
+    }
+}
+
+TEST(AudioMixer, PauseAndResumeKeepTheCursorAndTheLoop) {
+    Mixer m;
+    auto b = m.Buffer(2, 44100, Ramp(100));
+    EXPECT_FALSE(b->Pause()) << "not playing";
+    EXPECT_FALSE(b->Resume()) << "not paused";
+    b->Play(true);
+    m.capture->Advance(30);
+    ASSERT_TRUE(b->Pause());
+    EXPECT_EQ(b->GetStatus(), audio::Status_Paused | audio::Status_Looping);
+    m.capture->Advance(50);
+    EXPECT_EQ(Mixer::Cursor(*b), 30u * 4);
+    ASSERT_TRUE(b->Resume());
+    EXPECT_EQ(b->GetStatus(), audio::Status_Playing | audio::Status_Looping);
+    m.capture->Advance(100);
+    const auto out = m.capture->Recorded();
+    const auto ramp = Ramp(100);
+    for (size_t i = 0; i < 50; ++i) ASSERT_EQ(out[60 + 2 * i], 0) << "paused, frame " << i;
+    for (size_t k = 0; k < 100; ++k) ASSERT_EQ(out[160 + 2 * k], ramp[2 * ((30 + k) % 100)]) << "resumed, frame " << k;
+    b->Stop();
+    EXPECT_FALSE(b->Resume()) << "a stopped buffer is not paused";
+}
+
+TEST(AudioMixer, SlidesMoveLinearlyOnTheMixersClockAndEndExactly) {
+    Mixer m;
+    auto b = m.Buffer(1, 44100, Constant(44100, 20000));
+    b->Play(true);
+    ASSERT_TRUE(b->SlideTo({.level = 0.0f, .pan = 1.0f}, 1000));
+    EXPECT_TRUE(b->IsSliding());
+    m.capture->Advance(500);
+    EXPECT_TRUE(b->IsSliding());
+    EXPECT_NEAR(b->GetLevel(), 0.5f, 1e-6);
+    EXPECT_NEAR(b->GetPan(), 0.5f, 1e-6);
+    m.capture->Advance(499);
+    EXPECT_TRUE(b->IsSliding()) << "one frame to go";
+    m.capture->Advance(1);
+    EXPECT_FALSE(b->IsSliding());
+    EXPECT_EQ(b->GetLevel(), 0.0f);
+    EXPECT_EQ(b->GetPan(), 1.0f);
+    const auto out = m.capture->Recorded();
+    // Right side: the level alone (pan towards it); left: level x (1 - pan).
+    for (size_t k : {0u, 250u, 500u, 750u, 999u}) {
+        const double level = 1.0 - k / 1000.0;
+        EXPECT_NEAR(out[2 * k + 1], 20000.0 * level, 25.0) << "right, frame " << k;
+        EXPECT_NEAR(out[2 * k], 20000.0 * level * level, 25.0) << "left, frame " << k;
+    }
+
+    // A slide runs on while the buffer is stopped, and a setter ends its attribute's.
+    auto c = m.Buffer(2, 44100, Ramp(100));
+    ASSERT_TRUE(c->SlideTo({.level = 0.0f, .rate = 88200}, 300));
+    m.capture->Advance(150);
+    EXPECT_NEAR(c->GetLevel(), 0.5f, 1e-6);
+    EXPECT_EQ(c->GetRate(), 66150);
+    ASSERT_TRUE(c->SetRate(44100));
+    EXPECT_TRUE(c->IsSliding()) << "the level still slides";
+    m.capture->Advance(150);
+    EXPECT_FALSE(c->IsSliding());
+    EXPECT_EQ(c->GetRate(), 44100);
+    ASSERT_TRUE(c->SlideTo({.pan = -1.0f}, 0));
+    EXPECT_EQ(c->GetPan(), -1.0f) << "a slide of no length is set at once";
+    EXPECT_FALSE(c->IsSliding());
+}
+
+TEST(AudioMixer, ARateSlideCoversTheAverageDistance) {
+    Mixer m;
+    auto b = m.Buffer(1, 44100, Constant(44100, 1));
+    b->Play(false);
+    ASSERT_TRUE(b->SlideTo({.rate = 88200}, 4410));
+    m.capture->Advance(4410);
+    EXPECT_NEAR(double(Mixer::Cursor(*b)) / 2, 4410 * 1.5, 2.0);
+    EXPECT_EQ(b->GetRate(), 88200);
+}
+
+TEST(AudioMixer, APausedDeviceStopsTheClockOfEveryBuffer) {
+    Mixer m;
+    auto b = m.Buffer(2, 44100, Ramp(100));
+    b->Play(false);
+    b->SlideTo({.level = 0.0f}, 1000);
+    m.capture->Advance(10);
+    m.device->Pause();
+    EXPECT_TRUE(m.device->IsPaused());
+    m.capture->Advance(500);
+    EXPECT_EQ(Mixer::Cursor(*b), 40u);
+    EXPECT_NEAR(b->GetLevel(), 0.99f, 1e-6) << "the slide waits too";
+    m.device->Resume();
+    m.capture->Advance(1);
+    const auto out = m.capture->Recorded();
+    for (size_t i = 20; i < 1020; ++i) ASSERT_EQ(out[i], 0) << "sample " << i;
+    EXPECT_NE(out[1020], 0);
+    EXPECT_EQ(Mixer::Cursor(*b), 44u);
+}
+
+TEST(AudioMixer, AGroupLevelScalesItsBuffersOnly) {
+    Mixer m;
+    auto a = m.Buffer(1, 44100, Constant(100, 10000));
+    auto b = m.Buffer(1, 44100, Constant(100, 1000));
+    ASSERT_TRUE(a->SetGroup(2));
+    ASSERT_TRUE(m.device->SetGroupLevel(2, 0.25f));
+    a->Play(false);
+    b->Play(false);
+    m.capture->Advance(5);
+    EXPECT_NEAR(m.capture->Recorded()[8], 2500 + 1000, 1.0);
+}
+
+TEST(AudioMixer, ADuplicatePlaysTheSameBytesWithItsOwnCursor) {
+    Mixer m;
+    auto a = m.Buffer(2, 44100, Ramp(100));
+    a->SetLevel(0.5f);
+    auto b = m.device->DuplicateBuffer(*a);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->GetLevel(), 0.5f) << "attributes are copied";
+    EXPECT_EQ(b->GetStatus(), 0u);
+    b->SetLevel(1.0f);
+    a->SetLevel(0.0f);
+    a->Play(false);
+    m.capture->Advance(20);
+    b->Play(false);
+    Mixer::Fill(*a, 0, Constant(200, 7));  // heard in both
+    m.capture->Advance(10);
+    EXPECT_EQ(Mixer::Cursor(*a), 30u * 4);
+    EXPECT_EQ(Mixer::Cursor(*b), 10u * 4);
+    const auto out = m.capture->Recorded();
+    EXPECT_EQ(out[40], 7);
+    a.reset();
+    m.capture->Advance(5);
+    EXPECT_EQ(Mixer::Cursor(*b), 15u * 4) << "a duplicate outlives its original";
+}
+
+TEST(AudioMixer, APulledBufferPlaysWhatItsSourceGivesUntilItEnds) {
+    Mixer m;
+    auto source = std::make_shared<CountingSource>(300);
+    auto b = m.device->CreatePulledBuffer(BufferFormat{1, 44100}, source);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Size(), 0u);
+    void* p = nullptr;
+    uint32_t n = 0;
+    EXPECT_FALSE(b->Lock(0, 2, &p, &n, nullptr, nullptr));
+    EXPECT_FALSE(b->GetCurrentPosition(nullptr, nullptr));
+    EXPECT_FALSE(m.device->DuplicateBuffer(*b));
+    b->Play(false);
+    m.capture->Advance(100);
+    EXPECT_LE(source->pulled, 102u) << "pulls only what it plays, and the frame after";
+    b->WithSource([&](uint32_t buffered) {
+        EXPECT_EQ(source->pulled - buffered, 100u) << "played = pulled - buffered";
+        return false;
+    });
+    m.capture->Advance(250);
+    const auto out = m.capture->Recorded();
+    for (size_t k = 0; k < 300; ++k) ASSERT_EQ(out[2 * k], 1000 + int(k)) << "frame " << k;
+    for (size_t k = 300; k < 350; ++k) ASSERT_EQ(out[2 * k], 0) << "after the end, frame " << k;
+    EXPECT_EQ(b->GetStatus(), 0u);
+    EXPECT_FALSE(source->sawLoop);
+
+    // Looping is the source's; dropping the buffered frames after a move.
+    auto loop = std::make_shared<CountingSource>(50);
+    auto c = m.device->CreatePulledBuffer(BufferFormat{1, 44100}, loop);
+    c->Play(true);
+    m.capture->ClearRecording();
+    m.capture->Advance(120);
+    c->WithSource([&](uint32_t) {
+        loop->next = 10;
+        return true;
+    });
+    m.capture->Advance(5);
+    const auto more = m.capture->Recorded();
+    EXPECT_EQ(more[2 * 60], 1010) << "looped";
+    EXPECT_EQ(more[2 * 120], 1010) << "moved at once";
+    EXPECT_EQ(c->GetStatus(), audio::Status_Playing | audio::Status_Looping);
+}
+
+TEST(AudioMixer, APulledBufferAtTwiceItsRatePullsTwiceAsMuch) {
+    Mixer m;
+    auto source = std::make_shared<CountingSource>(100000);
+    auto b = m.device->CreatePulledBuffer(BufferFormat{1, 22050}, source);
+    b->SetRate(44100);
+    b->Play(false);
+    m.capture->Advance(1000);
+    b->WithSource([&](uint32_t buffered) {
+        EXPECT_EQ(source->pulled - buffered, 1000u);
+        return false;
+    });
+    b->SetRate(88200);
+    m.capture->Advance(1000);
+    b->WithSource([&](uint32_t buffered) {
+        EXPECT_EQ(source->pulled - buffered, 3000u);
+        return false;
+    });
+    const auto out = m.capture->Recorded();
+    EXPECT_EQ(out[2 * 1500], 1000 + 2000);
+}
+
 }  // namespace
