@@ -207,7 +207,15 @@ public:
     virtual float Timer_GetDelta() = 0;
     virtual int Timer_GetFPS() = 0;
 
-    // Engine sound layer (switched off by the game)
+    // Engine sound layer (switched off by the game). Present only while State_UseSound
+    // is on; otherwise, and for an unknown handle, nothing happens and the answer is 0,
+    // -1 or false. A filename with size 0 is a resource name, else size bytes in
+    // memory: effects and music copy what they need, a stream reads the caller's bytes
+    // while it lives (bytes loaded by name are kept by the engine until Stream_Free).
+    // Volumes 0..100 (linear), pans -100..100 (the far side fades), pitch a factor of
+    // the data's own rate, module instrument and channel volumes 0..64, amplification
+    // 0..100 (50 as the module plays): out of range is clamped. Without an output
+    // device effects and streams answer 1 and load nothing. Main thread only.
     virtual EffectHandle Effect_Load(const char* filename, uint32_t size = 0) = 0;
     virtual void Effect_Free(EffectHandle eff) = 0;
     virtual ChannelHandle Effect_Play(EffectHandle eff) = 0;

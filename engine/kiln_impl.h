@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/kiln.h"
+#include "platform/audio/sound_library.h"
 #include "platform/gfx/device.h"
 #include "platform/gfx/matrix.h"
 #include "platform/window.h"
@@ -163,6 +164,15 @@ public:
     void _GfxDone();
     bool _SoundInit();
     void _SoundDone();
+    // The volume of a kind (states 21 to 23), 0..100, clamped; nothing while the
+    // sound layer is not loaded.
+    void _SetFXVolume(int volume);
+    void _SetMusVolume(int volume);
+    void _SetStreamVolume(int volume);
+    // The bytes of a sound given by resource name (size 0) or in memory: null when a
+    // named one cannot be loaded (the error is posted). *loaded is what the caller
+    // frees with Resource_Free, or null for memory of its own.
+    const void* _SoundData(const char* filename, uint32_t size, uint32_t* bytes, void** loaded);
     void _InitPowerStatus();
     void _UpdatePowerStatus();
     void _DonePowerStatus();
@@ -327,6 +337,16 @@ public:
     std::unique_ptr<platform::FileSearch, FileSearchCloser> fileSearch;  // one search at a time
     char findName[kKilnPathSize] = {};  // the current name of the search
 
+    // --- Engine sound layer (kiln_sound.cpp) ---
+    std::unique_ptr<platform::audio::SoundLibrary> soundLibrary;  // null: not loaded
+    // A stream loaded by name keeps its file bytes (from Resource_Load) here while it
+    // lives: the library reads them as it plays.
+    struct StreamRecord {
+        StreamHandle stream;
+        void* data;
+    };
+    std::vector<StreamRecord> streamList;
+
     // --- INI and power status (kiln_random_ini.cpp) ---
     char iniString[256] = {};
     bool powerEntry = false;  // the power query is available (between init and done)
@@ -345,3 +365,7 @@ extern bool g_kilnFullscreenRequested;
 
 // Copies text into a fixed buffer, cut to fit, always terminated.
 void KilnCopyText(char* dest, size_t destSize, const char* text);
+
+// The order-and-row position of a module as the sound layer packs it:
+// ((row OR 0xFFFF8000) << 16) OR (order AND 0xFFFF), in 32 bits.
+uint32_t KilnOrderRow(int order, int row);

@@ -128,9 +128,18 @@ void Kiln_Impl::System_SetStateInt(int state, int value) {
             if (!hwnd) screenBpp = value;
             break;
         case State_SampleRate: sampleRate = value; break;
-        case State_FxVolume: fxVolume = value; break;
-        case State_MusVolume: musVolume = value; break;
-        case State_StreamVolume: streamVolume = value; break;
+        case State_FxVolume:
+            fxVolume = value;
+            _SetFXVolume(value);
+            break;
+        case State_MusVolume:
+            musVolume = value;
+            _SetMusVolume(value);
+            break;
+        case State_StreamVolume:
+            streamVolume = value;
+            _SetStreamVolume(value);
+            break;
         case State_Fps:
             if (inScene) break;  // the frame's vertex buffer is locked
             _FrameRateChanging(value);

@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 mesa-utils
   libtinyxml-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libminizip-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  libxmp-dev
   libgtest-dev libgmock-dev googletest
   libfreetype-dev fonts-dejavu-core
   xvfb xauth x11-utils
