@@ -1,18 +1,23 @@
 // Measures the software mixer: 32 playing effects and the looping music stream, mixed
 // for 60 s of audio in blocks of 1024 frames (as the SDL output asks for them), with
 // the music segments refilled from a decoded Ogg track as the music thread does.
-// Prints the mixing and decoding time as a share of the audio's real time.
+// Then the engine's sound layer on the same mixer: a 4-channel module, an Ogg stream
+// and 16 effects with pans, pitches and slides, for as long. Prints each one's time
+// as a share of the audio's real time.
 //
 //   sound_mix_bench [seconds]
 #include <vorbis/vorbisfile.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "engine/kiln.h"
 #include "platform/audio/audio_device.h"
+#include "tools/sound/module_write.h"
 #include "tools/sound/ogg_encode.h"
 
 namespace {
@@ -72,6 +77,89 @@ void FillBuffer(audio::SoundBuffer& b, const std::vector<int16_t>& pcm) {
     if (!b.Lock(0, b.Size(), &p1, &n1, &p2, &n2)) return;
     std::memcpy(p1, pcm.data(), std::min<size_t>(n1, pcm.size() * 2));
     b.Unlock(p1, n1, p2, n2);
+}
+
+// A little tune: four orders of notes on all four channels, each channel with its own
+// sample (a rough sine of a different length).
+std::vector<uint8_t> BenchModule() {
+    modtool::Module m;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<int8_t> s(size_t(64) << i);
+        for (size_t k = 0; k < s.size(); ++k) s[k] = int8_t(80 * std::sin(6.2831853 * double(k) / double(s.size())));
+        m.samples.push_back(s);
+    }
+    const int periods[] = {428, 381, 339, 320, 285, 254, 226, 214};
+    m.orders = {0, 1, 2, 3};
+    for (int p = 0; p < 4; ++p)
+        for (int row = 0; row < 64; row += 2)
+            for (int ch = 0; ch < 4; ++ch)
+                if ((row / 2 + ch + p) % 3 != 0) m.At(p, row, ch) = {ch + 1, periods[(row / 2 + p * ch) % 8]};
+    return m.Bytes();
+}
+
+// The engine's sound layer on the capture backend: share of one core for seconds of
+// audio, or a negative number when the engine cannot start.
+double MeasureLayer(double seconds) {
+    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    audio::testing::SetDefaultBackend("capture");
+    Kiln* k = KilnCreate(KILN_VERSION);
+    k->System_SetStateBool(State_Windowed, true);
+    k->System_SetStateBool(State_ShowSplash, false);
+    k->System_SetStateBool(State_UseSound, true);
+    k->System_SetStateInt(State_ScreenWidth, 320);
+    k->System_SetStateInt(State_ScreenHeight, 240);
+    audio::testing::Capture* capture = nullptr;
+    if (!k->System_Initiate() || !(capture = audio::testing::ActiveCapture())) {
+        std::fprintf(stderr, "the engine did not start: %s\n", k->System_GetErrorMessage());
+        k->Release();
+        return -1.0;
+    }
+
+    const auto module = BenchModule();
+    const MusicHandle music = k->Music_Load(reinterpret_cast<const char*>(module.data()), uint32_t(module.size()));
+    const auto track = oggtool::EncodeOgg(2, 44100, oggtool::Tone(2, 44100, 10.0, 196.0, 6000));
+    const StreamHandle stream = k->Stream_Load(reinterpret_cast<const char*>(track.data()), uint32_t(track.size()));
+    std::vector<std::vector<uint8_t>> effectData;
+    std::vector<ChannelHandle> channels;
+    const int rates[] = {22050, 44100, 11025, 48000};
+    for (int i = 0; i < 16; ++i) {
+        const int channelsOf = 1 + i % 2;
+        const int rate = rates[i % 4];
+        const auto pcm = oggtool::Tone(channelsOf, rate, 0.4 + 0.05 * i, 220.0 + 35.0 * i, 3000);
+        effectData.push_back(oggtool::EncodeOgg(channelsOf, rate, pcm));
+        const EffectHandle e =
+            k->Effect_Load(reinterpret_cast<const char*>(effectData.back().data()), uint32_t(effectData.back().size()));
+        channels.push_back(k->Effect_PlayEx(e, 40 + 3 * i, -100 + 13 * i, 0.6f + 0.06f * i, true));
+    }
+    if (!music || !stream || channels.size() != 16) {
+        std::fprintf(stderr, "the layer refused the bench's sounds: %s\n", k->System_GetErrorMessage());
+        k->Release();
+        return -1.0;
+    }
+    k->Music_Play(music, true, 80, 0, 0);
+    k->Stream_Play(stream, true, 60);
+
+    const uint64_t totalFrames = uint64_t(seconds * audio::kOutputRate);
+    Clock::duration mixing{};
+    int slideRound = 0;
+    for (uint64_t done = 0; done < totalFrames; done += kBlockFrames) {
+        // Every half second each effect slides somewhere else over 0.4 s.
+        if (done % (audio::kOutputRate / 2) < kBlockFrames) {
+            ++slideRound;
+            for (size_t i = 0; i < channels.size(); ++i) {
+                const int r = int(i) + slideRound;
+                k->Channel_SlideTo(channels[i], 0.4f, 20 + (r * 17) % 80, -100 + (r * 37) % 200, 0.5f + float(r % 7) * 0.2f);
+            }
+        }
+        const auto t0 = Clock::now();
+        capture->Advance(kBlockFrames);
+        mixing += Clock::now() - t0;
+        if (done % (audio::kOutputRate * 4) < kBlockFrames) capture->ClearRecording();
+    }
+    k->System_Shutdown();
+    k->Release();
+    audio::testing::SetDefaultBackend("");
+    return std::chrono::duration<double>(mixing).count() / seconds;
 }
 
 }  // namespace
@@ -144,5 +232,13 @@ int main(int argc, char** argv) {
     std::printf("mixing:   %.3f s = %.3f%% of one core\n", mixS, 100.0 * mixS / seconds);
     std::printf("decoding: %.3f s = %.3f%% of one core (music thread)\n", decS, 100.0 * decS / seconds);
     std::printf("budget:   under 2%% for mixing: %s\n", 100.0 * mixS / seconds < 2.0 ? "met" : "NOT met");
+
+    device.reset();
+    const double layer = MeasureLayer(seconds);
+    if (layer < 0) return 1;
+    std::printf("engine sound layer: %.1f s, a module, a stream and 16 effects with pans, pitches and slides\n",
+                seconds);
+    std::printf("mixing:   %.3f%% of one core (module and stream decoding included)\n", 100.0 * layer);
+    std::printf("budget:   under 2%%: %s\n", 100.0 * layer < 2.0 ? "met" : "NOT met");
     return 0;
 }

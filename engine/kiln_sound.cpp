@@ -44,6 +44,16 @@ uint32_t FramesOf(float seconds) {
     return uint32_t(std::min(ms * audio::kOutputRate / 1000.0, double(UINT32_MAX)));
 }
 
+// Plays a stream or a module at its own rate, volume, centred (set as the library's
+// play calls of the layer do).
+ChannelHandle PlayAsLoaded(audio::SoundLibrary& lib, uint32_t h, int volume, bool restart, bool loop) {
+    lib.SetChannelRate(h, lib.ChannelDataRate(h));
+    lib.SetChannelLevel(h, LevelOf(volume));
+    lib.SetChannelPan(h, 0.0f);
+    lib.PlayChannel(h, restart, loop);
+    return h;
+}
+
 }  // namespace
 
 uint32_t KilnOrderRow(int order, int row) {
@@ -128,7 +138,8 @@ ChannelHandle Kiln_Impl::Effect_Play(EffectHandle eff) {
 
 ChannelHandle Kiln_Impl::Effect_PlayEx(EffectHandle eff, int volume, int pan, float pitch, bool loop) {
     if (!soundLibrary) return 0;
-    const ChannelHandle chn = soundLibrary->PlayEffect(eff);
+    // Attributes first: the mixer may run between any two calls.
+    const ChannelHandle chn = soundLibrary->PlayEffect(eff, false);
     if (!chn) return 0;
     soundLibrary->SetChannelLevel(chn, LevelOf(volume));
     soundLibrary->SetChannelPan(chn, PanOf(pan));
@@ -163,11 +174,7 @@ ChannelHandle Kiln_Impl::Music_Play(MusicHandle mus, bool loop, int volume, int 
         if (row == -1) row = int(at >> 16);
     }
     soundLibrary->SetModulePosition(mus, KilnOrderRow(order, row));
-    soundLibrary->SetChannelRate(mus, soundLibrary->ChannelDataRate(mus));
-    soundLibrary->SetChannelLevel(mus, LevelOf(volume));
-    soundLibrary->SetChannelPan(mus, 0.0f);
-    soundLibrary->PlayChannel(mus, false, loop);
-    return mus;
+    return PlayAsLoaded(*soundLibrary, mus, volume, false, loop);
 }
 
 void Kiln_Impl::Music_SetAmplification(MusicHandle music, int ampl) {
@@ -242,11 +249,7 @@ void Kiln_Impl::Stream_Free(StreamHandle stream) {
 
 ChannelHandle Kiln_Impl::Stream_Play(StreamHandle stream, bool loop, int volume) {
     if (!soundLibrary || soundLibrary->ChannelDataRate(stream) < 0 || soundLibrary->ModuleOrders(stream) >= 0) return 0;
-    soundLibrary->SetChannelRate(stream, soundLibrary->ChannelDataRate(stream));
-    soundLibrary->SetChannelLevel(stream, LevelOf(volume));
-    soundLibrary->SetChannelPan(stream, 0.0f);
-    soundLibrary->PlayChannel(stream, true, loop);
-    return stream;
+    return PlayAsLoaded(*soundLibrary, stream, volume, true, loop);
 }
 
 // ---------------------------------------------------------------- channels

@@ -130,7 +130,7 @@ void SoundLibrary::FreeEffect(SoundHandle effect) {
     effects_.erase(it);
 }
 
-SoundHandle SoundLibrary::PlayEffect(SoundHandle effect) {
+SoundHandle SoundLibrary::PlayEffect(SoundHandle effect, bool start) {
     auto it = effects_.find(effect);
     if (it == effects_.end()) return 0;
     Effect& e = *it->second;
@@ -166,7 +166,7 @@ SoundHandle SoundLibrary::PlayEffect(SoundHandle effect) {
     slot->handle = NewHandle();
     slot->started = ++e.plays;
     playbacks_[slot->handle] = {effect, int(slot - e.slots.data())};
-    b.Play(false);
+    if (start) b.Play(false);
     return slot->handle;
 }
 
@@ -402,7 +402,8 @@ double SoundLibrary::ChannelPosition(SoundHandle channel) {
             // The decoder is ahead by what waits in the mixer, which may go back
             // past a loop's start.
             const uint64_t length = d.Length();
-            const uint64_t at = (d.Position() + length - std::min<uint64_t>(buffered, length)) % length;
+            const uint64_t back = std::min<uint64_t>(buffered, length);
+            const uint64_t at = d.Position() >= back ? d.Position() - back : d.Position() + length - back;
             seconds = double(at) / c->dataRate;
             return false;
         });

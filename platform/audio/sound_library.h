@@ -54,10 +54,11 @@ public:
     // --- Effects: a PCM WAV, else any stream data decoded whole. ---
     SoundHandle LoadEffect(const void* data, size_t size, int maxPlaybacks, EffectLoadError* error);
     void FreeEffect(SoundHandle effect);
-    // A playback at full level, centred, at the effect's rate, not looping, started
-    // from its beginning. With every playback busy (playing or paused), the quietest
-    // (the longest playing of equals) is taken over. 0 for an unknown effect.
-    SoundHandle PlayEffect(SoundHandle effect);
+    // A playback at full level, centred, at the effect's rate, not looping, at its
+    // beginning: started, or stopped for PlayChannel once its attributes are set. With
+    // every playback busy (playing or paused), the quietest (the longest playing of
+    // equals) is taken over. 0 for an unknown effect.
+    SoundHandle PlayEffect(SoundHandle effect, bool start = true);
 
     // --- Streams: PCM WAV or Ogg Vorbis. ---
     SoundHandle LoadStream(const void* data, size_t size);

@@ -1,6 +1,6 @@
-// Sound data the engine's sound layer tests make for themselves: PCM WAV files, Ogg
-// Vorbis (through our encoder) and 4-channel ProTracker modules, plus an engine with
-// its sound layer on the capture backend. Header only.
+// Sound data the engine's sound layer tests make for themselves (PCM WAV files here;
+// Ogg Vorbis and modules through tools/sound), plus an engine with its sound layer on
+// the capture backend. Header only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "engine/kiln.h"
 #include "platform/audio/audio_device.h"
 #include "tests/engine/engine_fixture.h"
+#include "tools/sound/module_write.h"
 
 namespace soundtest {
 
@@ -25,11 +26,6 @@ inline void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
-inline void Put16BE(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
-
 // A PCM WAV file of 16-bit interleaved samples.
 inline std::vector<uint8_t> Wav(int channels, int rate, const std::vector<int16_t>& samples) {
     std::vector<uint8_t> out;
@@ -59,69 +55,9 @@ inline std::vector<int16_t> Ramp(size_t frames, int step = 10) {
     return s;
 }
 
-// A 4-channel ProTracker ("M.K.") module: 64 rows a pattern, 8-bit samples that loop
-// whole, speed 6 at 125 BPM (a row is 6 ticks of 20 ms).
-struct ModNote {
-    int sample = 0;  // 1-based, 0: none
-    int period = 0;  // 428 is C in the middle octave
-    int effect = 0;
-    int param = 0;
-};
-struct Module {
-    std::vector<std::vector<int8_t>> samples;  // at most 31
-    std::vector<int> orders;                   // pattern numbers
-    // notes[pattern][row][channel]; missing ones are empty.
-    std::vector<std::vector<std::vector<ModNote>>> patterns;
+using Module = modtool::Module;
 
-    ModNote& At(int pattern, int row, int channel) {
-        if (patterns.size() <= size_t(pattern)) patterns.resize(size_t(pattern) + 1);
-        auto& p = patterns[size_t(pattern)];
-        p.resize(64, std::vector<ModNote>(4));
-        return p[size_t(row)][size_t(channel)];
-    }
-
-    std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> out(20, 0);
-        for (size_t i = 0; i < 31; ++i) {
-            uint8_t header[22] = {};
-            out.insert(out.end(), header, header + 22);
-            if (i < samples.size()) {
-                const uint32_t words = uint32_t(samples[i].size() / 2);
-                Put16BE(out, words);
-                out.push_back(0);   // finetune
-                out.push_back(64);  // volume
-                Put16BE(out, 0);
-                Put16BE(out, words);
-            } else {
-                Put16BE(out, 0);
-                out.push_back(0);
-                out.push_back(0);
-                Put16BE(out, 0);
-                Put16BE(out, 1);
-            }
-        }
-        out.push_back(uint8_t(orders.size()));
-        out.push_back(127);
-        for (size_t i = 0; i < 128; ++i) out.push_back(i < orders.size() ? uint8_t(orders[i]) : 0);
-        out.insert(out.end(), {'M', '.', 'K', '.'});
-        int count = 0;
-        for (int o : orders) count = std::max(count, o + 1);
-        for (int p = 0; p < count; ++p)
-            for (size_t row = 0; row < 64; ++row)
-                for (size_t ch = 0; ch < 4; ++ch) {
-                    ModNote n;
-                    if (size_t(p) < patterns.size() && !patterns[size_t(p)].empty()) n = patterns[size_t(p)][row][ch];
-                    out.push_back(uint8_t((n.sample & 0xF0) | (n.period >> 8)));
-                    out.push_back(uint8_t(n.period & 0xFF));
-                    out.push_back(uint8_t(((n.sample & 0x0F) << 4) | n.effect));
-                    out.push_back(uint8_t(n.param));
-                }
-        for (const auto& s : samples)
-            for (int8_t b : s) out.push_back(uint8_t(b));
-        return out;
-    }
-};
-
+// The modules' timing at 44,100 Hz.
 constexpr uint32_t kTickFrames = 882;  // 20 ms
 constexpr uint32_t kRowFrames = 6 * kTickFrames;
 

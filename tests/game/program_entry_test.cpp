@@ -29,12 +29,14 @@ TEST(ProgramEntry, RunsUntilTheWindowIsClosedAndStopsInOrder) {
         std::string logFile;
         int appState = -1;
         bool framesRan = false;
+        bool soundLayer = true;
     } seen;
     driver.AtDo(100, [&] {
         seen.title = platform::testing::WindowTitle(platform::testing::CurrentWindow());
         seen.fullscreen = platform::IsFullscreen(platform::testing::CurrentWindow());
         seen.splash = g_engine->System_GetStateBool(State_ShowSplash);
         seen.sound = g_engine->System_GetStateBool(State_UseSound);
+        seen.soundLayer = Kiln_Impl::Instance()->soundLibrary != nullptr;
         seen.zbuffer = g_engine->System_GetStateBool(State_ZBuffer);
         seen.filter = g_engine->System_GetStateBool(State_TextureFilter);
         seen.fps = g_engine->System_GetStateInt(State_Fps);
@@ -52,6 +54,7 @@ TEST(ProgramEntry, RunsUntilTheWindowIsClosedAndStopsInOrder) {
     EXPECT_TRUE(seen.fullscreen) << "full screen by default";
     EXPECT_FALSE(seen.splash);
     EXPECT_FALSE(seen.sound) << "the engine's own sound layer stays off";
+    EXPECT_FALSE(seen.soundLayer) << "and opens no device: sounds go through the sound system only";
     EXPECT_TRUE(seen.zbuffer);
     EXPECT_FALSE(seen.filter);
     EXPECT_EQ(seen.fps, -1);
