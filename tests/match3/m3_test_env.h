@@ -82,6 +82,16 @@ private:
     FakeKiln::Scope scope_;
 };
 
+// A board of the test's own, and frames of a single item on it.
+class ItemFixture : public ::testing::Test {
+protected:
+    void Step(CM3Item* item, double seconds, double dt = 1.0 / 120) {
+        for (double t = 0; t < seconds - 1e-9; t += dt) item->Update(dt);
+    }
+    BoardEnv env;
+    CM3& board = env.NewBoard();
+};
+
 // Builds a board from text. Cell rows alternate with edge rows:
 //   cell row: cells at even positions, right edges at odd positions;
 //   edge row (optional, after a cell row): bottom edges under the cells.
