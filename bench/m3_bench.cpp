@@ -74,9 +74,9 @@ void FillBoard(CM3& board, Pictures& pictures) {
     grid.originX = kBoardCentreX - 64 * kBoardColumns / 2;
     grid.originY = kBoardCentreY - 64 * kBoardRows / 2;
     static const uint32_t colours[kColours] = {0xFFE04848, 0xFFF08C2E, 0xFFF5D033, 0xFF4CB85A, 0xFF3E7DE0, 0xFF9A5BD6};
-    board.level.paletteCount = kColours;
+    board.ForTesting().level.file.paletteCount = kColours;
     for (int i = 0; i < kColours; ++i) {
-        CM3PaletteEntry& entry = board.level.palette[i];
+        CM3PaletteEntry& entry = board.ForTesting().level.file.palette[i];
         entry.name = "fig";
         entry.chance = 1.0;
         entry.picture = pictures.Make(128, 128, colours[i]);
@@ -97,15 +97,15 @@ void FillBoard(CM3& board, Pictures& pictures) {
             cell->item = std::move(figure);
         }
     board.RunInitialAnalysis();
-    board.goalCount = 1;
-    board.goalTiles = {1, -1};
-    board.levelLoaded = true;
-    board.levelStartState = 0;
+    board.ForTesting().level.goalCount = 1;
+    board.ForTesting().level.goalTiles = {1, -1};
+    board.ForTesting().level.loaded = true;
+    board.ForTesting().screen.levelStartState = 0;
 }
 
 // The board pictures a level shows, at their usual sizes.
 void GiveBoardPictures(CM3& board, Pictures& pictures) {
-    CM3BoardPictures& p = board.boardPictures;
+    CM3BoardPictures& p = board.ForTesting().boardPictures;
     p.sets[0] = {true, pictures.Make(124, 124, 0x8C4B3F72), pictures.Make(128, 128, 0x60F2A541),
                  pictures.Make(68, 68, 0xFFF2A541), pictures.Make(128, 128, 0x30F4EBD0)};
     p.sets[1] = {true, pictures.Make(124, 124, 0x8C6A5A9A), p.sets[0].glow, p.sets[0].selected,
@@ -116,13 +116,13 @@ void GiveBoardPictures(CM3& board, Pictures& pictures) {
     p.straightShortR = pictures.Make(132, 28, 0xFF8D99AE);
     p.straightShortLR = pictures.Make(132, 28, 0xFF8D99AE);
     p.borderCorner = pictures.Make(20, 20, 0xFF8D99AE);
-    board.assets.tilePictures[0] = pictures.Make(132, 132, 0xE0E8C547);
+    board.ForTesting().assets.tilePictures[0] = pictures.Make(132, 132, 0xE0E8C547);
 }
 
 // The board takes the next move: nothing moving, dying or flying, no match waiting
 // (a landing wobble may still run).
 bool AtRest(CM3& board) {
-    if (!board.dyingItems.empty() || !board.flyingObjects.empty()) return false;
+    if (!board.Effects().dyingItems.empty() || !board.Effects().flyingObjects.empty()) return false;
     for (const CM3Cell* cell : board.Cells()) {
         if (cell->incomingItem || cell->pendingFigure || cell->pendingBonus || cell->blockTime > 0) return false;
         if (!cell->item) return false;
@@ -262,8 +262,8 @@ int main(int argc, char** argv) {
             if (stuck) std::printf("%ld moves did not come to rest within %d frames\n", stuck, kMaxFramesPerMove);
         }
         // The pictures are the bench's own: the board must not give them back.
-        for (CM3PaletteEntry& entry : board->level.palette) entry.picture = nullptr;
-        board->boardPictures = CM3BoardPictures{};
+        for (CM3PaletteEntry& entry : board->ForTesting().level.file.palette) entry.picture = nullptr;
+        board->ForTesting().boardPictures = CM3BoardPictures{};
         board.reset();
     }
     g_m3 = nullptr;

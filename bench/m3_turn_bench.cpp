@@ -25,7 +25,7 @@ constexpr int kRounds = 5;
 // Every cell holds a figure; colours (c + 2r) mod 5 make no run.
 void FillBoard(CM3& board, bool walled) {
     board.ClearLevel();
-    board.level.paletteCount = 5;
+    board.ForTesting().level.file.paletteCount = 5;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
             CM3Cell* cell = board.AddCell(c, r);
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
 
     Measure("reshuffle that finds no move", std::max(1, repeats / 25), [&] {
         FillBoard(board, true);
-        board.quietTime = 3.0;
+        board.ForTesting().turn.quietTime = 3.0;
     }, [&] { board.ReshuffleIfStuck(1.0 / 60); });
     std::printf("  (%d attempts)\n", board.LastReshuffleAttempts());
 

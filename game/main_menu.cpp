@@ -376,10 +376,11 @@ void CMainMenu::OnChildReport(int code) {
     case kMatch3Over:
         // The board is deleted here, in its own report: it is not touched again.
         if (m3_) {
-            results.gameJustCompleted = m3_->gameJustCompleted;
-            results.transferStarted = m3_->transferStarted;
-            results.cityChange = m3_->cityChange;
-            results.gameCompleted = m3_->gameCompleted;
+            const CM3Results& board = m3_->Results();
+            results.gameJustCompleted = board.gameJustCompleted;
+            results.transferStarted = board.transferStarted;
+            results.cityChange = board.cityChange;
+            results.gameCompleted = board.gameCompleted;
         }
         m3_.reset();
         AfterMatch3(results);

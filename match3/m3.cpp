@@ -30,10 +30,10 @@ bool InBoard(int c, int r) { return c >= 0 && c < kBoardColumns && r >= 0 && r <
 CM3::CM3() : hints_(std::make_unique<CM3HintManager>(*this)) {}
 
 CM3::~CM3() {
-    hud.reset();  // before the level's pictures it shows are given back
+    screen_.hud.reset();  // before the level's pictures it shows are given back
     ClearLevel();
     if (g_resourceManager) {
-        CM3BoardPictures& p = boardPictures;
+        CM3BoardPictures& p = boardPictures_;
         for (CM3TileSet& set : p.sets)
             for (CTextureRegion* region : {set.tile, set.glow, set.selected, set.mouseHighlight})
                 g_resourceManager->ReleaseTexture(region);
@@ -45,7 +45,13 @@ CM3::~CM3() {
     if (g_m3 == this) g_m3 = nullptr;
 }
 
-void CM3::QueueDying(std::unique_ptr<CM3Item> item) { dyingItems.push_back(std::move(item)); }
+void CM3::NoteItemFalling() {
+    turn_.quietTime = 0.0;
+    turn_.highlightClearTimer = 0.0;
+    screen_.pendingHelpPage = 0;
+}
+
+void CM3::QueueDying(std::unique_ptr<CM3Item> item) { effects_.dyingItems.push_back(std::move(item)); }
 
 CM3Cell* CM3::AddCell(int column, int row) {
     if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return nullptr;
@@ -56,7 +62,7 @@ CM3Cell* CM3::AddCell(int column, int row) {
 }
 
 std::unique_ptr<CParticleSystem> CM3::FireAtCellCentre(const CM3Cell& cell, const char* description) const {
-    const CParticleSystemInfo* info = assets.Particles(description);
+    const CParticleSystemInfo* info = assets_.Particles(description);
     if (!info) return nullptr;
     auto ps = std::make_unique<CParticleSystem>();
     ps->Init(info);
@@ -141,7 +147,7 @@ void CM3::HitWallsNextToMatches(const CM3MatchMask& mask) {
             auto hitBoards = [this](CM3WallRecord& edge) {
                 if (edge.present && edge.type == M3Wall_Boards && edge.hit == 0.0) {
                     edge.hit = 1.0;
-                    assets.Play("box_explosion");
+                    assets_.Play("box_explosion");
                 }
             };
             hitBoards(cell->rightEdge);
@@ -152,15 +158,16 @@ void CM3::HitWallsNextToMatches(const CM3MatchMask& mask) {
 }
 
 void CM3::UpdateBlackFog(const CM3MatchMask& mask, int moves) {
-    const bool moved = moves != blackFogMovesSeen_;
-    blackFogMovesSeen_ = moves;
+    const bool moved = moves != turn_.blackFogMovesSeen;
+    turn_.blackFogMovesSeen = moves;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
             CM3Cell* cell = GetCell(c, r);
             if (!cell || !cell->desc.BlackFog) continue;
             cell->blackFogCounter = std::clamp(cell->blackFogCounter, 0, kBlackFogMoves);
             cell->fogTarget = float(kBlackFogOpacity[cell->blackFogCounter]);
-            if (cell->blackFogCounter > 0 && moved && elapsedTime < kBlackFogReturnsUntil) --cell->blackFogCounter;
+            if (cell->blackFogCounter > 0 && moved && outcome_.elapsedTime < kBlackFogReturnsUntil)
+                --cell->blackFogCounter;
             if (cell->blocked) continue;
             struct Side {
                 int dc, dr;
@@ -178,7 +185,7 @@ void CM3::UpdateBlackFog(const CM3MatchMask& mask, int moves) {
                 cell->fogTarget = 0.0f;
                 if (wasDark) {
                     // "remove_aurora" is not started again while it plays.
-                    CSoundSample* aurora = assets.Sound("remove_aurora");
+                    CSoundSample* aurora = assets_.Sound("remove_aurora");
                     if (!CSoundSample::IsPlaying(aurora)) CSoundSample::Play(aurora, 0, -1.0);
                 }
             }
@@ -194,26 +201,26 @@ void CM3::CreateCellParticles(int column, int row) {
 
 int CM3::UsableColourCount() const {
     int n = 0;
-    for (int i = 0; i < level.paletteCount; ++i)
-        if (level.palette[i].chance > 0) ++n;
+    for (int i = 0; i < level_.file.paletteCount; ++i)
+        if (level_.file.palette[i].chance > 0) ++n;
     return n;
 }
 
 int CM3::PickFigureColour(int column) {
-    const int count = level.paletteCount;
+    const int count = level_.file.paletteCount;
     if (count <= 0) return 0;
     double total = 0;
-    for (int i = 0; i < count; ++i) total += level.palette[i].chance;
+    for (int i = 0; i < count; ++i) total += level_.file.palette[i].chance;
     // With fewer than two usable colours the rule against a third pick in a row
     // cannot hold; the pick is then returned as drawn, so the picker always ends.
     const bool runRule = UsableColourCount() >= 2;
-    auto& [last, run] = columnColours[std::clamp(column, 0, kBoardColumns - 1)];
+    auto& [last, run] = turn_.columnColours[std::clamp(column, 0, kBoardColumns - 1)];
     for (;;) {
         const double r = g_engine ? g_engine->Random_Float(0.0f, float(total)) : 0.0;
         int pick = 0;
         double sum = 0;
         for (int i = 0; i < count; ++i) {
-            sum += level.palette[i].chance;
+            sum += level_.file.palette[i].chance;
             if (sum >= r) {
                 pick = i;
                 break;

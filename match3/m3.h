@@ -4,9 +4,16 @@
 // - One board at a time. Its cells, items and effects are handed the board when they
 //   are made; g_m3 points at it from Init until it is destroyed only for what outside
 //   the board needs it (the HUD's post-render hook, the picture sets' cell ranges).
-// - The board owns its grid of cells (m3_grid.h) and the items queued on its dying
-//   list, and hands itself to every cell and item it makes. Removal during an update
-//   only marks (dying, death finished); the board deletes.
+// - The board's state is a few private records (m3_records.h, m3_grid.h), each
+//   changed by one part of the board: the level start (m3_level.cpp), the turn rules
+//   (m3_turn_rules.cpp), the mouse input (m3_input.cpp), the frame update and its
+//   dialogs (m3_flow.cpp). Everything else reads them through the views below and
+//   changes the board only through its operations.
+// - The board owns its grid of cells and the items queued on its dying list.
+//   Removal during an update only marks (dying, death finished); the board deletes.
+// - The item families (match3/items/) and the creatures take their places in the
+//   board's fixed orders through one table (items/item_family.h); the hint manager
+//   sits beside the board (m3_hint_manager.h).
 // - Rules run without graphics: nothing here needs a window or a device, and a
 //   missing picture, sound or dialog only draws or plays nothing.
 // - A level that cannot be played (a file that is missing, empty or cut short, or
@@ -29,6 +36,7 @@
 #include "match3/m3_cell.h"
 #include "match3/m3_grid.h"
 #include "match3/m3_hint_manager.h"
+#include "match3/m3_records.h"
 
 class CM3Item;
 class CM3StandartItem;
@@ -41,92 +49,6 @@ class CHint;
 class CPSPolyTrailEffectFromTrunk;
 class CParticleSystem;
 
-constexpr int kPaletteSize = 10;
-constexpr int kRemoveTiles = 10;
-constexpr int kMaxGoals = 2;
-constexpr int kTileSets = 5;
-// The canvas point every level is centred on.
-constexpr int kBoardCentreX = 683;
-constexpr int kBoardCentreY = 404;
-// The code the board reports to its parent when a level is over.
-constexpr int kM3LevelOver = 1115;
-constexpr int kInitialAnalysisAttempts = 10000;
-
-
-// One figure colour of a level.
-struct CM3PaletteEntry {
-    std::string name;  // the Item's fname
-    double chance = 1.0;
-    bool arrow = false;
-    std::array<int, kRemoveTiles> removeTiles{};  // 0 = empty
-    CTextureRegion* picture = nullptr;           // "graph\m3\<name>.png"
-};
-
-// What a level file says, cleared at each level load.
-struct CM3LevelData {
-    int coinsToCollect = 0;
-    int fileNumber = 0;
-    int version = 0;
-    int offsetX = 0, offsetY = 0;
-    int paletteCount = 0;
-    std::array<CM3PaletteEntry, kPaletteSize> palette{};
-    int timeLimit = 0, movesLimit = 0;
-};
-
-// One tile set of the board definition.
-struct CM3TileSet {
-    bool present = false;
-    CTextureRegion* tile = nullptr;
-    CTextureRegion* glow = nullptr;
-    CTextureRegion* selected = nullptr;
-    CTextureRegion* mouseHighlight = nullptr;
-};
-
-// The board geometry's pictures ("graph\m3\border\board_def.xml").
-struct CM3BoardPictures {
-    std::array<CM3TileSet, kTileSets> sets{};
-    CTextureRegion* tilesBack = nullptr;
-    CTextureRegion* straightBorder = nullptr;
-    CTextureRegion* straightShortL = nullptr;
-    CTextureRegion* straightShortLR = nullptr;
-    CTextureRegion* straightShortR = nullptr;
-    CTextureRegion* borderCorner = nullptr;
-    CTextureRegion* wall = nullptr;
-    CTextureRegion* wallShadow = nullptr;
-    CTextureRegion* boards = nullptr;
-    CTextureRegion* boardsShadow = nullptr;
-    CTextureRegion* stones = nullptr;
-    CTextureRegion* stonesShadow = nullptr;
-    CTextureRegion* disableItemGeneration = nullptr;
-};
-
-// The level-complete coin transfer, with the dialog's texts kept as templates.
-struct CM3TransferState {
-    int counter = 0;
-    double stepClock = 0.0;
-    double pauseClock = 0.0;
-    bool finished = false;  // the finish runs once
-    std::string template35, template34, template131, template132;
-};
-
-// Something flying over the board: a removed tile on its way to its goal indicator
-// (type 1000), or the flight of a bonus effect.
-class CM3FlyingObject {
-public:
-    static constexpr int kTileFlight = 1000;
-    CM3FlyingObject();
-    ~CM3FlyingObject();
-    CM3FlyingObject(const CM3FlyingObject&) = delete;
-    CM3FlyingObject& operator=(const CM3FlyingObject&) = delete;
-
-    int type = kTileFlight;
-    int tileNumber = 0;
-    std::unique_ptr<CPSPolyTrailEffectFromTrunk> trail;
-    bool finished = false;
-    // The trail has reached its end (a tile then no longer counts as left).
-    bool Arrived() const;
-};
-
 class CM3 : public CMessage {
 public:
     CM3();
@@ -137,7 +59,8 @@ public:
     void OnMessage(int code, CPicturesSet* sender) override;
 
     // --- frame update and level end (m3_flow.cpp) ---
-    // The frame step; dt / timeScale is used throughout.
+    // The frame step, the steps below in their order; every clock runs on dt divided
+    // by the board's time scale.
     void Update(double dt);
     void CheckLevelEnd(double dt);
     void ShowLevelComplete();
@@ -259,8 +182,6 @@ public:
     void ReshuffleIfStuck(double dt);
     // Steps every flying object; false once it has finished.
     bool UpdateFlyingObject(CM3FlyingObject* object, double dt);
-    // Reshuffle attempts made by the last reshuffle (bounded in one frame).
-    int LastReshuffleAttempts() const { return lastReshuffleAttempts_; }
     // Re-colours the random figures until there is no match and at least one move.
     // False when it gave up.
     bool RunInitialAnalysis();
@@ -286,116 +207,61 @@ public:
     // The hint manager beside the board.
     CM3HintManager& Hints() { return *hints_; }
 
+    // --- views of the records (m3_records.h): for the drawing, the items, the parent
+    // and the tests; each record is changed only by the part of the board it names ---
+    const CM3Level& Level() const { return level_; }
+    const CM3Outcome& Outcome() const { return outcome_; }
+    const CM3Turn& Turn() const { return turn_; }
+    const CM3Selection& Selection() const { return selection_; }
+    const CM3Screen& Screen() const { return screen_; }
+    const CM3BombFlash& BombFlash() const { return flash_; }
+    const CM3Effects& Effects() const { return effects_; }
+    const CM3Assets& Assets() const { return assets_; }
+    const CM3BoardPictures& BoardPictures() const { return boardPictures_; }
+    // What a finished level leaves for the parent to read before it deletes the board.
+    const CM3Results& Results() const { return screen_.results; }
+    int LevelRefused() const { return level_.refused; }
+    // Reshuffle attempts made by the last reshuffle (bounded in one frame).
+    int LastReshuffleAttempts() const { return turn_.lastReshuffleAttempts; }
+    // The palette entry of a figure colour, or null.
+    const CM3PaletteEntry* PaletteEntry(int colour) const {
+        return colour >= 0 && colour < level_.file.paletteCount ? &level_.file.palette[size_t(colour)] : nullptr;
+    }
+    // The dim value while the board dims, else 1.
+    double DimFactor() const { return screen_.dimState != 0 ? screen_.dimValue : 1.0; }
+
+    // --- what the cells, items and effects may do to the board ---
     // The item list owned by the board: Destroy appends here.
     void QueueDying(std::unique_ptr<CM3Item> item);
-    int LevelRefused() const { return levelRefused_; }
+    // Something moved or exploded: the board is not quiet.
+    void ResetQuietTime() { turn_.quietTime = 0.0; }
+    // An item falls: the board is not quiet, the highlight clear waits and no help
+    // page is pending.
+    void NoteItemFalling();
+    // Something must finish before the board takes input again (this frame).
+    void MarkBusy() { turn_.busy = true; }
+    // The item of that cell was destroyed by a hit: it no longer counts as matched by
+    // the player's last swap.
+    void ForgetSwapAt(int column, int row);
 
     // For tests and benchmarks only (the game never calls it): the board's records,
-    // to set up a position that no level file makes or to read a state that the game
+    // to set up a position that no level file makes or to reach a state that the game
     // never asks for.
     struct TestAccess {
         CM3Grid& grid;
+        CM3Level& level;
+        CM3Outcome& outcome;
+        CM3Turn& turn;
+        CM3Selection& selection;
+        CM3Screen& screen;
+        CM3BombFlash& flash;
+        CM3Effects& effects;
+        CM3Assets& assets;
+        CM3BoardPictures& boardPictures;
     };
-    TestAccess ForTesting() { return {grid_}; }
-
-    // --- board ---
-    std::list<std::unique_ptr<CM3Item>> dyingItems;
-    std::list<std::unique_ptr<CM3FlyingObject>> flyingObjects;
-    // (The shard effects join these lists with their own code.)
-    bool levelLoaded = false;
-    double timeScale = 1.0;
-    int hoverColumn = -1, hoverRow = -1;
-
-    // --- level data and goals ---
-    CM3LevelData level;
-    std::array<int, kMaxGoals> goalTiles{-1, -1};
-    std::array<int, kMaxGoals> goalPaletteEntries{-1, -1};
-    std::array<int, kMaxGoals> goalFlightTargets{};
-    int goalCount = 0;
-    std::array<int, kMaxGoals> goalRemaining{};
-    int coinsOrTrunksRemain = 10;
-    double coinGoalFade = 0.0;
-    std::array<double, kMaxGoals> goalFade{};
-
-    // --- selection ---
-    int selectedColumn = 0, selectedRow = 0;
-    double dragStartX = 0.0, dragStartY = 0.0;
-    bool dragging = false, armed = false;
-    int armedColumn = 0, armedRow = 0;
-    int dragColumn = 0, dragRow = 0;
-
-    // --- turn state ---
-    bool swapASet = false;
-    int swapAColumn = 0, swapARow = 0;
-    bool swapBSet = false;
-    int swapBColumn = 0, swapBRow = 0;
-    int movesMade = 0;
-    int bonusActivations = 0;
-    double elapsedTime = 0.0;
-    int matchedWindows = 0;
-    bool outcomeShown = false, won = false, ended = false;
-    bool goalsMet = false;
-    double quietTime = 0.0;
-    double timeSinceEnd = 0.0;
-    bool timedMode = false, movesMode = false;
-    int lastMoveCount = 0;
-    int reshuffles = 0;
-    int coinsCollected = 0;
-    bool boxLevel = false;
-    bool skipped = false;
-    bool hintPause = false;
-
-    // --- assets ---
-    CM3Assets assets;
-    CM3BoardPictures boardPictures;
-
-    // --- level start and leaving ---
-    bool timeWarningGiven = false;
-    int levelStartState = 1;
-    double levelStartClock = 0.0;
-    bool busy = false;
-    bool startSoundPlayed = false;
-    bool restarted = false;
-    double leaveClock = 0.0;
-    bool leaving = false, restartAfterLeaving = false;
-    std::array<std::pair<int, int>, kBoardColumns> columnColours{};  // last colour, run length
-    bool reshuffleRunning = false;
-    double reshuffleClock = 0.0;
-    bool reshuffleRequested = false;
-    double reshuffleAngle = 0.0, reshuffleSpin = 0.0;
-    int bombGroupsPresent = 0, flashingGroup = 0;
-    double flashValue = 0.0;
-    int flashState = 0;
-    double flashOutput = 0.0;
-    int levelOrdinal = 0;
-    int dimState = 0;  // 0 shown, 1 fading out, 2 hidden, 3 fading in
-    double dimValue = 1.0;
-    int firstFrameState = 0;
-    bool selected = false;
-
-    // --- dialogs and results ---
-    CMessage* parent = nullptr;
-    std::unique_ptr<CHelp> help;
-    std::unique_ptr<CPicturesSet> hud;
-    std::unique_ptr<CPicturesSet> menu;
-    std::unique_ptr<CPicturesSet> levelComplete;
-    std::unique_ptr<CPicturesSet> confirmReplay;
-    CM3TransferState transfer;
-    std::unique_ptr<CPicturesSet> skipOffer;
-    bool skipOffered = false;  // the offer was answered with "skip"
-    std::unique_ptr<CPicturesSet> levelFailed;
-    std::unique_ptr<COptions> options;
-    std::unique_ptr<CHint> tutorialHint;
-    bool throughWallHintArmed = false;
-    int throughWallHintsShown = 0;  // bubbles opened by refused swaps through a wall
-    std::array<bool, 5> pauseFlags{};
-    int gameJustCompleted = 0, cityChange = 0;
-    bool gameCompleted = false, transferStarted = false;
-    int hudReloadWanted = 0;
-    double highlightClearTimer = 0.0;
-    int pendingHelpPage = 0;
-    bool initialAnalysisHold = false;
-    double fallPause = 0.0;
+    TestAccess ForTesting() {
+        return {grid_, level_, outcome_, turn_, selection_, screen_, flash_, effects_, assets_, boardPictures_};
+    }
 
 private:
     // Refuses the level being started: an error box now, 1115 from the next Update.
@@ -410,11 +276,38 @@ private:
     // Makes the HUD anew for the profile's modes (file, level ordinal, limit markers).
     void ReloadHud();
     void OnChildReport(int code);
+    // The answers of the screen's dialogs, by dialog.
+    void OnSkipOfferAnswer(int code);
+    void OnConfirmReplayAnswer(int code);
+    void OnLevelCompleteAnswer(int code);
+    void OnLevelFailedAnswer(int code);
+    void OnHudAnswer(int code);
+    void OnMenuAnswer(int code);
     // After the level-complete or level-failed dialog is deleted.
     void LeavingTail();
     // The end of the coin transfer: the profile's coins, advance and best result.
     void FinishTransfer();
     std::unique_ptr<CPicturesSet> OpenDialog(const char* fileName);
+
+    // The steps of the frame update, in their order.
+    bool ReportRefusedLevel();
+    void ShowCoinsLeft();
+    void StepDimming(double t);
+    // A pause flag or a tutorial hint holds the frame update (or no level is loaded).
+    bool IsHeld() const;
+    // The menu, help, a tutorial hint or the skip offer is open: no clock, no end.
+    bool DialogHoldsTheBoard() const;
+    void UpdateCells(double t);
+    void ArmFireSourcesOnce();
+    void UpdateEffects(double t);
+    void RunLevelClock(double t);
+    void StepLevelStart(double t);
+    void ShowLimits();
+    void StepLeaving(double t);
+    void OfferSkip();
+    void StepCoinTransfer(double t);
+    void FadeMetGoals(double t);
+    void ReleaseInitialAnalysisHold();
 
     // The swap rule without side effects; *byWall (may be null) tells a refusal by a
     // wall between the cells.
@@ -431,15 +324,20 @@ private:
     // move; false when no arrangement was found.
     bool ReshuffleFigures();
 
+    // Every frame time is divided by it.
+    static constexpr double kTimeScale = 1.0;
+
+    CM3Assets assets_;
+    CM3BoardPictures boardPictures_;
     CM3Grid grid_;
+    CM3Level level_;
+    CM3Outcome outcome_;
+    CM3Turn turn_;
+    CM3Selection selection_;
+    CM3Screen screen_;
+    CM3BombFlash flash_;
+    CM3Effects effects_;
     std::unique_ptr<CM3HintManager> hints_;
-    int blackFogMovesSeen_ = 255;
-    int lastReshuffleAttempts_ = 0;
-    // A reshuffle found no arrangement; no new one is tried until the board changes
-    // (its quiet time is reset).
-    bool reshuffleGaveUp_ = false;
-    double reshuffleQuietSeen_ = 0.0;
-    int levelRefused_ = 0;  // 1: refused, report due; 2: reported
 };
 
 // The one board, for code outside it that has no other way to reach it.

@@ -93,7 +93,7 @@ void CM3Cell::ReleaseChain() {
     if (!chainedItem) return;
     chainedItem->chained = false;
     if (!chainedItem->keepIdentityOnRelease) chainedItem->identity += kChainReleaseIdentityStep;
-    board_.assets.Play("ChainClear");
+    board_.Assets().Play("ChainClear");
     // The chain pieces' shard effect comes with the shard effects.
 }
 
@@ -193,8 +193,7 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
         const int incomingKind = cell->incomingItem->kind;
         if (incomingKind != M3Kind_Bonus && incomingKind != M3Kind_Kaplja) CM3Item::DestroyFrom(cell->incomingItem);
     }
-    if (board->swapASet && board->swapAColumn == cell->column && board->swapARow == cell->row) board->swapASet = false;
-    if (board->swapBSet && board->swapBColumn == cell->column && board->swapBRow == cell->row) board->swapBSet = false;
+    board->ForgetSwapAt(cell->column, cell->row);
     effects();
 }
 

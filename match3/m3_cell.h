@@ -166,5 +166,21 @@ public:
     bool madeByFlask = false;
 
 private:
+    // The steps of the frame step, in their order.
+    void StepPulse(double dt);
+    void StepMatchFlash(double dt);
+    void StepLockClock(double dt);
+    void EndMatchedItem(double dt);
+    void StepExplosion(double dt);
+    void ShakeOpenNeighbours();
+    void BreakHitIce();
+    void StepFreezing(double dt);
+    void StepBombButton(double dt);
+    void StepFire(double dt);
+    void StepDisableFire(double dt);
+    void StepCannonMark(double dt);
+    void FadeBrokenWalls(double dt);
+    void StepTileGlow(double dt);
+
     CM3& board_;
 };

@@ -41,18 +41,45 @@ inline bool StepEffect(std::unique_ptr<CParticleSystem>& ps, double dt) { return
 void CountDown(double& value, double step) { value = std::max(0.0, value - step); }
 
 bool RemovesTile(const CM3& board, const CM3StandartItem* figure, int tileNumber) {
-    if (figure->colour < 0 || figure->colour >= board.level.paletteCount) return false;
-    const auto& tiles = board.level.palette[figure->colour].removeTiles;
+    const CM3PaletteEntry* entry = board.PaletteEntry(figure->colour);
+    if (!entry) return false;
+    const auto& tiles = entry->removeTiles;
     return std::find(tiles.begin(), tiles.end(), tileNumber) != tiles.end();
 }
 
 }  // namespace
 
 void CM3Cell::Update(double dt) {
-    CM3* board = &board_;
-    // 1. blocker fade
     blockerFade = std::clamp(blockerFade + (blocked ? 6.0 : -6.0) * dt, 0.0, 1.0);
-    // 2. pulse
+    StepPulse(dt);
+    StepMatchFlash(dt);
+    age += dt;
+    StepLockClock(dt);
+    if (item) item->Update(dt);
+    EndMatchedItem(dt);
+    if (blockTime > 0.0) CountDown(blockTime, dt);
+    if (incomingItem) incomingItem->Update(dt);
+    if (cover) m3_fog::UpdateFog(*this, dt);
+    if (blackFogParticles) UpdateParticleAlpha(this, dt);
+    StepExplosion(dt);
+    BreakHitIce();
+    StepFreezing(dt);
+    StepBombButton(dt);
+    StepFire(dt);
+    if (creature.Present()) m3_creatures::UpdateCreature(*this, dt);
+    StepDisableFire(dt);
+    StepCannonMark(dt);
+    StepEffect(spareEffect, dt);
+    FadeBrokenWalls(dt);
+    if (!tile && tileFade > 0.0) CountDown(tileFade, 2.0 * dt);
+    StepEffect(tileParticles, dt);
+    // The toggle button's own hover comes with the toggle buttons.
+    if (hoverHighlight && highlightClock > 0.0) highlightClock -= dt;
+    StepTileGlow(dt);
+}
+
+// A toggle button's pulse: up at 5 a second to 1, down at 3 a second to 0.
+void CM3Cell::StepPulse(double dt) {
     if (pulseState == 1) {
         pulseValue += 5.0 * dt;
         if (pulseValue >= 1.0) pulseState = 2;
@@ -63,7 +90,10 @@ void CM3Cell::Update(double dt) {
             pulseValue = 0.0;
         }
     }
-    // 3. match flash
+}
+
+// A match's flash: up at 10 a second to 1, then down at 1 a second.
+void CM3Cell::StepMatchFlash(double dt) {
     if (flashState > 0) {
         flashValue += 10.0 * dt;
         if (flashValue >= 1.0) {
@@ -77,121 +107,123 @@ void CM3Cell::Update(double dt) {
             flashState = 0;
         }
     }
-    // 4. age
-    age += dt;
-    // 5. lock clock
-    if (lockClock > 0.0) {
-        if (lockClock < kLockClockEnd) lockClock += 2.0 * dt;
-        if (lockClock >= kLockClockEnd) {
-            locks[M3Lock_Bonus] = false;
-            lockClock = 0.0;
-        }
+}
+
+// The coin pass's lock: the second lock flag goes once its clock reaches 1.1.
+void CM3Cell::StepLockClock(double dt) {
+    if (lockClock <= 0.0) return;
+    if (lockClock < kLockClockEnd) lockClock += 2.0 * dt;
+    if (lockClock >= kLockClockEnd) {
+        locks[M3Lock_Bonus] = false;
+        lockClock = 0.0;
     }
-    // 6. item, and the end of a matched or hit item once its hit delay has run out
-    if (item) item->Update(dt);
-    if (item && item->dying && hitDelay <= 0.0 && !item->swapping) {
-        item->dyingProgress += kDyingSpeed * dt;
-        if (item->dyingProgress > 1.0) {
-            const int goneKind = item->kind;
-            std::unique_ptr<CM3Item> waiting = goneKind == M3Kind_Trunk ? m3_trunks::TakeWaitingItem(*item) : nullptr;
-            CM3Item::DestroyFrom(item);
-            if (goneKind == M3Kind_Standart && pendingFigure) locks[M3Lock_Bonus] = false;
-            std::unique_ptr<CM3Item> bonus = pendingBonus ? m3_bonuses::MakePendingBonus(*this, pendingBonus) : nullptr;
-            if (pendingBonus) {
-                locks[M3Lock_Bonus] = false;
-                pendingBonus = 0;
-                lockClock = 0.0;
-            }
-            if (bonus) {
-                item = std::move(bonus);
-                pendingFigure = false;
-            } else if (pendingFigure) {
-                locks[M3Lock_Bonus] = false;
-                lockClock = 0.0;
-                std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(board_, 0);
-                figure->column = figure->targetColumn = column;
-                figure->row = figure->targetRow = row;
-                figure->x = x;
-                figure->y = y;
-                figure->countdown = kPendingFigureCountdown;
-                figure->appearing = true;
-                item = std::move(figure);
-                pendingFigure = false;
-            } else if (waiting) {
-                item = std::move(waiting);
-            } else {
-                blockTime = kBlockAfterMatch;
-            }
-        }
+}
+
+// A matched or hit item dies 0.1 s after its hit delay has run out; the cell then
+// takes its pending bonus, its pending figure or a trunk's waiting item, or stays
+// empty for a moment.
+void CM3Cell::EndMatchedItem(double dt) {
+    if (!item || !item->dying || hitDelay > 0.0 || item->swapping) return;
+    item->dyingProgress += kDyingSpeed * dt;
+    if (item->dyingProgress <= 1.0) return;
+    const int goneKind = item->kind;
+    std::unique_ptr<CM3Item> waiting = goneKind == M3Kind_Trunk ? m3_trunks::TakeWaitingItem(*item) : nullptr;
+    CM3Item::DestroyFrom(item);
+    if (goneKind == M3Kind_Standart && pendingFigure) locks[M3Lock_Bonus] = false;
+    std::unique_ptr<CM3Item> bonus = pendingBonus ? m3_bonuses::MakePendingBonus(*this, pendingBonus) : nullptr;
+    if (pendingBonus) {
+        locks[M3Lock_Bonus] = false;
+        pendingBonus = 0;
+        lockClock = 0.0;
     }
-    // 7. block time
-    if (blockTime > 0.0) CountDown(blockTime, dt);
-    // 8. incoming item
-    if (incomingItem) incomingItem->Update(dt);
-    // 9. fog cover
-    if (cover) m3_fog::UpdateFog(*this, dt);
-    // 10. BlackFog opacity
-    if (blackFogParticles) UpdateParticleAlpha(this, dt);
-    // 11. explosion after a hit
-    if (explosion || hitDelay > 0.0) {
-        bool alive = false;
+    if (bonus) {
+        item = std::move(bonus);
+        pendingFigure = false;
+    } else if (pendingFigure) {
+        locks[M3Lock_Bonus] = false;
+        lockClock = 0.0;
+        std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(board_, 0);
+        figure->PlaceIn(*this);
+        figure->countdown = kPendingFigureCountdown;
+        figure->appearing = true;
+        item = std::move(figure);
+        pendingFigure = false;
+    } else if (waiting) {
+        item = std::move(waiting);
+    } else {
+        blockTime = kBlockAfterMatch;
+    }
+}
+
+// After a hit: the hit delay runs out, the open neighbours' figures shake, the
+// explosion's effects play out. The board is not quiet meanwhile.
+void CM3Cell::StepExplosion(double dt) {
+    if (!explosion && hitDelay <= 0.0) return;
+    bool alive = false;
+    if (hitDelay <= 0.0) {
+        hitDelay = 0.0;
+        for (std::unique_ptr<CParticleSystem>& ps : explosionEffects) alive = StepEffect(ps, dt) || alive;
+    } else {
+        hitDelay -= dt;
+        // The delay ends at exactly 0, so the item waiting on it dies.
         if (hitDelay <= 0.0) {
             hitDelay = 0.0;
-            for (std::unique_ptr<CParticleSystem>& ps : explosionEffects) alive = StepEffect(ps, dt) || alive;
-        } else {
-            hitDelay -= dt;
-            if (hitDelay <= 0.0) {
-                // The delay ends at exactly 0, so the item waiting on it dies.
-                hitDelay = 0.0;
-                {
-                    const std::pair<CM3Cell*, bool> sides[4] = {
-                        {board->GetCell(column - 1, row), HasLeftWall(this)},
-                        {board->GetCell(column + 1, row), HasRightWall(this)},
-                        {board->GetCell(column, row - 1), HasTopWall(this)},
-                        {board->GetCell(column, row + 1), HasBottomWall(this)}};
-                    for (const auto& [next, walled] : sides)
-                        if (next && !walled && !next->blocked && !next->locks[M3Lock_Flask] &&
-                            GetItemKind(next) == M3Kind_Standart)
-                            static_cast<CM3StandartItem*>(next->item.get())->StartTimedState();
-                }
-            }
-            alive = true;
+            ShakeOpenNeighbours();
         }
-        explosionTime -= dt;
-        if (!alive && explosionTime <= 0.0) {
-            explosion = false;
-            explosionTime = 0.0;
-        }
-        board->quietTime = 0.0;
+        alive = true;
     }
-    // 12. ice broken by a hit or a match (the hit flag stays: ice that forms again
-    // here breaks at once)
-    if (iced && iceHit && hitDelay <= 0.0 && !iceParticles) {
-        iced = false;
-        iceParticles = board->FireAtCellCentre(*this, "particles\\freeze_single_break.psi");
-        // The ice pieces' shard effect comes with the shard effects.
-        board->assets.Play("break_ice");
+    explosionTime -= dt;
+    if (!alive && explosionTime <= 0.0) {
+        explosion = false;
+        explosionTime = 0.0;
     }
-    // 13. freezing
-    if (frozen) {
-        if (board->movesMade == 0) board->busy = true;
-        freezeClock += dt;
-        if (freezeClock > kFreezeDelay && !iceParticles) {
-            iceParticles = board->FireAtCellCentre(*this, "particles\\freeze_spawn.psi");
-            board->assets.Play("spawn_ice");
-            // Without its effect the ice forms at once.
-            if (!iceParticles) {
-                iced = true;
-                frozen = false;
-            }
-        } else if (iceParticles && !StepEffect(iceParticles, dt)) {
+    board_.ResetQuietTime();
+}
+
+void CM3Cell::ShakeOpenNeighbours() {
+    const std::pair<CM3Cell*, bool> sides[4] = {{board_.GetCell(column - 1, row), HasLeftWall(this)},
+                                                {board_.GetCell(column + 1, row), HasRightWall(this)},
+                                                {board_.GetCell(column, row - 1), HasTopWall(this)},
+                                                {board_.GetCell(column, row + 1), HasBottomWall(this)}};
+    for (const auto& [next, walled] : sides)
+        if (next && !walled && !next->blocked && !next->locks[M3Lock_Flask] && GetItemKind(next) == M3Kind_Standart)
+            static_cast<CM3StandartItem*>(next->item.get())->StartTimedState();
+}
+
+// Ice broken by a hit or a match (the hit flag stays: ice that forms again here
+// breaks at once).
+void CM3Cell::BreakHitIce() {
+    if (!iced || !iceHit || hitDelay > 0.0 || iceParticles) return;
+    iced = false;
+    iceParticles = board_.FireAtCellCentre(*this, "particles\\freeze_single_break.psi");
+    // The ice pieces' shard effect comes with the shard effects.
+    board_.Assets().Play("break_ice");
+}
+
+// A Frozen cell ices over a second after the start; until the first move the board
+// waits for it.
+void CM3Cell::StepFreezing(double dt) {
+    if (!frozen) {
+        StepEffect(iceParticles, dt);
+        return;
+    }
+    if (board_.Turn().movesMade == 0) board_.MarkBusy();
+    freezeClock += dt;
+    if (freezeClock > kFreezeDelay && !iceParticles) {
+        iceParticles = board_.FireAtCellCentre(*this, "particles\\freeze_spawn.psi");
+        board_.Assets().Play("spawn_ice");
+        // Without its effect the ice forms at once.
+        if (!iceParticles) {
             iced = true;
             frozen = false;
         }
-    } else {
-        StepEffect(iceParticles, dt);
+    } else if (iceParticles && !StepEffect(iceParticles, dt)) {
+        iced = true;
+        frozen = false;
     }
-    // 14. bomb button effects and countdown
+}
+
+void CM3Cell::StepBombButton(double dt) {
     StepEffect(bombButtonEffects[2], dt);
     StepEffect(bombButtonEffects[0], dt);
     StepEffect(bombButtonEffects[1], dt);
@@ -199,73 +231,74 @@ void CM3Cell::Update(double dt) {
         CountDown(bombButtonTimer, dt);
         if (bombButtonTimer <= 0.0) bombButton = false;
     }
-    // 15. fire effects
+}
+
+// The cell's fire (0 none, 1 burning, 2 going out): it burns its moves and goes out;
+// an ignite countdown set by the fire's passes lights it.
+void CM3Cell::StepFire(double dt) {
     for (std::unique_ptr<CParticleSystem>& ps : fireEffects) StepEffect(ps, dt);
-    // 16. fire state
     if (fireState != 0) {
         CountDown(fireFlameTime, dt);
         fireBurnTime += dt;
         if (!fireEffects[0] && !fireEffects[1]) {
             fireState = 0;
-        } else if ((board->firstFrameState == 2 && fireFlameTime <= 0.0) || (fireMovesLeft == 0 && fireBurnTime > 1.0)) {
+        } else if ((board_.Screen().firstFrameState == 2 && fireFlameTime <= 0.0) ||
+                   (fireMovesLeft == 0 && fireBurnTime > 1.0)) {
             for (std::unique_ptr<CParticleSystem>& ps : fireEffects)
                 if (ps) ps->Stop(false);
             fireState = 2;
         }
     }
-    if (fireIgniteCountdown > 0.0) {
-        CountDown(fireIgniteCountdown, dt);
-        if (fireIgniteCountdown <= 0.0) {
-            fireState = 1;
-            fireMovesLeft = fireMovesToBurn;
-            if (g_engine) g_engine->System_Log("Fire %d moves , dist=%d", fireMovesToBurn, fireDistance);
-            const char* names[2] = {"particles\\cells_on_fire_1.psi", "particles\\cells_on_fire_2.psi"};
-            for (int i = 0; i < 2; ++i)
-                if (!fireEffects[size_t(i)]) fireEffects[size_t(i)] = board->FireAtCellCentre(*this, names[i]);
-            CSoundSample* appears = board->assets.Sound("FireAppears");
-            if (!CSoundSample::IsPlaying(appears)) CSoundSample::Play(appears, 0, -1.0);
-            fireFlameTime = kFlameTime;
-        }
+    if (fireIgniteCountdown <= 0.0) return;
+    CountDown(fireIgniteCountdown, dt);
+    if (fireIgniteCountdown > 0.0) return;
+    fireState = 1;
+    fireMovesLeft = fireMovesToBurn;
+    if (g_engine) g_engine->System_Log("Fire %d moves , dist=%d", fireMovesToBurn, fireDistance);
+    const char* names[2] = {"particles\\cells_on_fire_1.psi", "particles\\cells_on_fire_2.psi"};
+    for (int i = 0; i < 2; ++i)
+        if (!fireEffects[size_t(i)]) fireEffects[size_t(i)] = board_.FireAtCellCentre(*this, names[i]);
+    CSoundSample* appears = board_.Assets().Sound("FireAppears");
+    if (!CSoundSample::IsPlaying(appears)) CSoundSample::Play(appears, 0, -1.0);
+    fireFlameTime = kFlameTime;
+}
+
+// A DisableFire cell keeps its two marks running.
+void CM3Cell::StepDisableFire(double dt) {
+    if (!desc.DisableFire) return;
+    const char* names[2] = {"particles\\disable_fire1.psi", "particles\\disable_fire2.psi"};
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<CParticleSystem>& ps = disableFireEffects[size_t(i)];
+        if (!ps)
+            ps = board_.FireAtCellCentre(*this, names[i]);
+        else
+            ps->Update(float(dt));
     }
-    // 17. creature
-    if (creature.Present()) m3_creatures::UpdateCreature(*this, dt);
-    // 18. DisableFire marks
-    if (desc.DisableFire) {
-        const char* names[2] = {"particles\\disable_fire1.psi", "particles\\disable_fire2.psi"};
-        for (int i = 0; i < 2; ++i) {
-            std::unique_ptr<CParticleSystem>& ps = disableFireEffects[size_t(i)];
-            if (!ps)
-                ps = board->FireAtCellCentre(*this, names[i]);
-            else
-                ps->Update(float(dt));
-        }
-    }
-    // 19. cannon mark
-    if (cannonMark) {
-        cannonRise = std::min(1.0, cannonRise + 2.0 * dt);
-        CountDown(cannonCountdown, dt);
-        bool any = false;
-        for (std::unique_ptr<CParticleSystem>& ps : cannonEffects) any = StepEffect(ps, dt) || any;
-        if (!any) cannonMark = false;
-    }
-    // 20. spare effect
-    StepEffect(spareEffect, dt);
-    // 21. broken walls fade out and are gone once their hit value has run out
+}
+
+void CM3Cell::StepCannonMark(double dt) {
+    if (!cannonMark) return;
+    cannonRise = std::min(1.0, cannonRise + 2.0 * dt);
+    CountDown(cannonCountdown, dt);
+    bool any = false;
+    for (std::unique_ptr<CParticleSystem>& ps : cannonEffects) any = StepEffect(ps, dt) || any;
+    if (!any) cannonMark = false;
+}
+
+// A broken wall fades out and is gone once its hit value has run out.
+void CM3Cell::FadeBrokenWalls(double dt) {
     for (CM3WallRecord* edge : {&bottomEdge, &rightEdge}) {
         if (edge->hit <= 0.0) continue;
         edge->hit -= kWallFadeSpeed * dt;
         if (edge->hit <= 0.0) *edge = CM3WallRecord{};
     }
-    // 22. removed tile
-    if (!tile && tileFade > 0.0) CountDown(tileFade, 2.0 * dt);
-    StepEffect(tileParticles, dt);
-    // 23. toggle hover: the button's own hover comes with the toggle buttons.
-    if (hoverHighlight && highlightClock > 0.0) highlightClock -= dt;
-    // 24. tile glow under a figure that removes the tile
-    if (tile && GetItemKind(this) == M3Kind_Standart) {
-        const bool removes = RemovesTile(board_, static_cast<const CM3StandartItem*>(item.get()), tileNumber);
-        tileGlow = std::clamp(tileGlow + (removes ? 2.0 : -2.0) * dt, 0.0, 1.0);
-    }
+}
+
+// A tile glows under a figure that removes it.
+void CM3Cell::StepTileGlow(double dt) {
+    if (!tile || GetItemKind(this) != M3Kind_Standart) return;
+    const bool removes = RemovesTile(board_, static_cast<const CM3StandartItem*>(item.get()), tileNumber);
+    tileGlow = std::clamp(tileGlow + (removes ? 2.0 : -2.0) * dt, 0.0, 1.0);
 }
 
 void CM3Cell::SetHoverHighlight(bool on) {

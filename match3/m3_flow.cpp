@@ -157,37 +157,78 @@ std::unique_ptr<CPicturesSet> CM3::OpenDialog(const char* fileName) {
 }
 
 void CM3::Update(double dt) {
-    if (levelRefused_ == 1) {
-        levelRefused_ = 2;
-        // The parent deletes the board here: nothing may follow.
-        if (parent) parent->OnMessage(kM3LevelOver, nullptr);
-        return;
+    // A refused level reports at once; the parent deletes the board in the report.
+    if (ReportRefusedLevel()) return;
+    const double t = dt / kTimeScale;
+    ShowCoinsLeft();
+    if (screen_.firstFrameState == 0) screen_.firstFrameState = 1;
+    StepDimming(t);
+    if (IsHeld()) return;
+    UpdateCells(t);
+    ArmFireSourcesOnce();
+    ResolveMatches();
+    DropItems();
+    m3_creatures::UpdateCreatureFlyEffects(*this, t);
+    UpdateEffects(t);
+    RunLevelClock(t);
+    if (!DialogHoldsTheBoard()) {
+        CheckLevelEnd(t);
+        ReshuffleIfStuck(t);
     }
-    const double t = dt / timeScale;
-    // 1. The coins still to collect.
-    if (hud) hud->SetElementText(kHudCoins, std::to_string(level.coinsToCollect - coinsCollected).c_str());
-    // 2, 3. First frame and the board dimming.
-    if (firstFrameState == 0) firstFrameState = 1;
-    if (dimState == 1) {
-        dimValue -= t;
-        if (dimValue < 0) {
-            dimValue = 0;
-            dimState = 2;
-        }
-    } else if (dimState == 3) {
-        dimValue += t;
-        if (dimValue > 1) {
-            dimValue = 1;
-            dimState = 0;
-        }
-    }
-    // 4. Held by a pause flag or a tutorial hint.
-    if (hintPause || !levelLoaded) return;
-    for (bool flag : pauseFlags)
-        if (flag) return;
+    StepLevelStart(t);
+    hints_->Update(t);
+    flash_.Step(t);
+    ShowLimits();
+    StepLeaving(t);
+    OfferSkip();
+    StepCoinTransfer(t);
+    FadeMetGoals(t);
+    m3_bonuses::ClearHighlightsAfterDelay(*this, t);
+    ReleaseInitialAnalysisHold();
+}
 
-    // 5. Cells, rows outer; and the bomb groups seen this frame.
-    busy = false;
+bool CM3::ReportRefusedLevel() {
+    if (level_.refused != 1) return false;
+    level_.refused = 2;
+    if (screen_.parent) screen_.parent->OnMessage(kM3LevelOver, nullptr);
+    return true;
+}
+
+void CM3::ShowCoinsLeft() {
+    const int left = level_.file.coinsToCollect - outcome_.coinsCollected;
+    if (screen_.hud) screen_.hud->SetElementText(kHudCoins, std::to_string(left).c_str());
+}
+
+void CM3::StepDimming(double t) {
+    if (screen_.dimState == 1) {
+        screen_.dimValue -= t;
+        if (screen_.dimValue < 0) {
+            screen_.dimValue = 0;
+            screen_.dimState = 2;
+        }
+    } else if (screen_.dimState == 3) {
+        screen_.dimValue += t;
+        if (screen_.dimValue > 1) {
+            screen_.dimValue = 1;
+            screen_.dimState = 0;
+        }
+    }
+}
+
+bool CM3::IsHeld() const {
+    if (screen_.hintPause || !level_.loaded) return true;
+    for (bool flag : screen_.pauseFlags)
+        if (flag) return true;
+    return false;
+}
+
+bool CM3::DialogHoldsTheBoard() const {
+    return screen_.menu || screen_.help || screen_.tutorialHint || screen_.skipOffer;
+}
+
+// Every cell, rows outer, and the bomb groups seen on the way (at most two).
+void CM3::UpdateCells(double t) {
+    turn_.busy = false;
     int groupsSeen = 0, lastGroup = 0;
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c < kBoardColumns; ++c) {
@@ -201,189 +242,208 @@ void CM3::Update(double dt) {
                 ++groupsSeen;
             }
         }
-    bombGroupsPresent = groupsSeen;
-    // 6. Fire sources are armed once no trunk releases items.
-    if (firstFrameState == 1 && !m3_trunks::IsAnyTrunkReleasing(*this) && m3_fire::ArmFireSources(*this))
-        firstFrameState = 2;
-    // 7. Turn rules.
-    ResolveMatches();
-    DropItems();
-    m3_creatures::UpdateCreatureFlyEffects(*this, t);
-    // 8-10. The dying list, the flights and the shards (shard effects arrive later).
-    for (auto& item : dyingItems) item->Update(t);
-    dyingItems.remove_if([](const std::unique_ptr<CM3Item>& item) { return item->deathFinished; });
-    for (auto it = flyingObjects.begin(); it != flyingObjects.end();)
-        it = UpdateFlyingObject(it->get(), t) ? std::next(it) : flyingObjects.erase(it);
-    if (!flyingObjects.empty()) quietTime = 0;
+    flash_.groupsPresent = groupsSeen;
+    flash_.lastGroupSeen = lastGroup;
+}
 
-    // 11. The level clock runs from the first move.
-    if ((movesMade > 0 || bonusActivations > 0) && !outcomeShown && !ended && !menu && !tutorialHint && !help &&
-        !skipOffer) {
-        if (!(timedMode && !flyingObjects.empty())) elapsedTime += t;
-        if (Profile()) Profile()->AddTimeInLevel(t);
-    }
-    // 12. The level end and the stuck check.
-    if (!menu && !help && !tutorialHint && !skipOffer) {
-        CheckLevelEnd(t);
-        ReshuffleIfStuck(t);
-    }
-    // 13. The level start.
-    if (levelStartState) {
-        levelStartClock = std::min(kLevelStartSeconds, levelStartClock + t);
-        if (levelStartClock > kStartSoundAt && !startSoundPlayed) {
-            startSoundPlayed = true;
-            assets.Play("drop_figures");
-        }
-        if (levelStartClock >= kLevelStartSeconds && !skipOffer && !levelComplete) {
-            levelStartState = 0;
-            PlayMusic(kGameMusic);
-            restarted = false;
-        }
-    } else {
-        fallPause = std::max(0.0, fallPause - t);
-    }
-    // 14. The hint manager.
-    hints_->Update(t);
+// The fire sources are armed once no trunk releases items.
+void CM3::ArmFireSourcesOnce() {
+    if (screen_.firstFrameState == 1 && !m3_trunks::IsAnyTrunkReleasing(*this) && m3_fire::ArmFireSources(*this))
+        screen_.firstFrameState = 2;
+}
 
-    // 15. Bomb-group flashing (the bomb items that flash with it come with them).
-    if (bombGroupsPresent > 0) {
-        if (flashState == 0) {
-            flashValue += t;
-            flashOutput = 0;
-            if (flashValue > kBombFlashAfter) {
-                flashState = 1;
-                flashValue = 0;
-                flashingGroup = flashingGroup == 0 || bombGroupsPresent == 1 ? lastGroup : 3 - flashingGroup;
-            }
-        } else if (flashState == 1) {
-            flashValue = std::min(1.0, flashValue + 5 * t);
-            if (flashValue >= 1.0) flashState = 2;
-        } else {
-            flashValue = std::max(0.0, flashValue - t);
-            if (flashValue <= 0.0) flashState = 0;
-        }
-        flashOutput = flashState == 0 ? 0.0 : flashValue;
-    } else {
-        flashOutput = 0;
-    }
+// The dying list and the flights; the board is not quiet while anything flies.
+void CM3::UpdateEffects(double t) {
+    for (auto& item : effects_.dyingItems) item->Update(t);
+    effects_.dyingItems.remove_if([](const std::unique_ptr<CM3Item>& item) { return item->deathFinished; });
+    for (auto it = effects_.flyingObjects.begin(); it != effects_.flyingObjects.end();)
+        it = UpdateFlyingObject(it->get(), t) ? std::next(it) : effects_.flyingObjects.erase(it);
+    if (!effects_.flyingObjects.empty()) turn_.quietTime = 0;
+}
 
-    // 16. The limit display.
-    double progress = 0;
-    std::string limitText;
-    if (movesMode) {
-        const int total = AddedMoves() + level.movesLimit;
-        progress = total > 0 ? double(movesMade) / total : 1.0;
-        limitText = std::to_string(std::clamp(total - movesMade, 0, 1000));
-    } else if (timedMode) {
-        const double total = AddedTime() + level.timeLimit;
-        progress = total > 0 ? elapsedTime / total : 1.0;
-        limitText = MinutesSeconds(std::clamp(total - elapsedTime, 0.0, 10000.0));
-    }
-    progress = std::clamp(progress, 0.0, 1.0);
-    if (levelFailed) {
-        limitText.clear();
-        progress = 1.0;
-    }
-    if (hud) {
-        hud->SetElementCrop(kHudLimitBar, 0, 1 - progress, 0, 1);
-        hud->SetElementText(kHudLimitText, limitText.c_str());
-    }
+// The level clock runs from the first move or bonus until the end; a timed level's
+// clock waits while something flies. The profile's time in the level runs with it.
+void CM3::RunLevelClock(double t) {
+    if (turn_.movesMade == 0 && turn_.bonusActivations == 0) return;
+    if (outcome_.outcomeShown || outcome_.ended || DialogHoldsTheBoard()) return;
+    if (!(level_.timedMode && !effects_.flyingObjects.empty())) outcome_.elapsedTime += t;
+    if (Profile()) Profile()->AddTimeInLevel(t);
+}
 
-    // 17. Leaving: the figures fly off for a second, then the level may restart.
-    if (leaving) {
-        leaveClock = std::min(1.0, leaveClock + t);
-        if (leaveClock >= 1.0 && restartAfterLeaving) {
-            InitLevel(levelOrdinal);
-            restarted = true;
-        }
+// The level's first second: the figures drop in half way, the game music starts at
+// its end. The fall pause runs down only after it.
+void CM3::StepLevelStart(double t) {
+    if (!screen_.levelStartState) {
+        turn_.fallPause = std::max(0.0, turn_.fallPause - t);
+        return;
     }
-    // 18. The offer to skip a level played long enough.
-    if (!tutorialHint && !help && !skipOffer && !levelComplete && !outcomeShown && !leaving && !skipOffered &&
-        TimeInLevel() > kSkipOfferAfter)
-        skipOffer = OpenDialog(kSkipOfferFile);
-
-    // 19. The coin transfer of a won level.
-    if (levelComplete && levelComplete->FadeValue() >= 1.0 && !transfer.finished) {
-        transfer.stepClock += t;
-        double delay = levelComplete->GetCustomValue("transfer_down_delay");
-        if (delay <= 0) delay = kDefaultCountDownDelay;
-        if (!transferStarted) delay = kCountUpDelay;
-        if (transfer.stepClock > delay || (transferStarted && transfer.counter == 0)) {
-            transfer.stepClock = 0;
-            if (!transferStarted) {
-                if (transfer.counter < level.coinsToCollect) {
-                    ++transfer.counter;
-                    levelComplete->SetElementText(kCompleteCounter, ("- " + std::to_string(transfer.counter)).c_str());
-                    assets.Play("level_complete_transfer");
-                }
-            } else if (transfer.counter >= 1) {
-                --transfer.counter;
-                levelComplete->SetElementText(kCompleteCounter, ("- " + std::to_string(transfer.counter)).c_str());
-                assets.Play("level_complete_transfer");
-                const int moved = level.coinsToCollect - transfer.counter;
-                SetCoinsToNextChange(moved);
-                const int coins = Profile() ? Profile()->GetCoinsCount() : 0;
-                levelComplete->SetElementText(kCompleteCoins, FormatNumbers(transfer.template34, {coins + moved}).c_str());
-                transfer.pauseClock = kCoinStepPause;
-                if (transfer.counter == 0) transfer.pauseClock = levelComplete->GetCustomValue("pause_after_transfer_down");
-            } else {
-                if (transfer.pauseClock > 0) transfer.pauseClock -= t;
-                if (transfer.pauseClock <= 0) FinishTransfer();
-            }
-        }
+    screen_.levelStartClock = std::min(kLevelStartSeconds, screen_.levelStartClock + t);
+    if (screen_.levelStartClock > kStartSoundAt && !screen_.startSoundPlayed) {
+        screen_.startSoundPlayed = true;
+        assets_.Play("drop_figures");
     }
-
-    // 20. Goal indicators of met goals fade out.
-    for (int g = 0; g < goalCount && g < kMaxGoals; ++g) {
-        if (goalTiles[g] <= 0 || goalRemaining[g] != 0 || goalFade[g] >= 1.0) continue;
-        goalFade[g] = std::min(1.0, goalFade[g] + kGoalFadeSpeed * t);
-        if (goalFade[g] >= 1.0 && hud) {
-            const int base = g == 0 ? 200 : 300;
-            for (int id = base; id <= base + 3; ++id) hud->FadeOutElement(id, kGoalElementFade);
-        }
-    }
-    if (coinsOrTrunksRemain == 0 && coinGoalFade < 1.0) {
-        coinGoalFade = std::min(1.0, coinGoalFade + kGoalFadeSpeed * t);
-        if (coinGoalFade >= 1.0 && hud)
-            for (int id = kHudCoins; id <= kHudCoinGoalLast; ++id) hud->FadeOutElement(id, kGoalElementFade);
-    }
-    // 21. The highlight clear after blasts.
-    m3_bonuses::ClearHighlightsAfterDelay(*this, t);
-
-    // 22. Figures kept out of the initial analysis join the play at the first move.
-    if (initialAnalysisHold && movesMade > 0) {
-        initialAnalysisHold = false;
-        for (CM3Cell* cell : Cells())
-            if (CM3Cell::GetItemKind(cell) == M3Kind_Standart)
-                static_cast<CM3StandartItem*>(cell->item.get())->skipInitialAnalysis = 0;
+    if (screen_.levelStartClock >= kLevelStartSeconds && !screen_.skipOffer && !screen_.levelComplete) {
+        screen_.levelStartState = 0;
+        PlayMusic(kGameMusic);
+        screen_.restarted = false;
     }
 }
 
+// Every few seconds one bomb group flashes, the groups taking turns.
+void CM3BombFlash::Step(double t) {
+    if (groupsPresent == 0) {
+        output = 0;
+        return;
+    }
+    if (state == 0) {
+        value += t;
+        output = 0;
+        if (value > kBombFlashAfter) {
+            state = 1;
+            value = 0;
+            flashingGroup = flashingGroup == 0 || groupsPresent == 1 ? lastGroupSeen : 3 - flashingGroup;
+        }
+    } else if (state == 1) {
+        value = std::min(1.0, value + 5 * t);
+        if (value >= 1.0) state = 2;
+    } else {
+        value = std::max(0.0, value - t);
+        if (value <= 0.0) state = 0;
+    }
+    output = state == 0 ? 0.0 : value;
+}
+
+// The HUD's limit bar and text: the moves or the time left.
+void CM3::ShowLimits() {
+    double progress = 0;
+    std::string limitText;
+    if (level_.movesMode) {
+        const int total = AddedMoves() + level_.file.movesLimit;
+        progress = total > 0 ? double(turn_.movesMade) / total : 1.0;
+        limitText = std::to_string(std::clamp(total - turn_.movesMade, 0, 1000));
+    } else if (level_.timedMode) {
+        const double total = AddedTime() + level_.file.timeLimit;
+        progress = total > 0 ? outcome_.elapsedTime / total : 1.0;
+        limitText = MinutesSeconds(std::clamp(total - outcome_.elapsedTime, 0.0, 10000.0));
+    }
+    progress = std::clamp(progress, 0.0, 1.0);
+    if (screen_.levelFailed) {
+        limitText.clear();
+        progress = 1.0;
+    }
+    if (screen_.hud) {
+        screen_.hud->SetElementCrop(kHudLimitBar, 0, 1 - progress, 0, 1);
+        screen_.hud->SetElementText(kHudLimitText, limitText.c_str());
+    }
+}
+
+// The figures fly off for a second; then the level may start again.
+void CM3::StepLeaving(double t) {
+    if (!screen_.leaving) return;
+    screen_.leaveClock = std::min(1.0, screen_.leaveClock + t);
+    if (screen_.leaveClock >= 1.0 && screen_.restartAfterLeaving) {
+        InitLevel(level_.ordinal);
+        screen_.restarted = true;
+    }
+}
+
+// A level played for long enough offers to be skipped, until it is answered with
+// "skip".
+void CM3::OfferSkip() {
+    if (screen_.tutorialHint || screen_.help || screen_.skipOffer || screen_.levelComplete || outcome_.outcomeShown ||
+        screen_.leaving || screen_.skipOffered || TimeInLevel() <= kSkipOfferAfter)
+        return;
+    screen_.skipOffer = OpenDialog(kSkipOfferFile);
+}
+
+// A won level's coins count up in its dialog, and after "collect" down into the
+// player's purse, one step at a time; a pause, then the finish.
+void CM3::StepCoinTransfer(double t) {
+    CPicturesSet* dialog = screen_.levelComplete.get();
+    CM3TransferState& transfer = screen_.transfer;
+    if (!dialog || dialog->FadeValue() < 1.0 || transfer.finished) return;
+    const bool started = screen_.results.transferStarted;
+    transfer.stepClock += t;
+    double delay = dialog->GetCustomValue("transfer_down_delay");
+    if (delay <= 0) delay = kDefaultCountDownDelay;
+    if (!started) delay = kCountUpDelay;
+    if (transfer.stepClock <= delay && !(started && transfer.counter == 0)) return;
+    transfer.stepClock = 0;
+    auto showCounter = [&] {
+        dialog->SetElementText(kCompleteCounter, ("- " + std::to_string(transfer.counter)).c_str());
+        assets_.Play("level_complete_transfer");
+    };
+    if (!started) {
+        if (transfer.counter < level_.file.coinsToCollect) {
+            ++transfer.counter;
+            showCounter();
+        }
+    } else if (transfer.counter >= 1) {
+        --transfer.counter;
+        showCounter();
+        const int moved = level_.file.coinsToCollect - transfer.counter;
+        SetCoinsToNextChange(moved);
+        const int coins = Profile() ? Profile()->GetCoinsCount() : 0;
+        dialog->SetElementText(kCompleteCoins, FormatNumbers(transfer.template34, {coins + moved}).c_str());
+        transfer.pauseClock = kCoinStepPause;
+        if (transfer.counter == 0) transfer.pauseClock = dialog->GetCustomValue("pause_after_transfer_down");
+    } else {
+        if (transfer.pauseClock > 0) transfer.pauseClock -= t;
+        if (transfer.pauseClock <= 0) FinishTransfer();
+    }
+}
+
+// The indicators of the goals that are met fade out of the HUD.
+void CM3::FadeMetGoals(double t) {
+    for (int g = 0; g < level_.goalCount && g < kMaxGoals; ++g) {
+        if (level_.goalTiles[g] <= 0 || outcome_.goalRemaining[g] != 0 || outcome_.goalFade[g] >= 1.0) continue;
+        outcome_.goalFade[g] = std::min(1.0, outcome_.goalFade[g] + kGoalFadeSpeed * t);
+        if (outcome_.goalFade[g] >= 1.0 && screen_.hud) {
+            const int base = g == 0 ? 200 : 300;
+            for (int id = base; id <= base + 3; ++id) screen_.hud->FadeOutElement(id, kGoalElementFade);
+        }
+    }
+    if (outcome_.coinsOrTrunksRemain == 0 && outcome_.coinGoalFade < 1.0) {
+        outcome_.coinGoalFade = std::min(1.0, outcome_.coinGoalFade + kGoalFadeSpeed * t);
+        if (outcome_.coinGoalFade >= 1.0 && screen_.hud)
+            for (int id = kHudCoins; id <= kHudCoinGoalLast; ++id) screen_.hud->FadeOutElement(id, kGoalElementFade);
+    }
+}
+
+// The figures kept out of the initial analysis join the play at the first move.
+void CM3::ReleaseInitialAnalysisHold() {
+    if (!turn_.initialAnalysisHold || turn_.movesMade == 0) return;
+    turn_.initialAnalysisHold = false;
+    for (CM3Cell* cell : Cells())
+        if (CM3Cell::GetItemKind(cell) == M3Kind_Standart)
+            static_cast<CM3StandartItem*>(cell->item.get())->skipInitialAnalysis = 0;
+}
+
 void CM3::FinishTransfer() {
-    transfer.finished = true;
+    screen_.transfer.finished = true;
     CProfileManager* profile = Profile();
-    cityChange = CityChangeForLevel(profile ? profile->GetLevel() : 0);
-    gameCompleted = GameCompleted();
-    if (profile) profile->CountGreatTiming(!(timedMode && level.timeLimit > elapsedTime));
-    if (levelComplete) levelComplete->FadeOut(-1.0);
+    screen_.results.cityChange = CityChangeForLevel(profile ? profile->GetLevel() : 0);
+    screen_.results.gameCompleted = GameCompleted();
+    if (profile) profile->CountGreatTiming(!(level_.timedMode && level_.file.timeLimit > outcome_.elapsedTime));
+    if (screen_.levelComplete) screen_.levelComplete->FadeOut(-1.0);
     FlyOffItems(false);
     if (!profile) return;
-    profile->AddCoins(level.coinsToCollect);
+    profile->AddCoins(level_.file.coinsToCollect);
     const bool wasCompleted = profile->IsCompleted();
     profile->AdvanceLevel();
-    profile->RecordLevelBest(levelOrdinal, int(elapsedTime), movesMade);
-    if (!wasCompleted && profile->IsCompleted()) gameJustCompleted = 1;
-    if (cityChange != 0) profile->SetCoinsCount(0);
+    profile->RecordLevelBest(level_.ordinal, int(outcome_.elapsedTime), turn_.movesMade);
+    if (!wasCompleted && profile->IsCompleted()) screen_.results.gameJustCompleted = 1;
+    if (screen_.results.cityChange != 0) profile->SetCoinsCount(0);
     // The advance saved before the best result was recorded.
     profile->Save();
 }
 
 void CM3::CheckLevelEnd(double dt) {
-    goalRemaining = {0, 0};
+    outcome_.goalRemaining = {0, 0};
     bool coinOrTrunk = false, tileLeft = false;
     auto countTile = [this](int number) {
-        for (int g = 0; g < goalCount && g < kMaxGoals; ++g)
-            if (goalTiles[g] == number) ++goalRemaining[g];
+        for (int g = 0; g < level_.goalCount && g < kMaxGoals; ++g)
+            if (level_.goalTiles[g] == number) ++outcome_.goalRemaining[g];
     };
     for (const CM3Cell* cell : Cells()) {
         const int kind = CM3Cell::GetItemKind(cell);
@@ -393,120 +453,124 @@ void CM3::CheckLevelEnd(double dt) {
             countTile(cell->tileNumber);
         }
     }
-    for (const auto& object : flyingObjects) {
+    for (const auto& object : effects_.flyingObjects) {
         if (object->type != CM3FlyingObject::kTileFlight) continue;
-        quietTime = 0;
+        turn_.quietTime = 0;
         if (object->Arrived()) continue;
         tileLeft = true;
         countTile(object->tileNumber);
     }
-    coinsOrTrunksRemain = coinOrTrunk ? 1 : 0;
-    if (hud && goalCount >= 1) hud->SetElementText(203, std::to_string(goalRemaining[0]).c_str());
-    if (hud && goalCount >= 2) hud->SetElementText(303, std::to_string(goalRemaining[1]).c_str());
+    outcome_.coinsOrTrunksRemain = coinOrTrunk ? 1 : 0;
+    if (screen_.hud && level_.goalCount >= 1)
+        screen_.hud->SetElementText(203, std::to_string(outcome_.goalRemaining[0]).c_str());
+    if (screen_.hud && level_.goalCount >= 2)
+        screen_.hud->SetElementText(303, std::to_string(outcome_.goalRemaining[1]).c_str());
 
     const bool nothingLeft = !coinOrTrunk && !tileLeft;
-    if (skipped || nothingLeft) ended = goalsMet = true;
-    if (timedMode) {
-        const double limit = AddedTime() + level.timeLimit;
-        if (elapsedTime > limit) ended = true;
-        if (!outcomeShown && !timeWarningGiven && limit - elapsedTime < kTimeWarning) {
-            assets.Play("click_timed");
-            timeWarningGiven = true;
+    if (outcome_.skipped || nothingLeft) outcome_.ended = outcome_.goalsMet = true;
+    if (level_.timedMode) {
+        const double limit = AddedTime() + level_.file.timeLimit;
+        if (outcome_.elapsedTime > limit) outcome_.ended = true;
+        if (!outcome_.outcomeShown && !outcome_.timeWarningGiven && limit - outcome_.elapsedTime < kTimeWarning) {
+            assets_.Play("click_timed");
+            outcome_.timeWarningGiven = true;
         }
     }
-    if (movesMode && movesMade >= AddedMoves() + level.movesLimit) ended = true;
+    if (level_.movesMode && turn_.movesMade >= AddedMoves() + level_.file.movesLimit) outcome_.ended = true;
 
-    if (ended && !outcomeShown && !menu && !help && !leaving && !tutorialHint && !skipOffer &&
-        (quietTime > kQuietToDecide || timeSinceEnd > kLongestWaitAfterEnd)) {
-        outcomeShown = true;
+    if (outcome_.ended && !outcome_.outcomeShown && !screen_.menu && !screen_.help && !screen_.leaving &&
+        !screen_.tutorialHint && !screen_.skipOffer &&
+        (turn_.quietTime > kQuietToDecide || outcome_.timeSinceEnd > kLongestWaitAfterEnd)) {
+        outcome_.outcomeShown = true;
         // A skipped level counts as won whatever is left on the board.
-        if (skipped || nothingLeft) {
-            won = true;
+        if (outcome_.skipped || nothingLeft) {
+            outcome_.won = true;
             ShowLevelComplete();
         } else {
             ShowLevelFailed();
         }
     }
-    quietTime += dt;
-    if (ended) timeSinceEnd += dt;
+    turn_.quietTime += dt;
+    if (outcome_.ended) outcome_.timeSinceEnd += dt;
 }
 
 void CM3::ShowLevelComplete() {
-    levelComplete = std::make_unique<CPicturesSet>(this, 0);
-    levelComplete->Load(kLevelCompleteFile);
-    CPicturesSet* d = levelComplete.get();
-    transfer = CM3TransferState{};
-    transfer.template35 = Text(d, kCompleteToNextChange);
-    transfer.template34 = Text(d, kCompleteCoins);
-    transfer.template131 = Text(d, kCompleteTimedTemplate);
-    transfer.template132 = Text(d, kCompleteMovesTemplate);
+    screen_.levelComplete = std::make_unique<CPicturesSet>(this, 0);
+    screen_.levelComplete->Load(kLevelCompleteFile);
+    CPicturesSet* d = screen_.levelComplete.get();
+    screen_.transfer = CM3TransferState{};
+    screen_.transfer.template35 = Text(d, kCompleteToNextChange);
+    screen_.transfer.template34 = Text(d, kCompleteCoins);
+    screen_.transfer.template131 = Text(d, kCompleteTimedTemplate);
+    screen_.transfer.template132 = Text(d, kCompleteMovesTemplate);
     d->SetElementText(kCompleteCounter, "0");
     const int coins = Profile() ? Profile()->GetCoinsCount() : 0;
-    d->SetElementText(kCompleteCoins, FormatNumbers(transfer.template34, {coins}).c_str());
+    d->SetElementText(kCompleteCoins, FormatNumbers(screen_.transfer.template34, {coins}).c_str());
     SetGameProgressBar(0);
     if (GameCompleted()) d->SetElementText(kCompleteToNextChange, "");
     else SetCoinsToNextChange(0);
-    const int seconds = int(std::max(0.0, elapsedTime));
+    const int seconds = int(std::max(0.0, outcome_.elapsedTime));
     std::string result;
-    if (timedMode) {
-        const int limit = std::max(0, AddedTime() + level.timeLimit);
-        result = FormatNumbers(transfer.template131, {seconds / 60, seconds % 60, limit / 60, limit % 60});
-    } else if (movesMode) {
-        result = FormatNumbers(transfer.template132, {movesMade, AddedMoves() + level.movesLimit});
+    if (level_.timedMode) {
+        const int limit = std::max(0, AddedTime() + level_.file.timeLimit);
+        result = FormatNumbers(screen_.transfer.template131, {seconds / 60, seconds % 60, limit / 60, limit % 60});
+    } else if (level_.movesMode) {
+        result = FormatNumbers(screen_.transfer.template132, {turn_.movesMade, AddedMoves() + level_.file.movesLimit});
     } else {
-        result = MinutesSeconds(elapsedTime);
+        result = MinutesSeconds(outcome_.elapsedTime);
     }
     d->SetElementText(kCompleteResult, result.c_str());
     d->FadeIn(-1.0);
-    if (hud) hud->StartShiftOut();
+    if (screen_.hud) screen_.hud->StartShiftOut();
     if (Profile()) {
-        Profile()->AddComboCount(matchedWindows);
+        Profile()->AddComboCount(turn_.matchedWindows);
         bool boxLeft = false;
         for (const CM3Cell* cell : Cells())
             if (CM3Cell::GetItemKind(cell) == M3Kind_Box) boxLeft = true;
-        if (boxLevel && !boxLeft) Profile()->IncBarrelLevelCompleted();
+        if (outcome_.boxLevel && !boxLeft) Profile()->IncBarrelLevelCompleted();
     }
-    assets.Play("LevelCompleteFanfares");
+    assets_.Play("LevelCompleteFanfares");
     PlayMusic(-1);
 }
 
 void CM3::ShowLevelFailed() {
     if (Profile()) Profile()->CountGreatTiming(true);
-    levelFailed = std::make_unique<CPicturesSet>(this, 0);
-    levelFailed->Load(kLevelFailedFile);
-    if (movesMode) {
-        levelFailed->SetElementAlpha(kFailedMovesNote, 1.0);
+    screen_.levelFailed = std::make_unique<CPicturesSet>(this, 0);
+    screen_.levelFailed->Load(kLevelFailedFile);
+    if (level_.movesMode) {
+        screen_.levelFailed->SetElementAlpha(kFailedMovesNote, 1.0);
         if (Profile()) Profile()->AddMoves();  // the next try gets more moves
-    } else if (timedMode) {
-        levelFailed->SetElementAlpha(kFailedTimeNote, 1.0);
+    } else if (level_.timedMode) {
+        screen_.levelFailed->SetElementAlpha(kFailedTimeNote, 1.0);
         if (Profile()) Profile()->AddTime();  // and more time
     }
-    levelFailed->FadeIn(-1.0);
-    if (hud) hud->StartShiftOut();
+    screen_.levelFailed->FadeIn(-1.0);
+    if (screen_.hud) screen_.hud->StartShiftOut();
     PlayMusic(-1);
 }
 
 void CM3::SetCoinsToNextChange(int n) {
-    if (!levelComplete) return;
+    if (!screen_.levelComplete) return;
     if (GameCompleted()) {
-        levelComplete->SetElementText(kCompleteToNextChange, "");
+        screen_.levelComplete->SetElementText(kCompleteToNextChange, "");
         return;
     }
-    const int left = std::max(0, CityLevelsToNextChange() * level.coinsToCollect - n);
-    levelComplete->SetElementText(kCompleteToNextChange, FormatNumbers(transfer.template35, {left}).c_str());
+    const int left = std::max(0, CityLevelsToNextChange() * level_.file.coinsToCollect - n);
+    screen_.levelComplete->SetElementText(kCompleteToNextChange,
+                                          FormatNumbers(screen_.transfer.template35, {left}).c_str());
 }
 
 void CM3::SetGameProgressBar(int n) {
-    if (!levelComplete) return;
+    if (!screen_.levelComplete) return;
     const int count = Profile() ? Profile()->GetLevelCount() : 0;
     double progress = 1.0;
     if (!GameCompleted() && count > 0) progress = double(Profile()->GetLevel() + n - 1) / count;
     progress = std::clamp(progress, 0.0, 1.0);
-    levelComplete->SetElementCrop(kCompleteProgress, 0, progress, 0, 1);
+    screen_.levelComplete->SetElementCrop(kCompleteProgress, 0, progress, 0, 1);
 }
 
 void CM3::FlyOffItems(bool restart) {
-    CSoundSample* warning = assets.Sound("click_timed");
+    CSoundSample* warning = assets_.Sound("click_timed");
     if (CSoundSample::IsPlaying(warning)) CSoundSample::Stop(warning);
     for (CM3Cell* cell : Cells()) {
         if (CM3Cell::GetItemKind(cell) != M3Kind_Standart) continue;
@@ -520,156 +584,176 @@ void CM3::FlyOffItems(bool restart) {
         figure->flyOffPath->StartWideArc(x, y, tx, ty);
         figure->flyOffSpin = RandomFloat(3.0, 3.5);
     }
-    leaving = true;
-    restartAfterLeaving = restart;
-    leaveClock = 0;
-    assets.Play("drop_figures2");
+    screen_.leaving = true;
+    screen_.restartAfterLeaving = restart;
+    screen_.leaveClock = 0;
+    assets_.Play("drop_figures2");
 }
 
 void CM3::LeavingTail() {
-    if (!leaving || !hud) return;
-    if (restartAfterLeaving) hud->StartShiftIn(-1.0);
-    else hud->FadeOut(-1.0);  // its fade-out reports the end to the parent
+    if (!screen_.leaving || !screen_.hud) return;
+    if (screen_.restartAfterLeaving) screen_.hud->StartShiftIn(-1.0);
+    else screen_.hud->FadeOut(-1.0);  // its fade-out reports the end to the parent
 }
 
 void CM3::ReloadHud() {
-    hud.reset();
+    screen_.hud.reset();
     MakeHud(HudFileForModes());
     const bool timed = g_profileManager && g_profileManager->IsTimedMode();
     const bool moves = g_profileManager && g_profileManager->IsMovesLimitMode();
-    hud->SetElementText(kHudOrdinal, std::to_string(levelOrdinal).c_str());
+    screen_.hud->SetElementText(kHudOrdinal, std::to_string(level_.ordinal).c_str());
     const double limits = timed || moves ? 1.0 : 0.0;
-    for (int id : {kHudLimitFrame, kHudLimitBar, kHudLimitText}) hud->SetElementAlpha(id, limits);
-    hud->SetElementAlpha(kHudTimeMarker, timed ? 1.0 : 0.0);
-    hud->SetElementAlpha(kHudMovesMarker, moves ? 1.0 : 0.0);
-    hud->SetShiftDone(true);
-    hud->FadeIn(-1.0);
+    for (int id : {kHudLimitFrame, kHudLimitBar, kHudLimitText}) screen_.hud->SetElementAlpha(id, limits);
+    screen_.hud->SetElementAlpha(kHudTimeMarker, timed ? 1.0 : 0.0);
+    screen_.hud->SetElementAlpha(kHudMovesMarker, moves ? 1.0 : 0.0);
+    screen_.hud->SetShiftDone(true);
+    screen_.hud->FadeIn(-1.0);
 }
 
 void CM3::OnMessage(int code, CPicturesSet* sender) {
-    if (!sender) {
-        OnChildReport(code);
+    if (!sender) OnChildReport(code);
+    else if (sender == screen_.skipOffer.get()) OnSkipOfferAnswer(code);
+    else if (sender == screen_.confirmReplay.get()) OnConfirmReplayAnswer(code);
+    else if (sender == screen_.levelComplete.get()) OnLevelCompleteAnswer(code);
+    else if (sender == screen_.levelFailed.get()) OnLevelFailedAnswer(code);
+    else if (sender == screen_.hud.get()) OnHudAnswer(code);
+    else if (sender == screen_.menu.get()) OnMenuAnswer(code);
+}
+
+void CM3::OnSkipOfferAnswer(int code) {
+    CProfileManager* profile = Profile();
+    if (code == kYes) {
+        screen_.skipOffered = true;  // the answer is kept: only "skip" skips
+        screen_.skipOffer->FadeOut(-1.0);
+    } else if (code == kNo) {
+        if (profile) profile->ResetTimeInLevel();
+        screen_.skipOffer->FadeOut(-1.0);
+    } else if (code == kFadedOut) {
+        if (screen_.skipOffered) {
+            outcome_.skipped = true;
+            outcome_.ended = outcome_.goalsMet = true;  // the clock stops at the limits set here
+            turn_.movesMade = level_.file.movesLimit;
+            outcome_.elapsedTime = level_.file.timeLimit;
+        }
+        screen_.skipOffer.reset();
+    }
+}
+
+void CM3::OnConfirmReplayAnswer(int code) {
+    CProfileManager* profile = Profile();
+    if (code == kYes) {
+        if (profile) profile->CountGreatTiming(true);
+        if (screen_.levelComplete) screen_.levelComplete->FadeOut(-1.0);
+        FlyOffItems(true);
+        screen_.confirmReplay->FadeOut(-1.0);
+    } else if (code == kNo) {
+        screen_.confirmReplay->FadeOut(-1.0);
+    } else if (code == kFadedOut) {
+        screen_.confirmReplay.reset();
+    }
+}
+
+void CM3::OnLevelCompleteAnswer(int code) {
+    CProfileManager* profile = Profile();
+    if (profile) profile->ResetTimeInLevel();
+    if (code == kCompleteReplay && !screen_.results.transferStarted) {
+        screen_.confirmReplay = OpenDialog(kConfirmReplayFile);
+    } else if (code == kCompleteCollect && !screen_.results.transferStarted) {
+        screen_.results.transferStarted = true;
+        screen_.transfer.counter = level_.file.coinsToCollect;
+        SetGameProgressBar(1);
+        if (screen_.transfer.counter == 0)
+            screen_.transfer.pauseClock = screen_.levelComplete->GetCustomValue("pause_after_transfer_down");
+    } else if (code == kFadedOut) {
+        screen_.levelComplete.reset();
+        LeavingTail();
+    }
+}
+
+void CM3::OnLevelFailedAnswer(int code) {
+    if (code == kYes) {
+        screen_.levelFailed->FadeOut(-1.0);
+        FlyOffItems(true);
+    } else if (code == kNo) {
+        screen_.levelFailed->FadeOut(-1.0);
+        FlyOffItems(false);
+    } else if (code == kFadedOut) {
+        screen_.levelFailed.reset();
+        LeavingTail();
+    }
+}
+
+void CM3::OnHudAnswer(int code) {
+    if (code == kFadedOut) {
+        // The parent deletes the board here: nothing may follow.
+        if (screen_.parent) screen_.parent->OnMessage(kM3LevelOver, nullptr);
         return;
     }
+    if (screen_.levelStartState) return;
+    if (code == kHudHelp && !screen_.help) {
+        int page = kHelpFirstPage;
+        if (screen_.pendingHelpPage > 0) page = screen_.pendingHelpPage;
+        else if (level_.file.fileNumber == kLevelWithOwnHelpPage && !GameCompleted()) page = kHelpPageOfLevel14;
+        screen_.pendingHelpPage = 0;
+        screen_.help = std::make_unique<CHelp>();
+        screen_.help->Show(this, page, true);
+    } else if (code == kHudHide) {
+        screen_.dimState = 1;
+        screen_.dimValue = 1.0;
+        screen_.hud->StartShiftOut();
+    } else if (code == kHudMenu && !screen_.tutorialHint && !outcome_.ended && !screen_.menu) {
+        screen_.hud->StartShiftOut();
+        screen_.menu = OpenDialog(kMenuFile);
+    } else if (code == kHudHint) {
+        hints_->RequestHint();
+    }
+}
+
+void CM3::OnMenuAnswer(int code) {
     CProfileManager* profile = Profile();
-    if (sender == skipOffer.get()) {
-        if (code == kYes) {
-            skipOffered = true;  // the answer is kept: only "skip" skips
-            skipOffer->FadeOut(-1.0);
-        } else if (code == kNo) {
-            if (profile) profile->ResetTimeInLevel();
-            skipOffer->FadeOut(-1.0);
-        } else if (code == kFadedOut) {
-            if (skipOffered) {
-                skipped = true;
-                ended = goalsMet = true;  // the clock stops at the limits set here
-                movesMade = level.movesLimit;
-                elapsedTime = level.timeLimit;
-            }
-            skipOffer.reset();
+    if (code == kMenuResume || code == kMenuResume2) {
+        screen_.menu->FadeOut(-1.0);
+    } else if (code == kMenuRestart) {
+        screen_.menu->FadeOut(1.0);
+        FlyOffItems(true);
+        if (level_.movesMode) {
+            if (AddedMoves() + level_.file.movesLimit - turn_.movesMade < kRestartAddsMovesBelow && profile)
+                profile->AddMoves();
+        } else if (level_.timedMode) {
+            if (AddedTime() + level_.file.timeLimit - outcome_.elapsedTime < kRestartAddsTimeBelow && profile)
+                profile->AddTime();
         }
-    } else if (sender == confirmReplay.get()) {
-        if (code == kYes) {
-            if (profile) profile->CountGreatTiming(true);
-            if (levelComplete) levelComplete->FadeOut(-1.0);
-            FlyOffItems(true);
-            confirmReplay->FadeOut(-1.0);
-        } else if (code == kNo) {
-            confirmReplay->FadeOut(-1.0);
-        } else if (code == kFadedOut) {
-            confirmReplay.reset();
+    } else if (code == kMenuOptions && !screen_.options) {
+        screen_.options = std::make_unique<COptions>();
+        screen_.options->Show(this, 0);
+    } else if (code == kMenuLeave) {
+        screen_.menu->FadeOut(-1.0);
+        if (screen_.hud) screen_.hud->StartShiftOut();
+        FlyOffItems(false);
+    } else if (code == kFadedOut) {
+        screen_.menu.reset();
+        if (screen_.hudReloadWanted) {
+            screen_.hudReloadWanted = 0;
+            ReloadHud();
+            LayoutGoals();
         }
-    } else if (sender == levelComplete.get()) {
-        if (profile) profile->ResetTimeInLevel();
-        if (code == kCompleteReplay && !transferStarted) {
-            confirmReplay = OpenDialog(kConfirmReplayFile);
-        } else if (code == kCompleteCollect && !transferStarted) {
-            transferStarted = true;
-            transfer.counter = level.coinsToCollect;
-            SetGameProgressBar(1);
-            if (transfer.counter == 0) transfer.pauseClock = levelComplete->GetCustomValue("pause_after_transfer_down");
-        } else if (code == kFadedOut) {
-            levelComplete.reset();
-            LeavingTail();
-        }
-    } else if (sender == levelFailed.get()) {
-        if (code == kYes) {
-            levelFailed->FadeOut(-1.0);
-            FlyOffItems(true);
-        } else if (code == kNo) {
-            levelFailed->FadeOut(-1.0);
-            FlyOffItems(false);
-        } else if (code == kFadedOut) {
-            levelFailed.reset();
-            LeavingTail();
-        }
-    } else if (sender == hud.get()) {
-        if (code == kFadedOut) {
-            // The parent deletes the board here: nothing may follow.
-            if (parent) parent->OnMessage(kM3LevelOver, nullptr);
-            return;
-        }
-        if (levelStartState) return;
-        if (code == kHudHelp && !help) {
-            int page = kHelpFirstPage;
-            if (pendingHelpPage > 0) page = pendingHelpPage;
-            else if (level.fileNumber == kLevelWithOwnHelpPage && !GameCompleted()) page = kHelpPageOfLevel14;
-            pendingHelpPage = 0;
-            help = std::make_unique<CHelp>();
-            help->Show(this, page, true);
-        } else if (code == kHudHide) {
-            dimState = 1;
-            dimValue = 1.0;
-            hud->StartShiftOut();
-        } else if (code == kHudMenu && !tutorialHint && !ended && !menu) {
-            hud->StartShiftOut();
-            menu = OpenDialog(kMenuFile);
-        } else if (code == kHudHint) {
-            hints_->RequestHint();
-        }
-    } else if (sender == menu.get()) {
-        if (code == kMenuResume || code == kMenuResume2) {
-            menu->FadeOut(-1.0);
-        } else if (code == kMenuRestart) {
-            menu->FadeOut(1.0);
-            FlyOffItems(true);
-            if (movesMode) {
-                if (AddedMoves() + level.movesLimit - movesMade < kRestartAddsMovesBelow && profile) profile->AddMoves();
-            } else if (timedMode) {
-                if (AddedTime() + level.timeLimit - elapsedTime < kRestartAddsTimeBelow && profile) profile->AddTime();
-            }
-        } else if (code == kMenuOptions && !options) {
-            options = std::make_unique<COptions>();
-            options->Show(this, 0);
-        } else if (code == kMenuLeave) {
-            menu->FadeOut(-1.0);
-            if (hud) hud->StartShiftOut();
-            FlyOffItems(false);
-        } else if (code == kFadedOut) {
-            menu.reset();
-            if (hudReloadWanted) {
-                hudReloadWanted = 0;
-                ReloadHud();
-                LayoutGoals();
-            }
-            if (!hud) return;
-            if (leaving && !restartAfterLeaving) hud->FadeOut(-1.0);
-            else hud->StartShiftIn(-1.0);
-        }
+        if (!screen_.hud) return;
+        if (screen_.leaving && !screen_.restartAfterLeaving) screen_.hud->FadeOut(-1.0);
+        else screen_.hud->StartShiftIn(-1.0);
     }
 }
 
 void CM3::OnChildReport(int code) {
     switch (code) {
-    case CHelp::kReportClosed: help.reset(); break;
+    case CHelp::kReportClosed: screen_.help.reset(); break;
     case COptions::kReportClosed: {
-        options.reset();
+        screen_.options.reset();
         // A change of mode restarts the level with the new modes.
         const bool timed = g_profileManager && g_profileManager->IsTimedMode();
         const bool moves = g_profileManager && g_profileManager->IsMovesLimitMode();
-        if (timed != timedMode || moves != movesMode) {
-            hudReloadWanted = 1;
-            if (menu) menu->FadeOut(1.0);
+        if (timed != level_.timedMode || moves != level_.movesMode) {
+            screen_.hudReloadWanted = 1;
+            if (screen_.menu) screen_.menu->FadeOut(1.0);
             FlyOffItems(true);
         }
         break;
@@ -678,10 +762,10 @@ void CM3::OnChildReport(int code) {
     case CHint::kReportMode1:
     case CHint::kReportMode2:
         // A bubble's help page becomes the pending page once bubbles carry one.
-        tutorialHint.reset();
-        hintPause = false;
-        pauseFlags[4] = false;
-        pauseFlags[0] = false;
+        screen_.tutorialHint.reset();
+        screen_.hintPause = false;
+        screen_.pauseFlags[4] = false;
+        screen_.pauseFlags[0] = false;
         break;
     default: break;
     }

@@ -149,23 +149,23 @@ void CM3::ShowLevelError(const std::string& text) const {
 
 void CM3::RefuseLevel(const std::string& why) {
     ShowLevelError(why);
-    levelRefused_ = 1;
-    levelLoaded = false;
+    level_.refused = 1;
+    level_.loaded = false;
 }
 
 void CM3::MakeHud(const char* fileName) {
-    hud = std::make_unique<CPicturesSet>(this, 0);
-    hud->Load(fileName);
-    hud->SetPostRenderHook(CM3HudPostRenderHook);
+    screen_.hud = std::make_unique<CPicturesSet>(this, 0);
+    screen_.hud->Load(fileName);
+    screen_.hud->SetPostRenderHook(CM3HudPostRenderHook);
 }
 
 void CM3::Init(CMessage* owner) {
     g_m3 = this;
-    parent = owner;
-    assets.LoadGraphics();
-    assets.LoadSounds();
+    screen_.parent = owner;
+    assets_.LoadGraphics();
+    assets_.LoadSounds();
     LoadBoardDef();
-    hud.reset();
+    screen_.hud.reset();
     MakeHud(!ProfileTimed() && !ProfileMoves() ? kHudFile : kHudLimitsFile);
 }
 
@@ -192,7 +192,7 @@ bool CM3::LoadBoardDef() {
             const char* mouse = e->Attribute("mouse_highlight");
             if (!tile || !glow || !sel || !mouse) continue;
             const std::string dir = "graph\\m3\\border\\";
-            CM3TileSet& set = boardPictures.sets[n - 1];
+            CM3TileSet& set = boardPictures_.sets[n - 1];
             set.present = true;
             set.tile = Texture(dir + tile);
             set.glow = Texture(dir + glow);
@@ -201,7 +201,7 @@ bool CM3::LoadBoardDef() {
         }
     }
     const std::string dir = "graph\\m3\\border\\";
-    CM3BoardPictures& p = boardPictures;
+    CM3BoardPictures& p = boardPictures_;
     const std::pair<const char*, CTextureRegion**> fixed[] = {
         {"tiles_back", &p.tilesBack}, {"straight_border", &p.straightBorder},
         {"straight_shortl", &p.straightShortL}, {"straight_shortlr", &p.straightShortLR},
@@ -217,64 +217,64 @@ bool CM3::LoadBoardDef() {
 
 void CM3::ClearLevel() {
     if (g_resourceManager)
-        for (CM3PaletteEntry& entry : level.palette) g_resourceManager->ReleaseTexture(entry.picture);
+        for (CM3PaletteEntry& entry : level_.file.palette) g_resourceManager->ReleaseTexture(entry.picture);
     for (std::unique_ptr<CM3Cell>& cell : grid_.cells) cell.reset();
-    dyingItems.clear();
-    flyingObjects.clear();
-    level = CM3LevelData{};
-    goalTiles = {-1, -1};
-    goalPaletteEntries = {-1, -1};
-    goalCount = 0;
-    goalRemaining = {};
-    goalFade = {};
-    swapASet = swapBSet = false;
-    movesMade = 0;
-    elapsedTime = 0.0;
-    goalsMet = false;
-    quietTime = 0.0;
-    levelStartState = 1;
-    levelStartClock = 0.0;
-    dimState = 0;
-    dimValue = 1.0;
-    firstFrameState = 0;
-    fallPause = 0.0;
-    initialAnalysisHold = false;
-    columnColours = {};
+    effects_.dyingItems.clear();
+    effects_.flyingObjects.clear();
+    level_.file = CM3LevelData{};
+    level_.goalTiles = {-1, -1};
+    level_.goalPaletteEntries = {-1, -1};
+    level_.goalCount = 0;
+    outcome_.goalRemaining = {};
+    outcome_.goalFade = {};
+    turn_.swapASet = turn_.swapBSet = false;
+    turn_.movesMade = 0;
+    outcome_.elapsedTime = 0.0;
+    outcome_.goalsMet = false;
+    turn_.quietTime = 0.0;
+    screen_.levelStartState = 1;
+    screen_.levelStartClock = 0.0;
+    screen_.dimState = 0;
+    screen_.dimValue = 1.0;
+    screen_.firstFrameState = 0;
+    turn_.fallPause = 0.0;
+    turn_.initialAnalysisHold = false;
+    turn_.columnColours = {};
     // The turn, the outcome and the leaving of the last try.
-    bonusActivations = 0;
-    matchedWindows = 0;
-    outcomeShown = won = ended = false;
-    timeSinceEnd = 0.0;
-    lastMoveCount = 0;
-    reshuffles = 0;
-    reshuffleRunning = reshuffleRequested = false;
-    reshuffleClock = reshuffleAngle = reshuffleSpin = 0.0;
-    reshuffleGaveUp_ = false;
-    coinsCollected = 0;
-    boxLevel = false;
-    skipped = false;
-    skipOffered = false;
-    timeWarningGiven = false;
-    startSoundPlayed = false;
-    leaving = restartAfterLeaving = false;
-    leaveClock = 0.0;
-    bombGroupsPresent = flashingGroup = flashState = 0;
-    flashValue = flashOutput = 0.0;
-    coinsOrTrunksRemain = 10;
-    coinGoalFade = 0.0;
-    transfer = CM3TransferState{};
-    selected = dragging = armed = false;
-    hoverColumn = hoverRow = -1;
-    throughWallHintArmed = false;
-    highlightClearTimer = 0.0;
-    reshuffleGaveUp_ = false;
+    turn_.bonusActivations = 0;
+    turn_.matchedWindows = 0;
+    outcome_.outcomeShown = outcome_.won = outcome_.ended = false;
+    outcome_.timeSinceEnd = 0.0;
+    turn_.lastMoveCount = 0;
+    turn_.reshuffles = 0;
+    turn_.reshuffleRunning = turn_.reshuffleRequested = false;
+    turn_.reshuffleClock = turn_.reshuffleAngle = turn_.reshuffleSpin = 0.0;
+    turn_.reshuffleGaveUp = false;
+    outcome_.coinsCollected = 0;
+    outcome_.boxLevel = false;
+    outcome_.skipped = false;
+    screen_.skipOffered = false;
+    outcome_.timeWarningGiven = false;
+    screen_.startSoundPlayed = false;
+    screen_.leaving = screen_.restartAfterLeaving = false;
+    screen_.leaveClock = 0.0;
+    flash_.groupsPresent = flash_.flashingGroup = flash_.state = 0;
+    flash_.value = flash_.output = 0.0;
+    outcome_.coinsOrTrunksRemain = 10;
+    outcome_.coinGoalFade = 0.0;
+    screen_.transfer = CM3TransferState{};
+    selection_.selected = selection_.dragging = selection_.armed = false;
+    selection_.hoverColumn = selection_.hoverRow = -1;
+    selection_.throughWallHintArmed = false;
+    turn_.highlightClearTimer = 0.0;
+    turn_.reshuffleGaveUp = false;
     m3_creatures::ClearCreatureFlyEffects(*this);
     hints_->Reset();
 }
 
 const char* CM3::HudFileForModes() const {
     if (ProfileTimed() || ProfileMoves()) return kHudLimitsFile;
-    return goalCount > 0 ? kHudFile : kHudNoGoalsFile;
+    return level_.goalCount > 0 ? kHudFile : kHudNoGoalsFile;
 }
 
 bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::string* refusal) {
@@ -289,11 +289,11 @@ bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::stri
     for (const TiXmlElement* lv = doc.FirstChildElement("Level"); lv; lv = lv->NextSiblingElement("Level")) {
         int unusedNum = 0;
         ReadInt(lv, "num", &unusedNum);
-        ReadInt(lv, "OffsetX", &level.offsetX);
-        ReadInt(lv, "OffsetY", &level.offsetY);
-        ReadInt(lv, "TimeLimit", &level.timeLimit);
-        ReadInt(lv, "MovesLimit", &level.movesLimit);
-        ReadInt(lv, "Version", &level.version);
+        ReadInt(lv, "OffsetX", &level_.file.offsetX);
+        ReadInt(lv, "OffsetY", &level_.file.offsetY);
+        ReadInt(lv, "TimeLimit", &level_.file.timeLimit);
+        ReadInt(lv, "MovesLimit", &level_.file.movesLimit);
+        ReadInt(lv, "Version", &level_.file.version);
         for (const TiXmlElement* e = lv->FirstChildElement(); e; e = e->NextSiblingElement()) {
             const std::string name = e->Value();
             if (name == "Item") {
@@ -302,11 +302,11 @@ bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::stri
                     ShowLevelError(fileName + ": an Item without fname is left out");
                     continue;
                 }
-                if (level.paletteCount >= kPaletteSize) {
+                if (level_.file.paletteCount >= kPaletteSize) {
                     ShowLevelError(fileName + ": more than 10 Item elements; " + fname + " is left out");
                     continue;
                 }
-                CM3PaletteEntry& entry = level.palette[level.paletteCount];
+                CM3PaletteEntry& entry = level_.file.palette[level_.file.paletteCount];
                 entry.arrow = CM3StandartItem::IsArrowFigureName(fname);
                 entry.name = fname;
                 entry.picture = Texture(std::string("graph\\m3\\") + fname + ".png");
@@ -319,7 +319,7 @@ bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::stri
                     ReadInt(e, attr, &v);
                     entry.removeTiles[i] = v > 0 ? v : 0;
                 }
-                ++level.paletteCount;
+                ++level_.file.paletteCount;
             } else if (name == "Line") {
                 int row = -1;
                 ReadInt(e, "num", &row);
@@ -355,7 +355,7 @@ bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::stri
 
 bool CM3::LoadLevel(int fileNumber) {
     ClearLevel();
-    level.fileNumber = fileNumber;
+    level_.file.fileNumber = fileNumber;
     const std::string name = LevelFileName(fileNumber);
     char* text = CResourceManager::LoadTextFile(name.c_str());
     if (!text) {
@@ -375,23 +375,23 @@ bool CM3::LoadLevel(int fileNumber) {
 }
 
 void CM3::InitLevel(int ordinal) {
-    gameJustCompleted = 0;
-    cityChange = 0;
-    gameCompleted = false;
-    transferStarted = false;
-    levelRefused_ = 0;
+    screen_.results.gameJustCompleted = 0;
+    screen_.results.cityChange = 0;
+    screen_.results.gameCompleted = false;
+    screen_.results.transferStarted = false;
+    level_.refused = 0;
     if (g_engine) g_engine->System_Log("InitLevel %d", ordinal);
     if (g_profileManager && (ProfileMoves() || ProfileTimed())) g_profileManager->WasChallengeMode(true);
-    levelOrdinal = ordinal;
-    levelLoaded = false;
+    level_.ordinal = ordinal;
+    level_.loaded = false;
 
     const int fileNumber = g_profileManager ? g_profileManager->FileNumberOfM3Level(ordinal) : 0;
-    level = CM3LevelData{};
-    goalCount = 0;
-    coinsOrTrunksRemain = 10;
-    coinGoalFade = 0;
-    goalTiles = {-1, -1};
-    goalPaletteEntries = {-1, -1};
+    level_.file = CM3LevelData{};
+    level_.goalCount = 0;
+    outcome_.coinsOrTrunksRemain = 10;
+    outcome_.coinGoalFade = 0;
+    level_.goalTiles = {-1, -1};
+    level_.goalPaletteEntries = {-1, -1};
 
     bool loaded = false;
     if (fileNumber > 0) {
@@ -411,21 +411,21 @@ void CM3::InitLevel(int ordinal) {
                 minR = std::min(minR, r);
                 maxR = std::max(maxR, r);
                 const int t = cell->desc.Tiles;
-                if (t == 0 || t == goalTiles[0] || t == goalTiles[1]) continue;
-                if (goalCount >= kMaxGoals) {
-                    ShowLevelError(LevelFileName(level.fileNumber) + ": a third tile number (" +
+                if (t == 0 || t == level_.goalTiles[0] || t == level_.goalTiles[1]) continue;
+                if (level_.goalCount >= kMaxGoals) {
+                    ShowLevelError(LevelFileName(level_.file.fileNumber) + ": a third tile number (" +
                                    std::to_string(t) + ") is left out");
                     cell->desc.Tiles = 0;
                     continue;
                 }
-                goalTiles[goalCount] = t;
-                goalFade[goalCount] = 0;
+                level_.goalTiles[level_.goalCount] = t;
+                outcome_.goalFade[level_.goalCount] = 0;
                 int entry = -1;
-                for (int p = 0; p < level.paletteCount; ++p)
-                    for (int k : level.palette[p].removeTiles)
+                for (int p = 0; p < level_.file.paletteCount; ++p)
+                    for (int k : level_.file.palette[p].removeTiles)
                         if (k == t) entry = p;
-                goalPaletteEntries[goalCount] = entry;
-                ++goalCount;
+                level_.goalPaletteEntries[level_.goalCount] = entry;
+                ++level_.goalCount;
             }
     }
     if (loaded) {
@@ -444,33 +444,33 @@ void CM3::InitLevel(int ordinal) {
         grid_.originY = kBoardCentreY - grid_.cellHeight * minR - (grid_.cellHeight * (maxR - minR + 1)) / 2;
         for (CM3Cell* cell : Cells()) CellToScreen(cell->column, cell->row, &cell->x, &cell->y);
         CreateItems();
-        levelLoaded = true;
+        level_.loaded = true;
     }
-    selected = false;
-    dyingItems.clear();
-    levelStartClock = 0;
-    reshuffleClock = 0;
+    selection_.selected = false;
+    effects_.dyingItems.clear();
+    screen_.levelStartClock = 0;
+    turn_.reshuffleClock = 0;
 
     if (!ProfileTimed() && !ProfileMoves()) {
-        hud.reset();
+        screen_.hud.reset();
         MakeHud(HudFileForModes());
     }
-    movesMode = ProfileMoves();
-    timedMode = ProfileTimed();
-    if (hud) {
-        hud->SetShiftDone(true);
-        hud->FadeIn(-1.0);
-        hud->StartShiftIn(-1.0);
-        const double limits = (timedMode || movesMode) ? 1.0 : 0.0;
-        hud->SetElementAlpha(10, limits);
-        hud->SetElementAlpha(11, limits);
-        hud->SetElementAlpha(14, limits);
-        hud->SetElementAlpha(12, timedMode ? 1.0 : 0.0);
-        hud->SetElementAlpha(13, movesMode ? 1.0 : 0.0);
-        hud->SetElementText(8, std::to_string(ordinal).c_str());
+    level_.movesMode = ProfileMoves();
+    level_.timedMode = ProfileTimed();
+    if (screen_.hud) {
+        screen_.hud->SetShiftDone(true);
+        screen_.hud->FadeIn(-1.0);
+        screen_.hud->StartShiftIn(-1.0);
+        const double limits = (level_.timedMode || level_.movesMode) ? 1.0 : 0.0;
+        screen_.hud->SetElementAlpha(10, limits);
+        screen_.hud->SetElementAlpha(11, limits);
+        screen_.hud->SetElementAlpha(14, limits);
+        screen_.hud->SetElementAlpha(12, level_.timedMode ? 1.0 : 0.0);
+        screen_.hud->SetElementAlpha(13, level_.movesMode ? 1.0 : 0.0);
+        screen_.hud->SetElementText(8, std::to_string(ordinal).c_str());
     }
     LayoutGoals();
-    highlightClearTimer = 0;
+    turn_.highlightClearTimer = 0;
 }
 
 std::unique_ptr<CM3Item> CM3::MakeItemFor(CM3Cell& cell) {
@@ -486,7 +486,7 @@ std::unique_ptr<CM3Item> CM3::MakeItemFor(CM3Cell& cell) {
 }
 
 void CM3::CreateItems() {
-    busy = true;
+    turn_.busy = true;
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c < kBoardColumns; ++c) {
             CM3Cell* cell = GetCell(c, r);
@@ -516,8 +516,8 @@ void CM3::CreateItems() {
 }
 
 void CM3::HoldInitialAnalysis() {
-    initialAnalysisHold = true;
-    fallPause = kIgnoreAnalysisFallPause;
+    turn_.initialAnalysisHold = true;
+    turn_.fallPause = kIgnoreAnalysisFallPause;
 }
 
 bool CM3::RunInitialAnalysis() {
@@ -552,39 +552,40 @@ bool CM3::RunInitialAnalysis() {
 }
 
 void CM3::LayoutGoals() {
-    if (!hud) return;
-    for (int id = 200; id <= 203; ++id) hud->RemoveElement(id);
-    for (int id = 300; id <= 303; ++id) hud->RemoveElement(id);
-    const bool limits = timedMode || movesMode;
+    if (!screen_.hud) return;
+    for (int id = 200; id <= 203; ++id) screen_.hud->RemoveElement(id);
+    for (int id = 300; id <= 303; ++id) screen_.hud->RemoveElement(id);
+    const bool limits = level_.timedMode || level_.movesMode;
     struct GoalPlace {
         double tileX, paletteX, fieldX, textX1, textX2, target;
     };
     const GoalPlace one[1] = {{658, 641, 685, 702, 742, 676}};
     const GoalPlace two[2] = {{602, 585, 630, 648, 687, 620}, {715, 698, 743, 759, 800, 733}};
-    const GoalPlace* places = goalCount == 1 ? one : two;
-    const double shift = limits ? (goalCount == 1 ? 171 : 175) : 0;
+    const GoalPlace* places = level_.goalCount == 1 ? one : two;
+    const double shift = limits ? (level_.goalCount == 1 ? 171 : 175) : 0;
     CBitmapFont* font = g_resourceManager ? g_resourceManager->FindFont(kGoalFont) : nullptr;
-    for (int g = 0; g < goalCount && g < kMaxGoals; ++g) {
+    for (int g = 0; g < level_.goalCount && g < kMaxGoals; ++g) {
         const GoalPlace& p = places[g];
         const int base = g == 0 ? 200 : 300;
-        const int t = goalTiles[g];
-        CTextureRegion* tilePicture = t >= kMinTile && t <= kMaxTile ? assets.tilePictures[t - 1] : nullptr;
-        const int e = goalPaletteEntries[g];
-        CTextureRegion* palettePicture = e >= 0 && e < level.paletteCount ? level.palette[e].picture : nullptr;
+        const int t = level_.goalTiles[g];
+        CTextureRegion* tilePicture = t >= kMinTile && t <= kMaxTile ? assets_.tilePictures[t - 1] : nullptr;
+        const int e = level_.goalPaletteEntries[g];
+        CTextureRegion* palettePicture =
+            e >= 0 && e < level_.file.paletteCount ? level_.file.palette[e].picture : nullptr;
         if (tilePicture) {
-            hud->AddTexture(tilePicture, base, p.tileX - shift, 10, 0);
-            hud->SetElementScale(base, 0.3);
+            screen_.hud->AddTexture(tilePicture, base, p.tileX - shift, 10, 0);
+            screen_.hud->SetElementScale(base, 0.3);
         }
         if (palettePicture) {
-            hud->AddTexture(palettePicture, base + 1, p.paletteX - shift, 9, 0);
-            hud->SetElementScale(base + 1, 0.3);
+            screen_.hud->AddTexture(palettePicture, base + 1, p.paletteX - shift, 9, 0);
+            screen_.hud->SetElementScale(base + 1, 0.3);
         }
-        if (assets.goalField) hud->AddTexture(assets.goalField, base + 2, p.fieldX - shift, 5, 0);
-        hud->AddTextCopy(font, "0", base + 3, p.textX1 - shift, 19, p.textX2 - shift, 41, 0);
-        hud->SetElementScale(base + 3, 0.8);
-        for (int id = base; id <= base + 3; ++id) hud->SetElementShift(id, 0, -60, 0.5, 1.0);
-        goalFlightTargets[g] = int(p.target - shift);
+        if (assets_.goalField) screen_.hud->AddTexture(assets_.goalField, base + 2, p.fieldX - shift, 5, 0);
+        screen_.hud->AddTextCopy(font, "0", base + 3, p.textX1 - shift, 19, p.textX2 - shift, 41, 0);
+        screen_.hud->SetElementScale(base + 3, 0.8);
+        for (int id = base; id <= base + 3; ++id) screen_.hud->SetElementShift(id, 0, -60, 0.5, 1.0);
+        level_.goalFlightTargets[g] = int(p.target - shift);
     }
-    hud->SetPostRenderHook(CM3HudPostRenderHook);
-    for (int id = 15; id <= 17; ++id) hud->SetElementAlpha(id, 1.0);
+    screen_.hud->SetPostRenderHook(CM3HudPostRenderHook);
+    for (int id = 15; id <= 17; ++id) screen_.hud->SetElementAlpha(id, 1.0);
 }

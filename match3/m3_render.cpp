@@ -98,9 +98,9 @@ void CM3HudPostRenderHook() {
 
 double CM3::BoardAlpha() const {
     double a = 1.0;
-    if (levelStartState != 0 && !restarted) a = levelStartClock;
-    if (dimState != 0) a *= dimValue;
-    if (leaving && !restartAfterLeaving) a = 1.0 - leaveClock;
+    if (screen_.levelStartState != 0 && !screen_.restarted) a = screen_.levelStartClock;
+    if (screen_.dimState != 0) a *= screen_.dimValue;
+    if (screen_.leaving && !screen_.restartAfterLeaving) a = 1.0 - screen_.leaveClock;
     return std::clamp(a, 0.0, 1.0);
 }
 
@@ -108,7 +108,7 @@ void CM3::Render() {
     const double a = BoardAlpha();
     const uint32_t dim = uint32_t(a * kDimming * 255.0 + 0.5);
     if (dim > 0) DrawColorRect(0, 0, kCanvasWidth, kCanvasHeight, dim << 24);
-    if (!levelLoaded) {
+    if (!level_.loaded) {
         hints_->RenderMarkers();
         return;
     }
@@ -118,7 +118,7 @@ void CM3::Render() {
             case kLayerDying:
             case kLayerDyingSecond:
             case kLayerDyingBonus:
-                for (auto& item : dyingItems) {
+                for (auto& item : effects_.dyingItems) {
                     // A dying bonus draws its layer 27 on each of these layers.
                     const int drawn = item->kind == M3Kind_Bonus ? kLayerDying : layer;
                     if ((item->kind == M3Kind_Bonus || layer != kLayerDyingBonus) && M3KindDrawsOn(item->kind, drawn))
@@ -126,13 +126,13 @@ void CM3::Render() {
                 }
                 break;
             case kLayerFlights:
-                for (auto& object : flyingObjects) RenderFlyingBonus(object.get(), false);
+                for (auto& object : effects_.flyingObjects) RenderFlyingBonus(object.get(), false);
                 m3_creatures::RenderCreatureFlyEffects(*this);
                 break;
             case kLayerShards: break;  // the shard effects, which come with their own code
             default:
                 if (layer == kLayerFigures)
-                    for (auto& item : dyingItems)
+                    for (auto& item : effects_.dyingItems)
                         if (item->kind == M3Kind_Snow && M3KindDrawsOn(M3Kind_Snow, kLayerFigures))
                             item->Render(kLayerFigures);
                 for (CM3Cell* cell : Cells()) RenderCell(cell, layer);  // columns outer, rows inner
@@ -143,7 +143,7 @@ void CM3::Render() {
 }
 
 void CM3::RenderFlyingObjectsOverHud() {
-    for (auto& object : flyingObjects) RenderFlyingBonus(object.get(), true);
+    for (auto& object : effects_.flyingObjects) RenderFlyingBonus(object.get(), true);
 }
 
 void CM3::RenderFlyingBonus(CM3FlyingObject* object, bool tiles) {
@@ -156,7 +156,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
     if (!cell) return;
     const double a = BoardAlpha();
     const double x = cell->x, y = cell->y;
-    const CM3TileSet& set = boardPictures.sets[size_t((cell->column + cell->row) % 2)];
+    const CM3TileSet& set = boardPictures_.sets[size_t((cell->column + cell->row) % 2)];
     CM3Item* item = cell->item.get();
     if (IsItemLayer(layer)) {
         // Each item is asked only on the layers its family draws on.
@@ -170,7 +170,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
         return;
     }
     switch (layer) {
-        case kLayerBackground: Draw(boardPictures.tilesBack, x - 1, y - 1, a); break;
+        case kLayerBackground: Draw(boardPictures_.tilesBack, x - 1, y - 1, a); break;
         case kLayerTile: {
             if (set.present) {
                 Draw(set.tile, x + 1, y + 1, a);
@@ -178,21 +178,21 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             }
             if (cell->bombButton && (cell->bombButtonGroup == 1 || cell->bombButtonGroup == 2)) {
                 const CTextureRegion* button =
-                    assets.Picture(cell->bombButtonGroup == 1 ? "graph\\m3\\Button1.png" : "graph\\m3\\Button2.png");
+                    assets_.Picture(cell->bombButtonGroup == 1 ? "graph\\m3\\Button1.png" : "graph\\m3\\Button2.png");
                 const double alpha = cell->bombButtonTimer > 0 ? cell->bombButtonTimer : a;
                 Draw(button, x, y, alpha, 1.0);
-                if (cell->bombButtonGroup == flashingGroup) Draw(button, x, y, flashOutput * a, 1.0, 0, true);
+                if (cell->bombButtonGroup == flash_.flashingGroup) Draw(button, x, y, flash_.output * a, 1.0, 0, true);
             }
             if ((cell->tile || cell->tileFade > 0) && cell->tileNumber >= 1 && cell->tileNumber <= kM3TileKinds)
-                Draw(assets.tilePictures[size_t(cell->tileNumber - 1)], x - 1, y - 1,
+                Draw(assets_.tilePictures[size_t(cell->tileNumber - 1)], x - 1, y - 1,
                      (1 - cell->tileGlow * 0.5) * cell->tileFade * a);
-            if (cell->desc.DisableItemGeneration) Draw(boardPictures.disableItemGeneration, x + 1, y + 1, a);
+            if (cell->desc.DisableItemGeneration) Draw(boardPictures_.disableItemGeneration, x + 1, y + 1, a);
             break;
         }
         case kLayerCannonMark:
             if (cell->cannonMark) {
-                Draw(assets.Picture("graph\\m3\\border\\iFace_mainTile_Cannon.png"), x, y, (1 - cell->cannonRise) * a);
-                if (cell->cannonCountdown > 0) Draw(assets.Picture("graph\\m3\\border\\white_square.png"), x, y, a);
+                Draw(assets_.Picture("graph\\m3\\border\\iFace_mainTile_Cannon.png"), x, y, (1 - cell->cannonRise) * a);
+                if (cell->cannonCountdown > 0) Draw(assets_.Picture("graph\\m3\\border\\white_square.png"), x, y, a);
             }
             break;
         case kLayerStump:
@@ -200,7 +200,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             break;
         case kLayerDisableFire:
             if (cell->desc.DisableFire && !cell->cannonMark)
-                Draw(assets.Picture("graph\\m3\\DisableFire.png"), x - 11, y - 10, a, 1.0);
+                Draw(assets_.Picture("graph\\m3\\DisableFire.png"), x - 11, y - 10, a, 1.0);
             break;
         case kLayerDisableFireEffects:
             if (cell->desc.DisableFire && !cell->cannonMark)
@@ -210,7 +210,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             if (cell->bombButton && !cell->cannonMark) {
                 const int group = cell->bombButtonGroup;
                 if (group == 3) {
-                    Draw(assets.Picture("graph\\m3\\IceBomb\\IceBombCenter.png"), x, y, a);
+                    Draw(assets_.Picture("graph\\m3\\IceBomb\\IceBombCenter.png"), x, y, a);
                     const struct {
                         const char* picture;
                         int dc, dr;
@@ -220,21 +220,23 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
                                 {"graph\\m3\\IceBomb\\SnowBottom.png", 0, 1}};
                     for (const auto& s : snow)
                         if (CellExists(cell->column + s.dc, cell->row + s.dr))
-                            Draw(assets.Picture(s.picture), x + 64 * s.dc, y + 64 * s.dr, a);
+                            Draw(assets_.Picture(s.picture), x + 64 * s.dc, y + 64 * s.dr, a);
                 }
                 if (group == 1 || group == 2) {
                     char name[32];
                     std::snprintf(name, sizeof name, "graph\\m3\\BombButton%d.png", group);
-                    const CTextureRegion* button = assets.Picture(name);
+                    const CTextureRegion* button = assets_.Picture(name);
                     Draw(button, x, y, a);
-                    if (group == flashingGroup) Draw(button, x, y, flashOutput * a * 0.3, kBoardScale, 0, true);
+                    if (group == flash_.flashingGroup)
+                        Draw(button, x, y, flash_.output * a * 0.3, kBoardScale, 0, true);
                 }
                 DrawEffect(cell->bombButtonEffects[0], a);
                 DrawEffect(cell->bombButtonEffects[1], a);
             }
             break;
         case kLayerSelection:
-            if (selected && selectedColumn == cell->column && selectedRow == cell->row && set.present) {
+            if (selection_.selected && selection_.column == cell->column && selection_.row == cell->row &&
+                set.present) {
                 double alpha = a;
                 if (CM3Item::GetKind(item) == M3Kind_Bonus) alpha *= 0.5;
                 if (cell->bombButton) alpha *= 0.2;
@@ -249,8 +251,8 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             RenderItemChain(cell->incomingItem.get());
             break;
         case kLayerIce: {
-            const CTextureRegion* ice = assets.Picture("graph\\m3\\fig_spec_ICE.png");
-            const double leave = leaving ? 1 - leaveClock : 1.0;
+            const CTextureRegion* ice = assets_.Picture("graph\\m3\\fig_spec_ICE.png");
+            const double leave = screen_.leaving ? 1 - screen_.leaveClock : 1.0;
             if (cell->iced) {
                 Draw(ice, x - 2, y - 2, a * leave);
             } else if (cell->frozen) {
@@ -263,7 +265,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
         case kLayerWalls: {
             const bool shadow = layer == kLayerWallShadows;
             auto picture = [&](int type) -> const CTextureRegion* {
-                const CM3BoardPictures& p = boardPictures;
+                const CM3BoardPictures& p = boardPictures_;
                 switch (type) {
                     case M3Wall_Wall: return shadow ? p.wallShadow : p.wall;
                     case M3Wall_Stones: return shadow ? p.stonesShadow : p.stones;
@@ -310,7 +312,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
                 alpha = cell->blocked ? cell->blockerHighlight * cell->blockerFade : 1 - cell->blockerHighlight;
             char name[40];
             std::snprintf(name, sizeof name, "graph\\m3\\ToggleButtonBlocker%d.png", cell->blockingGroup);
-            const CTextureRegion* blocker = assets.Picture(name);
+            const CTextureRegion* blocker = assets_.Picture(name);
             Draw(blocker, x - 0.5, y - 0.5, alpha * a);
             if (cell->pulseValue > 0) Draw(blocker, x - 0.5, y - 0.5, cell->pulseValue, kBoardScale, 0, true);
             break;
@@ -321,16 +323,16 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
 
 void CM3::RenderItemChain(CM3Item* item) {
     if (!item || !item->chained || item->chainTime <= 0) return;
-    const double factor = leaving ? std::clamp((1 - leaveClock - 0.3) / 0.7, 0.0, 1.0) : 1.0;
+    const double factor = screen_.leaving ? std::clamp((1 - screen_.leaveClock - 0.3) / 0.7, 0.0, 1.0) : 1.0;
     const double t = item->chainTime;
-    Draw(assets.chain, item->x + 2, item->y + 2, std::min(t, 1.0) * factor);
-    Draw(assets.chain, item->x + 2, item->y + 2, (t > 1 ? 2 - t : t) * factor, kBoardScale, 0, true);
+    Draw(assets_.chain, item->x + 2, item->y + 2, std::min(t, 1.0) * factor);
+    Draw(assets_.chain, item->x + 2, item->y + 2, (t > 1 ? 2 - t : t) * factor, kBoardScale, 0, true);
 }
 
 void CM3::RenderBoard(double alpha) {
     const uint32_t colour = WhiteWithAlpha(BoardAlpha() * alpha);
     if ((colour >> 24) == 0) return;
-    const CM3BoardPictures& p = boardPictures;
+    const CM3BoardPictures& p = boardPictures_;
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c < kBoardColumns; ++c) {
             const CM3Cell* cell = GetCell(c, r);

@@ -82,7 +82,7 @@ bool CM3::IncomingCannotMoveOn(int column, int row, bool diagonalOnly) const {
 
 int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
     if (mask) mask->fill(0);
-    if (goalsMet) return 0;
+    if (outcome_.goalsMet) return 0;
     CM3MatchMask local{};
     // The figures the search may use, looked at once per cell.
     std::array<const CM3StandartItem*, kBoardCells> figures{};
@@ -152,8 +152,8 @@ bool CM3::SwapAllowed(int c1, int r1, int c2, int r2, bool* byWall) const {
 }
 
 bool CM3::CanSwap(int c1, int r1, int c2, int r2) {
-    const bool hintArmed = throughWallHintArmed;
-    throughWallHintArmed = false;
+    const bool hintArmed = selection_.throughWallHintArmed;
+    selection_.throughWallHintArmed = false;
     bool byWall = false;
     const bool allowed = SwapAllowed(c1, r1, c2, r2, &byWall);
     if (byWall && hintArmed) hints_->ShowThroughWallHint();
@@ -167,6 +167,11 @@ bool CM3::TrySwap(int c1, int r1, int c2, int r2) {
     bool valid = FindMatches(snap, nullptr) > 0;
     if (!valid) valid = IsKind(GetCell(c1, r1), M3Kind_Bonus) || IsKind(GetCell(c2, r2), M3Kind_Bonus);
     return RunSwapTrials(snap, c1, r1, c2, r2) || valid;
+}
+
+void CM3::ForgetSwapAt(int column, int row) {
+    if (turn_.swapASet && turn_.swapAColumn == column && turn_.swapARow == row) turn_.swapASet = false;
+    if (turn_.swapBSet && turn_.swapBColumn == column && turn_.swapBRow == row) turn_.swapBSet = false;
 }
 
 bool CM3::RunSwapTrials(const CM3Snapshot& swapped, int c1, int r1, int c2, int r2) {
@@ -206,25 +211,25 @@ void CM3::DoSwap(int c1, int r1, int c2, int r2) {
     }
     if (!accepted) return;
     RunSwapHooks();
-    swapASet = true;
-    swapAColumn = c1;
-    swapARow = r1;
-    swapBSet = true;
-    swapBColumn = c2;
-    swapBRow = r2;
+    turn_.swapASet = true;
+    turn_.swapAColumn = c1;
+    turn_.swapARow = r1;
+    turn_.swapBSet = true;
+    turn_.swapBColumn = c2;
+    turn_.swapBRow = r2;
     // The last allowed move made with a star bonus does not use the move up.
     auto isStar = [](const CM3Cell* cell) {
         return IsKind(cell, M3Kind_Bonus) && BonusType(cell->item.get()) == kStarBonus;
     };
     const int allowedMoves =
-        level.movesLimit + (g_profileManager ? g_profileManager->GetAddedMoves() : 0);
+        level_.file.movesLimit + (g_profileManager ? g_profileManager->GetAddedMoves() : 0);
     const bool starMove = isStar(b) || (isStar(a) && !IsKind(b, M3Kind_Bonus));
-    if (!(movesMode && starMove && movesMade + 1 >= allowedMoves)) {
-        ++movesMade;
+    if (!(level_.movesMode && starMove && turn_.movesMade + 1 >= allowedMoves)) {
+        ++turn_.movesMade;
         hints_->OnMove();
     }
-    lastMoveCount = 0;
-    quietTime = 0.0;
+    turn_.lastMoveCount = 0;
+    turn_.quietTime = 0.0;
     hints_->ClearTutorialHint();
 }
 
@@ -238,7 +243,7 @@ void CM3::ResolveMatches() {
         RunPassesFrom(kFirstEveryFramePass, mask, false);
         return;
     }
-    matchedWindows += n;
+    turn_.matchedWindows += n;
     bool special = false, swapMatched = false;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
@@ -257,10 +262,10 @@ void CM3::ResolveMatches() {
                     continue;
                 }
                 const int colour = figure->colour;
-                const bool removes = cell->tile && colour >= 0 && colour < level.paletteCount &&
-                                     std::find(level.palette[colour].removeTiles.begin(),
-                                               level.palette[colour].removeTiles.end(),
-                                               cell->tileNumber) != level.palette[colour].removeTiles.end();
+                const bool removes = cell->tile && colour >= 0 && colour < level_.file.paletteCount &&
+                                     std::find(level_.file.palette[colour].removeTiles.begin(),
+                                               level_.file.palette[colour].removeTiles.end(),
+                                               cell->tileNumber) != level_.file.palette[colour].removeTiles.end();
                 if (removes) {
                     cell->tileParticles = FireAtCellCentre(*cell, "particles\\golden_tile_gone.psi");
                     cell->tile = false;
@@ -269,19 +274,19 @@ void CM3::ResolveMatches() {
             }
             item->dying = true;
             if (cell->iced) cell->iceHit = true;
-            if (swapASet && swapAColumn == c && swapARow == r) {
+            if (turn_.swapASet && turn_.swapAColumn == c && turn_.swapARow == r) {
                 item->swapMatch = true;
-                swapASet = false;
+                turn_.swapASet = false;
                 swapMatched = true;
             }
-            if (swapBSet && swapBColumn == c && swapBRow == r) {
+            if (turn_.swapBSet && turn_.swapBColumn == c && turn_.swapBRow == r) {
                 item->swapMatch = true;
-                swapBSet = false;
+                turn_.swapBSet = false;
                 swapMatched = true;
             }
             if (cell->bombButton) m3_bombs::PressBombButton(*cell);
         }
-    assets.Play(special ? "collapse_to_stump" : swapMatched ? "collapse3a" : "second_collapse");
+    assets_.Play(special ? "collapse_to_stump" : swapMatched ? "collapse3a" : "second_collapse");
     RunPassesFrom(EM3Pass(0), mask, swapMatched);
 }
 
@@ -293,23 +298,23 @@ void CM3::RunPassesFrom(EM3Pass first, const CM3MatchMask& mask, bool swapMatche
 
 void CM3::StartTileFlight(CM3Cell* cell) {
     if (!cell) return;
-    assets.Play("tile_collected");
+    assets_.Play("tile_collected");
     auto flight = std::make_unique<CM3FlyingObject>();
     flight->type = CM3FlyingObject::kTileFlight;
     flight->tileNumber = cell->tileNumber;
     flight->trail = std::make_unique<CPSPolyTrailEffectFromTrunk>();
     char name[48];
     std::snprintf(name, sizeof name, "particles\\tiles_flight_%d.psi", cell->tileNumber);
-    if (const CParticleSystemInfo* info = assets.Particles(name)) {
+    if (const CParticleSystemInfo* info = assets_.Particles(name)) {
         flight->trail->head = std::make_unique<CParticleSystem>();
         flight->trail->head->Init(info);
     }
     int goal = 0;
-    for (int g = 0; g < goalCount && g < kMaxGoals; ++g)
-        if (goalTiles[g] == cell->tileNumber) goal = g;
-    flight->trail->Start(cell->x + grid_.cellWidth / 2, cell->y + grid_.cellHeight / 2, goalFlightTargets[goal], kGoalIndicatorY,
-                         TileFlightColour(cell->tileNumber));
-    flyingObjects.push_back(std::move(flight));
+    for (int g = 0; g < level_.goalCount && g < kMaxGoals; ++g)
+        if (level_.goalTiles[g] == cell->tileNumber) goal = g;
+    flight->trail->Start(cell->x + grid_.cellWidth / 2, cell->y + grid_.cellHeight / 2, level_.goalFlightTargets[goal],
+                         kGoalIndicatorY, TileFlightColour(cell->tileNumber));
+    effects_.flyingObjects.push_back(std::move(flight));
 }
 
 bool CM3::UpdateFlyingObject(CM3FlyingObject* object, double dt) {
@@ -396,7 +401,7 @@ bool CM3::IsFallPendingAbove(int column, int row, int direction) const {
 }
 
 void CM3::DropItems() {
-    if (fallPause > 0.0) return;
+    if (turn_.fallPause > 0.0) return;
     for (int pass = 0; pass < 3; ++pass)
         for (int r = 0; r < kBoardRows; ++r)
             for (int c = 0; c < kBoardColumns; ++c) {
@@ -478,13 +483,14 @@ bool CM3::ReshuffleFigures() {
         if (!cell || cell->blocked || cell->desc.DisableBonus || !IsKind(cell, M3Kind_Standart)) return false;
         const auto* figure = static_cast<const CM3StandartItem*>(cell->item.get());
         if (figure->chained || figure->dying || figure->swapping || figure->falling) return false;
-        return figure->colour < 0 || figure->colour >= level.paletteCount || level.palette[figure->colour].chance != 0;
+        return figure->colour < 0 || figure->colour >= level_.file.paletteCount ||
+               level_.file.palette[figure->colour].chance != 0;
     };
     bool anyReshuffled = false;
     for (const CM3Cell* cell : Cells()) anyReshuffled = anyReshuffled || reshuffled(cell);
-    lastReshuffleAttempts_ = 0;
-    while (lastReshuffleAttempts_ < kReshuffleAttempts) {
-        ++lastReshuffleAttempts_;
+    turn_.lastReshuffleAttempts = 0;
+    while (turn_.lastReshuffleAttempts < kReshuffleAttempts) {
+        ++turn_.lastReshuffleAttempts;
         for (int r = kBoardRows - 1; r >= 0; --r)
             for (int c = 0; c < kBoardColumns; ++c) {
                 CM3Cell* cell = GetCell(c, r);
@@ -502,34 +508,34 @@ bool CM3::ReshuffleFigures() {
 
 void CM3::ReshuffleIfStuck(double dt) {
     // The board changed since a reshuffle gave up: it may be tried again.
-    if (reshuffleGaveUp_ && quietTime < reshuffleQuietSeen_) reshuffleGaveUp_ = false;
-    reshuffleQuietSeen_ = quietTime;
-    if (!goalsMet && !reshuffleRunning) {
-        const bool due = (quietTime > kStuckQuietTime && lastMoveCount < 2 && !reshuffleGaveUp_) ||
-                         (quietTime > kRequestedQuietTime && reshuffleRequested);
+    if (turn_.reshuffleGaveUp && turn_.quietTime < turn_.reshuffleQuietSeen) turn_.reshuffleGaveUp = false;
+    turn_.reshuffleQuietSeen = turn_.quietTime;
+    if (!outcome_.goalsMet && !turn_.reshuffleRunning) {
+        const bool due = (turn_.quietTime > kStuckQuietTime && turn_.lastMoveCount < 2 && !turn_.reshuffleGaveUp) ||
+                         (turn_.quietTime > kRequestedQuietTime && turn_.reshuffleRequested);
         if (due) {
             const int m = CountPossibleMoves();
-            lastMoveCount = m;
-            if (m == 0 || reshuffleRequested) {
-                ++reshuffles;
-                reshuffleRunning = true;
-                reshuffleClock = 0.0;
-                reshuffleGaveUp_ = !ReshuffleFigures();
+            turn_.lastMoveCount = m;
+            if (m == 0 || turn_.reshuffleRequested) {
+                ++turn_.reshuffles;
+                turn_.reshuffleRunning = true;
+                turn_.reshuffleClock = 0.0;
+                turn_.reshuffleGaveUp = !ReshuffleFigures();
             }
             // With fewer than two moves left after the first move a shuffle bonus is
             // placed; the bonuses come with their own code.
         }
     }
-    if (reshuffleRunning) {
-        reshuffleClock += dt;
-        reshuffleSpin += 2.0 * dt;
-        reshuffleAngle += reshuffleSpin;
-        if (reshuffleClock >= kReshuffleLength) {
-            reshuffleRunning = false;
-            reshuffleAngle = reshuffleSpin = 0.0;
+    if (turn_.reshuffleRunning) {
+        turn_.reshuffleClock += dt;
+        turn_.reshuffleSpin += 2.0 * dt;
+        turn_.reshuffleAngle += turn_.reshuffleSpin;
+        if (turn_.reshuffleClock >= kReshuffleLength) {
+            turn_.reshuffleRunning = false;
+            turn_.reshuffleAngle = turn_.reshuffleSpin = 0.0;
             // A requested reshuffle also ends its fired shuffle bonuses, which come
             // with the bonuses.
-            reshuffleRequested = false;
+            turn_.reshuffleRequested = false;
         }
     }
 }

@@ -22,7 +22,7 @@ using T = EM3SwapTrial;
 
 // The board's own cell rules, which take their places in the orders as a family does.
 void HitWalls(CM3& board, const CM3MatchMask& mask, bool) { board.HitWallsNextToMatches(mask); }
-void BlackFog(CM3& board, const CM3MatchMask& mask, bool) { board.UpdateBlackFog(mask, board.movesMade); }
+void BlackFog(CM3& board, const CM3MatchMask& mask, bool) { board.UpdateBlackFog(mask, board.Turn().movesMade); }
 void Freeze(CM3&, CM3Cell& cell) { cell.frozen = true; }
 void DarkenWithBlackFog(CM3& board, CM3Cell& cell) { board.CreateCellParticles(cell.column, cell.row); }
 // The cell below an item with the generator mark makes new figures.

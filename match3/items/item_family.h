@@ -91,13 +91,13 @@ struct CM3FamilyCellExtra {
 
 struct CM3ItemFamily {
     const char* name;
-    std::initializer_list<int> kinds;
-    std::initializer_list<CM3FamilyMaker> makers;
-    std::initializer_list<CM3FamilyCellExtra> cellExtras;
-    std::initializer_list<CM3FamilyPass> passes;
-    std::initializer_list<CM3FamilySwapHook> swapHooks;
-    std::initializer_list<CM3FamilyTrial> trials;
-    std::initializer_list<int> layers;
+    std::initializer_list<int> kinds = {};
+    std::initializer_list<CM3FamilyMaker> makers = {};
+    std::initializer_list<CM3FamilyCellExtra> cellExtras = {};
+    std::initializer_list<CM3FamilyPass> passes = {};
+    std::initializer_list<CM3FamilySwapHook> swapHooks = {};
+    std::initializer_list<CM3FamilyTrial> trials = {};
+    std::initializer_list<int> layers = {};
     // Once every cell of a new level has its item (and before the initial analysis).
     void (*afterItems)(CM3& board) = nullptr;
 };

@@ -55,7 +55,7 @@ void CM3Item::Update(double dt) {
     CM3* board = &board_;
     if (appearing) {
         appearTime += dt;
-        const CBeamSystemInfo* info = board->assets.Beam("particles\\star_appears.psb");
+        const CBeamSystemInfo* info = board->Assets().Beam("particles\\star_appears.psb");
         if (!sparkle && info) {
             sparkle = std::make_unique<CBeamSystem>();
             sparkle->Init(info);
@@ -77,9 +77,7 @@ void CM3Item::Update(double dt) {
     board->CellToScreen(targetColumn, targetRow, &tx, &ty);
 
     if (falling) {
-        board->quietTime = 0.0;
-        board->highlightClearTimer = 0.0;
-        board->pendingHelpPage = 0;
+        board->NoteItemFalling();
         landed = false;
         wobblePhase = 0.0;
         if (column != targetColumn) {
@@ -100,7 +98,7 @@ void CM3Item::Update(double dt) {
         if (fallProgress >= 1.0 && !arrived) {
             fallProgress = 1.0;
             arrived = true;
-            CSoundSample::Play(board->assets.Sound("item_drop"), 0, kLandingVolumes[CrtRand() % 5]);
+            CSoundSample::Play(board->Assets().Sound("item_drop"), 0, kLandingVolumes[CrtRand() % 5]);
         } else if (fallProgress > 1.0) {
             fallProgress = 1.0;
         }
@@ -145,7 +143,7 @@ void CM3Item::Update(double dt) {
         }
     }
 
-    if (board->levelStartState == 0 && chained) {
+    if (board->Screen().levelStartState == 0 && chained) {
         chainTime += dt;
         if (chainTime > 2.0) chainTime = 2.0;
     }

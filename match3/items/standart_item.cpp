@@ -17,11 +17,6 @@ constexpr int kLayerFigures = 14;
 constexpr int kLayerDying = 27;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-const CM3PaletteEntry* PaletteEntry(const CM3& board, int colour) {
-    if (colour < 0 || colour >= board.level.paletteCount) return nullptr;
-    return &board.level.palette[colour];
-}
-
 double RandomFloat(double lo, double hi) { return g_engine ? g_engine->Random_Float(float(lo), float(hi)) : lo; }
 
 }  // namespace
@@ -63,7 +58,7 @@ std::unique_ptr<CM3StandartItem> CM3StandartItem::Create(CM3& board, int colour,
 }
 
 bool CM3StandartItem::IsArrowFigure() const {
-    const CM3PaletteEntry* entry = PaletteEntry(Board(), colour);
+    const CM3PaletteEntry* entry = Board().PaletteEntry(colour);
     return entry && entry->arrow;
 }
 
@@ -119,7 +114,7 @@ void CM3StandartItem::Update(double dt) {
         x = flyInPath->x;
         y = flyInPath->y;
         flyInProgress = flyInPath->length > 0 ? flyInPath->distance / flyInPath->length : 1.0;
-        Board().busy = true;
+        Board().MarkBusy();
         if (flyInPath->finished) {
             flyInProgress = 1.0;
             flyInPath.reset();
@@ -146,7 +141,7 @@ void CM3StandartItem::Update(double dt) {
         shakeTimer -= dt;
         if (shakeTimer <= 0) shake = false;
     }
-    if (!Board().reshuffleRunning && hasOld) {
+    if (!Board().Turn().reshuffleRunning && hasOld) {
         oldFigure.reset();
         hasOld = false;
     }
@@ -163,7 +158,7 @@ void CM3StandartItem::ComputeDrawnState() {
         const double a = (1 - flyInProgress) * flyInSpin;
         drawAngle = a * a;
     }
-    if (board->dimState != 0) drawAlpha *= board->dimValue;
+    drawAlpha *= board->DimFactor();
     if (flyOff) {
         drawAlpha = 1 - flyOffProgress;
         const double a = flyOffSpin * flyOffProgress;
@@ -173,7 +168,7 @@ void CM3StandartItem::ComputeDrawnState() {
         const CM3Cell* cell = board->GetCell(column, row);
         if (cell && cell->IsDarkBlackFog()) drawAlpha -= cell->fogAlpha * 0.5;
     }
-    const CM3PaletteEntry* entry = PaletteEntry(*board, colour);
+    const CM3PaletteEntry* entry = board->PaletteEntry(colour);
     double w = 0, h = 0;
     if (entry && entry->picture) entry->picture->GetSize(&w, &h);
     const double cellW = board->CellWidth(), cellH = board->CellHeight();
@@ -202,7 +197,10 @@ void CM3StandartItem::ComputeDrawnState() {
         drawGlow = (2 * p - p * p) / 2;
         drawScale += 0.1 * p;
     }
-    if (board->reshuffleRunning) drawAlpha *= isOld ? 1 - board->reshuffleClock : board->reshuffleClock;
+    if (board->Turn().reshuffleRunning) {
+        const double clock = board->Turn().reshuffleClock;
+        drawAlpha *= isOld ? 1 - clock : clock;
+    }
     drawAlpha = std::clamp(drawAlpha, 0.0, 1.0);
 
     // Scale and turn about the picture's centre, then place it.
@@ -231,7 +229,7 @@ void CM3StandartItem::Render(int layer) {
 
 void CM3StandartItem::DrawFigure() {
     if (sparkle) sparkle->Render(1.0);
-    const CM3PaletteEntry* entry = PaletteEntry(Board(), colour);
+    const CM3PaletteEntry* entry = Board().PaletteEntry(colour);
     if (!entry || !entry->picture) return;
     matrix3f m = transform;
     if (halfSize) {
@@ -256,7 +254,7 @@ void CM3StandartItem::DrawFigure() {
 }
 
 void CM3StandartItem::RenderOverlay(int layer) {
-    if (Board().reshuffleRunning && hasOld && oldFigure && !deathFinished) oldFigure->Render(layer);
+    if (Board().Turn().reshuffleRunning && hasOld && oldFigure && !deathFinished) oldFigure->Render(layer);
 }
 
 void CM3StandartItem::Destroy(std::unique_ptr<CM3Item> self) {

@@ -67,10 +67,11 @@ protected:
         ASSERT_TRUE(MenuRunUntil([&] { return board->TakesInput(); }));
         ASSERT_TRUE(board->CanSwap(2, 0, 2, 1));
         board->DoSwap(2, 0, 2, 1);
-        ASSERT_TRUE(MenuRunUntil([&] { return board->levelComplete && board->levelComplete->FadeValue() == 1.0; }));
-        board->OnMessage(1, board->levelComplete.get());  // collect
+        ASSERT_TRUE(MenuRunUntil(
+            [&] { return board->Screen().levelComplete && board->Screen().levelComplete->FadeValue() == 1.0; }));
+        board->OnMessage(1, board->Screen().levelComplete.get());  // collect
         // (A next board may take the old one's place: it has started no transfer.)
-        ASSERT_TRUE(MenuRunUntil([&] { return !menu_->Board() || !menu_->Board()->transferStarted; }));
+        ASSERT_TRUE(MenuRunUntil([&] { return !menu_->Board() || !menu_->Board()->Results().transferStarted; }));
     }
     // Frames of the menu and of every live picture set.
     bool MenuRunUntil(const std::function<bool()>& done, double maxSeconds = 15.0) {

@@ -114,12 +114,12 @@ TEST_F(MenuRun, PlayStartsTheMatch3LevelAndItsReportDeletesTheBoard) {
     Wait(2.0);
     Do([&] {
         CM3* board = g_mainMenu->Board();
-        started = board && board->levelLoaded && board->levelStartState == 0;
-        ordinal = board ? board->levelOrdinal : 0;
+        started = board && board->Level().loaded && board->Screen().levelStartState == 0;
+        ordinal = board ? board->Level().ordinal : 0;
         hidden = g_mainMenu->IsMenuHidden() && g_mainMenu->IsScreenActive();
         // Leave through the board's menu: resume is not taken, the HUD goes.
         if (board) board->FlyOffItems(false);
-        if (board && board->hud) board->hud->FadeOut(0.2);
+        if (board && board->Screen().hud) board->Screen().hud->FadeOut(0.2);
     });
     Wait(0.6);
     Do([&] {
@@ -166,20 +166,20 @@ TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
     Wait(3.0);
     Do([&] {
         CM3* board = g_mainMenu->Board();
-        completeOpen = board == first && board && board->levelComplete && board->won;
-        if (completeOpen) board->OnMessage(1, board->levelComplete.get());  // collect
+        completeOpen = board == first && board && board->Screen().levelComplete && board->Outcome().won;
+        if (completeOpen) board->OnMessage(1, board->Screen().levelComplete.get());  // collect
     });
     Wait(0.1);
     Do([&] {
         CM3* board = g_mainMenu->Board();
-        reportedEarly = !(board && board->levelOrdinal == 1 && board->transferStarted);
+        reportedEarly = !(board && board->Level().ordinal == 1 && board->Results().transferStarted);
     });
     Wait(6.0);
     Do([&] {
         CM3* board = g_mainMenu->Board();
         // (The new board may live where the old one did: it is told by its level.)
-        next = board && !board->transferStarted && board->levelLoaded;
-        nextOrdinal = board ? board->levelOrdinal : 0;
+        next = board && !board->Results().transferStarted && board->Level().loaded;
+        nextOrdinal = board ? board->Level().ordinal : 0;
         const CPicturesSet* menu = g_mainMenu->Menu();
         menuOut = menu && menu->ShiftClock() == 0;
         if (menu)
@@ -199,7 +199,8 @@ TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
     EXPECT_NE(ReadUserFile("Profiles.dat").find("level=\"2\""), std::string::npos) << ReadUserFile("Profiles.dat");
     EXPECT_TRUE(menuOut) << "the menu has slid out under the next level";
     EXPECT_EQ(stayingElements, "") << "menu elements that stay over the board";
-    EXPECT_EQ(sounds.Take("music:"), "music:1/1500 x2 music:-1/1500 music:2/1500 music:-1/1500 music:1/1500 music:2/1500")
+    EXPECT_EQ(sounds.Take("music:"),
+              "music:1/1500 x2 music:-1/1500 music:2/1500 music:-1/1500 music:1/1500 music:2/1500")
         << "the menu's music (from the loading screen and the menu), off for the level, the game's, off for the "
            "outcome, the menu's again, the next level's";
 }

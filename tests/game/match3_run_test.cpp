@@ -49,19 +49,19 @@ protected:
         CM3* board = g_mainMenu ? g_mainMenu->Board() : nullptr;
         if (board && !sawBoard) {
             sawBoard = true;
-            ordinal = board->levelOrdinal;
+            ordinal = board->Level().ordinal;
         }
-        if (board && board->levelComplete && board->won && !complete) {
+        if (board && board->Screen().levelComplete && board->Outcome().won && !complete) {
             complete = true;
-            movesMade = board->movesMade;
+            movesMade = board->Turn().movesMade;
         }
-        if (board && board->levelOrdinal == 2) nextLevel = true;
+        if (board && board->Level().ordinal == 2) nextLevel = true;
         if (nextLevel || frames > kMaxFrames || moves > kMaxMoves || (sawBoard && !board)) return 0;
         if (handBusy) {
             ready_ = settled_ = 0;
         } else if (complete) {
             // "Collect", once the dialog is fully shown.
-            CPicturesSet* dialog = board->levelComplete.get();
+            CPicturesSet* dialog = board->Screen().levelComplete.get();
             const CPictureElement* collect = dialog ? dialog->FindElement(kCollectId) : nullptr;
             if (!collected && collect && dialog->FadeValue() >= 1.0) {
                 HandClick((collect->tx1 + collect->tx2) / 2, (collect->ty1 + collect->ty2) / 2);
@@ -71,7 +71,7 @@ protected:
             // The snapshot shows the board at rest after the first move, while its
             // tiles still fly to the goal indicator.
             settled_ = m3play::ReadyForMove(*board) ? settled_ + 1 : 0;
-            if (board->movesMade == kMovesBeforeShot && !shotTaken && settled_ >= m3play::kReadyFrames) {
+            if (board->Turn().movesMade == kMovesBeforeShot && !shotTaken && settled_ >= m3play::kReadyFrames) {
                 g_engine->System_Snapshot(shot.c_str());
                 shotTaken = true;
             }

@@ -66,9 +66,11 @@ protected:
         return xml + "</ElementsList>";
     }
     CM3& Start(bool tiles) {
-        std::string level = "<Level><Item fname=\"fig_a\"/><Item fname=\"fig_a\"/><Item fname=\"fig_a\"/><Line num=\"0\">";
+        std::string level =
+            "<Level><Item fname=\"fig_a\"/><Item fname=\"fig_a\"/><Item fname=\"fig_a\"/><Line num=\"0\">";
         for (int c = 0; c < 4; ++c)
-            level += "<Cell num=\"" + std::to_string(c) + "\" AnyItem=\"1\"" + (tiles && c == 0 ? " Tiles=\"1\"" : "") + "/>";
+            level += "<Cell num=\"" + std::to_string(c) + "\" AnyItem=\"1\"" + (tiles && c == 0 ? " Tiles=\"1\"" : "") +
+                     "/>";
         env.kiln.AddFile("level\\001.xml", level + "</Line></Level>");
         CM3& board = env.NewBoard();
         board.Init(nullptr);
@@ -95,16 +97,16 @@ TEST_F(HudTest, TheHudFileAndItsLimitElementsFollowTheProfilesModes) {
         g_profileManager->Active()->TimedMode = k.timed;
         g_profileManager->Active()->MovesLimitMode = k.moves;
         CM3& board = Start(k.tiles);
-        ASSERT_NE(board.hud, nullptr);
-        EXPECT_NE(board.hud->FindElement(k.initMarker), nullptr);
+        ASSERT_NE(board.Screen().hud, nullptr);
+        EXPECT_NE(board.Screen().hud->FindElement(k.initMarker), nullptr);
         board.InitLevel(1);
-        ASSERT_NE(board.hud, nullptr);
-        EXPECT_NE(board.hud->FindElement(k.levelMarker), nullptr);
-        EXPECT_EQ(board.hud->GetElementAlpha(10), k.e10);
-        EXPECT_EQ(board.hud->GetElementAlpha(14), k.e10);
-        EXPECT_EQ(board.hud->GetElementAlpha(12), k.e12);
-        EXPECT_EQ(board.hud->GetElementAlpha(13), k.e13);
-        EXPECT_EQ(board.hud->GetElementAlpha(15), 1.0) << "the coin goal indicator";
+        ASSERT_NE(board.Screen().hud, nullptr);
+        EXPECT_NE(board.Screen().hud->FindElement(k.levelMarker), nullptr);
+        EXPECT_EQ(board.Screen().hud->GetElementAlpha(10), k.e10);
+        EXPECT_EQ(board.Screen().hud->GetElementAlpha(14), k.e10);
+        EXPECT_EQ(board.Screen().hud->GetElementAlpha(12), k.e12);
+        EXPECT_EQ(board.Screen().hud->GetElementAlpha(13), k.e13);
+        EXPECT_EQ(board.Screen().hud->GetElementAlpha(15), 1.0) << "the coin goal indicator";
         EXPECT_EQ(g_profileManager->Active()->WasChallengeMode, k.timed || k.moves ? 1 : 0);
         g_profileManager->Active()->WasChallengeMode = 0;
     }

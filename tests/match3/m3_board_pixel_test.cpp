@@ -86,7 +86,7 @@ TEST_F(BoardPixelTest, FiguresSitOnTheirCellsOfTheCentredBoard) {
     board = std::make_unique<CM3>();
     board->Init(nullptr);
     board->InitLevel(1);
-    ASSERT_TRUE(board->levelLoaded);
+    ASSERT_TRUE(board->Level().loaded);
     EXPECT_EQ(board->OriginX(), 683 - 96);
     EXPECT_EQ(board->OriginY(), 404 - 64);
     for (int i = 0; i < 300; ++i) board->Update(0.01);  // the fly-in and the landing wobble end
@@ -108,7 +108,8 @@ TEST_F(BoardPixelTest, FiguresSitOnTheirCellsOfTheCentredBoard) {
         board->CellToScreen(k.c, k.r, &x, &y);
         for (auto [dx, dy] : {std::pair{4, 4}, std::pair{32, 32}, std::pair{60, 60}})
             EXPECT_TRUE(gfxtest::Near(f.At(int(x) + dx, int(y) + dy), k.color))
-                << "cell " << k.c << "," << k.r << " at +" << dx << " is " << gfxtest::Hex(f.At(int(x) + dx, int(y) + dy));
+                << "cell " << k.c << "," << k.r << " at +" << dx << " is "
+                << gfxtest::Hex(f.At(int(x) + dx, int(y) + dy));
     }
     // Outside the board nothing is drawn; the big picture keeps to its cell.
     EXPECT_TRUE(gfxtest::Near(f.At(587 - 5, 340 + 10), kBlack));
@@ -145,7 +146,7 @@ TEST_F(BoardPixelTest, RenderDrawsTheDimmingFrameTilesAndFigures) {
     board = std::make_unique<CM3>();
     board->Init(nullptr);
     board->InitLevel(1);
-    ASSERT_TRUE(board->levelLoaded);
+    ASSERT_TRUE(board->Level().loaded);
     for (int i = 0; i < 300; ++i) board->Update(0.01);  // the level start, the fly-in and the wobble end
     ASSERT_EQ(board->BoardAlpha(), 1.0) << "the board is fully shown";
 

@@ -92,10 +92,16 @@ TEST_F(BoardTest, SelectableCells) {
         {"locked by a key", 1, 1, [](CM3Cell* x) { x->locks[M3Lock_Key] = true; }, false},
         {"blocked by a toggle button", 2, 1, [](CM3Cell* x) { x->blocked = true; }, false},
         {"dark BlackFog", 3, 1, [](CM3Cell* x) { x->desc.BlackFog = 1; }, false},
-        {"cleared BlackFog", 4, 1, [](CM3Cell* x) { x->desc.BlackFog = 1; x->blackFogCounter = 3; }, true},
+        {"cleared BlackFog", 4, 1,
+         [](CM3Cell* x) {
+             x->desc.BlackFog = 1;
+             x->blackFogCounter = 3;
+         },
+         true},
         {"fog cover", 5, 1, [](CM3Cell* x) { x->cover = true; }, false},
         {"swapping item", 6, 1, [](CM3Cell* x) { x->item->swapping = true; }, false},
-        {"incoming item", 7, 1, [](CM3Cell* x) { x->incomingItem = std::make_unique<m3test::KindItem>(x->Board(), 1); }, false},
+        {"incoming item", 7, 1, [](CM3Cell* x) { x->incomingItem = std::make_unique<m3test::KindItem>(x->Board(), 1); },
+         false},
     };
     for (const Case& k : cases) {
         c = board.GetCell(k.col, k.row);
@@ -220,14 +226,14 @@ TEST_F(BoardTest, HitDestroysAFallingFigureAndForgetsTheSwap) {
     BuildBoard(board, {"a"});
     CM3Cell* cell = board.GetCell(0, 0);
     cell->incomingItem = CM3StandartItem::Create(board, 1);
-    board.swapASet = true;
-    board.swapAColumn = 0;
-    board.swapARow = 0;
+    board.ForTesting().turn.swapASet = true;
+    board.ForTesting().turn.swapAColumn = 0;
+    board.ForTesting().turn.swapARow = 0;
     CM3Cell::Hit(cell, -1, -1, true);
     EXPECT_EQ(cell->incomingItem, nullptr);
-    ASSERT_EQ(board.dyingItems.size(), 1u);
-    EXPECT_TRUE(board.dyingItems.front()->onDyingList);
-    EXPECT_FALSE(board.swapASet);
+    ASSERT_EQ(board.Effects().dyingItems.size(), 1u);
+    EXPECT_TRUE(board.Effects().dyingItems.front()->onDyingList);
+    EXPECT_FALSE(board.Turn().swapASet);
 }
 
 TEST_F(BoardTest, BlockedCellsIgnoreHits) {
@@ -271,19 +277,19 @@ TEST_F(BoardTest, BlackFogStaysClearAfterThreeMinutes) {
     CM3MatchMask mask{};
     mask[CellIndex(1, 0)] = 1;
     board.UpdateBlackFog(mask, 0);
-    board.elapsedTime = 181;
+    board.ForTesting().outcome.elapsedTime = 181;
     mask = {};
     for (int move = 1; move < 30; ++move) board.UpdateBlackFog(mask, move);
     EXPECT_EQ(board.GetCell(0, 0)->blackFogCounter, 10);
 }
 
 TEST_F(BoardTest, PickFigureColourNeverGivesThreeInARow) {
-    board.level.paletteCount = 2;
-    board.level.palette[0].chance = 10.0;  // heavily favoured colour
-    board.level.palette[1].chance = 1.0;
+    board.ForTesting().level.file.paletteCount = 2;
+    board.ForTesting().level.file.palette[0].chance = 10.0;  // heavily favoured colour
+    board.ForTesting().level.file.palette[1].chance = 1.0;
     for (int seed = 1; seed <= 20; ++seed) {
         env.kiln.Random_Seed(seed);
-        board.columnColours = {};
+        board.ForTesting().turn.columnColours = {};
         int last = -1, run = 0;
         for (int i = 0; i < 200; ++i) {
             const int c = board.PickFigureColour(4);
@@ -305,9 +311,9 @@ TEST_F(BoardTest, PickFigureColourEndsWithFewUsableColours) {
         {"all chances 0", {0.0, 0.0, 0.0}, 0},
     };
     for (const Case& k : cases) {
-        board.level.paletteCount = int(k.chances.size());
-        for (size_t i = 0; i < k.chances.size(); ++i) board.level.palette[i].chance = k.chances[i];
-        board.columnColours = {};
+        board.ForTesting().level.file.paletteCount = int(k.chances.size());
+        for (size_t i = 0; i < k.chances.size(); ++i) board.ForTesting().level.file.palette[i].chance = k.chances[i];
+        board.ForTesting().turn.columnColours = {};
         for (int i = 0; i < 5; ++i) EXPECT_EQ(board.PickFigureColour(0), k.expected) << k.what;
     }
 }
@@ -336,7 +342,7 @@ TEST_F(BoardTest, FindMatchesHonoursWallsArrowsAndRunLengths) {
     }
     // Arrow figures match across only.
     BuildBoard(board, {"a", "a", "a"});
-    board.level.palette[0].arrow = true;
+    board.ForTesting().level.file.palette[0].arrow = true;
     CM3Snapshot snap;
     board.TakeSnapshot(&snap);
     EXPECT_EQ(board.FindMatches(snap, nullptr), 0);

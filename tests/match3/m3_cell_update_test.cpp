@@ -20,7 +20,7 @@ protected:
 
     // Every cell's frame step, rows outer, with the busy flag cleared first.
     void Frame(double dt) {
-        board.busy = false;
+        board.ForTesting().turn.busy = false;
         for (int r = 0; r < kBoardRows; ++r)
             for (int c = 0; c < kBoardColumns; ++c)
                 if (CM3Cell* cell = board.GetCell(c, r)) cell->Update(dt);
@@ -62,8 +62,8 @@ TEST_F(CellUpdateTest, AHitItemDies01SecondAfterItsHitDelayWhateverTheFrameTime)
         ASSERT_GT(gone, 0) << "the item finished dying";
         EXPECT_NEAR(gone, delay + 0.1, 2 * k.dt);
         EXPECT_EQ(cell->hitDelay, 0.0);
-        ASSERT_EQ(board.dyingItems.size(), 1u);
-        board.dyingItems.clear();
+        ASSERT_EQ(board.Effects().dyingItems.size(), 1u);
+        board.ForTesting().effects.dyingItems.clear();
     }
 }
 
@@ -82,14 +82,14 @@ TEST_F(CellUpdateTest, TheEndOfTheHitDelayShakesTheOpenNeighbours) {
     EXPECT_FALSE(shaking(1, 2)) << "a blocked cell";
     EXPECT_FALSE(shaking(0, 0)) << "a diagonal neighbour";
     EXPECT_TRUE(cell->explosion);
-    board.quietTime = 1.0;
+    board.ForTesting().turn.quietTime = 1.0;
     Frame(1.0 / 60);
-    EXPECT_EQ(board.quietTime, 0.0) << "the explosion keeps the board from being quiet";
+    EXPECT_EQ(board.Turn().quietTime, 0.0) << "the explosion keeps the board from being quiet";
     Run(0.5);
     EXPECT_FALSE(cell->explosion) << "it ends with its time";
-    board.quietTime = 1.0;
+    board.ForTesting().turn.quietTime = 1.0;
     Frame(1.0 / 60);
-    EXPECT_EQ(board.quietTime, 1.0);
+    EXPECT_EQ(board.Turn().quietTime, 1.0);
 }
 
 TEST_F(CellUpdateTest, ABrokenWallIsGoneAThirtiethOfASecondLater) {
@@ -121,24 +121,24 @@ TEST_F(CellUpdateTest, AFrozenCellIcesAfterASecondAndKeepsTheBoardBusyUntilTheFi
     CM3Cell* cell = board.GetCell(0, 0);
     cell->frozen = true;
     Run(0.9);
-    EXPECT_TRUE(board.busy);
+    EXPECT_TRUE(board.Turn().busy);
     EXPECT_FALSE(cell->iced);
     Run(0.15);
     EXPECT_TRUE(cell->iced);
     EXPECT_FALSE(cell->frozen);
-    EXPECT_FALSE(board.busy);
+    EXPECT_FALSE(board.Turn().busy);
     EXPECT_FALSE(board.IsCellSelectable(0, 0));
 
     BuildBoard(board, {"a b"});
     board.GetCell(0, 0)->frozen = true;
-    board.movesMade = 1;
+    board.ForTesting().turn.movesMade = 1;
     Run(0.5);
-    EXPECT_FALSE(board.busy) << "after the first move freezing does not hold the board";
+    EXPECT_FALSE(board.Turn().busy) << "after the first move freezing does not hold the board";
 }
 
 TEST_F(CellUpdateTest, IceFormsWhenItsEffectHasEndedAndBreaksOnAHit) {
     AddEffect("particles\\freeze_spawn.psi", "0.3", "0.1");
-    board.assets.LoadGraphics();
+    board.ForTesting().assets.LoadGraphics();
     BuildBoard(board, {"a b"});
     CM3Cell* cell = board.GetCell(0, 0);
     cell->frozen = true;
@@ -190,7 +190,7 @@ TEST_F(CellUpdateTest, AMatchedItemLeavesAFigureAnEmptyCellOrWaits) {
     EXPECT_GT(plain->blockTime, 0.05);
     Run(0.1);
     EXPECT_EQ(plain->blockTime, 0.0);
-    EXPECT_EQ(board.dyingItems.size(), 2u);
+    EXPECT_EQ(board.Effects().dyingItems.size(), 2u);
 }
 
 TEST_F(CellUpdateTest, FlashPulseLockClockAndBlockerFollowTheirRates) {
@@ -219,7 +219,7 @@ TEST_F(CellUpdateTest, FlashPulseLockClockAndBlockerFollowTheirRates) {
 
 TEST_F(CellUpdateTest, TilesGlowUnderFiguresThatRemoveThemAndFadeWhenRemoved) {
     BuildBoard(board, {"a b ."});
-    board.level.palette[0].removeTiles[0] = 2;
+    board.ForTesting().level.file.palette[0].removeTiles[0] = 2;
     for (int c = 0; c < 3; ++c) {
         CM3Cell* cell = board.GetCell(c, 0);
         cell->tile = true;
@@ -261,7 +261,7 @@ TEST_F(CellUpdateTest, HoverHighlightIsForToggleButtonsOnly) {
 TEST_F(CellUpdateTest, FireBurnsItsMovesThenGoesOut) {
     AddEffect("particles\\cells_on_fire_1.psi", "-1", "0.1");
     AddEffect("particles\\cells_on_fire_2.psi", "-1", "0.1");
-    board.assets.LoadGraphics();
+    board.ForTesting().assets.LoadGraphics();
     BuildBoard(board, {"a"});
     CM3Cell* cell = board.GetCell(0, 0);
     cell->fireIgniteCountdown = 0.2;

@@ -20,17 +20,17 @@ protected:
         for (const char* name : {"particles\\black_fog.psi", "particles\\bonus_explosion2-1.psi",
                                  "particles\\bonus_explosion2-2.psi", "particles\\bonus_explosion1-1.psi"})
             env.kiln.AddFile(name, EffectXml("ps", PsiAttributes()));
-        board.assets.LoadGraphics();
+        board.ForTesting().assets.LoadGraphics();
     }
     BoardEnv env;
     CM3& board = env.NewBoard();
 };
 
 TEST_F(BoardEffects, DescriptionsAreFoundByNameAndMissingOnesStayQuiet) {
-    EXPECT_NE(board.assets.Particles("particles\\black_fog.psi"), nullptr);
-    EXPECT_EQ(board.assets.Particles("particles\\item_fog1.psi"), nullptr);
-    EXPECT_EQ(board.assets.Beam("particles\\star_appears.psb"), nullptr);
-    const auto& names = board.assets.EffectNames();
+    EXPECT_NE(board.Assets().Particles("particles\\black_fog.psi"), nullptr);
+    EXPECT_EQ(board.Assets().Particles("particles\\item_fog1.psi"), nullptr);
+    EXPECT_EQ(board.Assets().Beam("particles\\star_appears.psb"), nullptr);
+    const auto& names = board.Assets().EffectNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "particles\\level_complete_salut3.psi"), names.end());
     EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << env.Boxes().front();
 }
@@ -85,8 +85,8 @@ TEST_F(BoardEffects, AnAppearingItemShowsItsSparkleOnceAndFreesIt) {
     Attributes beam = PsbAttributes();
     beam["Lifetime"] = "0.2";
     env.kiln.AddFile("particles\\star_appears.psb", EffectXml("ps", beam));
-    board.assets.LoadGraphics();
-    ASSERT_NE(board.assets.Beam("particles\\star_appears.psb"), nullptr);
+    board.ForTesting().assets.LoadGraphics();
+    ASSERT_NE(board.Assets().Beam("particles\\star_appears.psb"), nullptr);
     BuildBoard(board, {"a"});
     CM3Item* item = board.GetCell(0, 0)->item.get();
     item->appearing = true;

@@ -40,7 +40,7 @@ protected:
         const char* text = set ? set->GetElementText(id) : nullptr;
         return text ? text : "";
     }
-    bool Outcome() { return env.board->outcomeShown; }
+    bool Outcome() { return env.board->Outcome().outcomeShown; }
 };
 
 TEST_F(FlowTest, TheLevelClockRunsFromTheFirstMoveAndTimedModeStopsItWhileTilesFly) {
@@ -50,22 +50,22 @@ TEST_F(FlowTest, TheLevelClockRunsFromTheFirstMoveAndTimedModeStopsItWhileTilesF
         CM3& board = Start(kOneMoveLeavesATile, "TimeLimit=\"100\"");
         ASSERT_TRUE(RunUntilInput());
         Run(2.0);
-        EXPECT_EQ(board.elapsedTime, 0.0) << "no move, no clock";
+        EXPECT_EQ(board.Outcome().elapsedTime, 0.0) << "no move, no clock";
         Swap(2, 0, 2, 1);
         int flyingFrames = 0, stoppedFrames = 0, frames = 0;
         for (int i = 0; i < 120; ++i) {
-            const double before = board.elapsedTime;
+            const double before = board.Outcome().elapsedTime;
             Frame();
             ++frames;
-            const bool stopped = board.elapsedTime == before;
-            if (!board.flyingObjects.empty()) {
+            const bool stopped = board.Outcome().elapsedTime == before;
+            if (!board.Effects().flyingObjects.empty()) {
                 ++flyingFrames;
                 if (stopped) ++stoppedFrames;
             }
         }
         EXPECT_GT(flyingFrames, 0) << "the removed tile flies to its goal";
         EXPECT_EQ(stoppedFrames, timed ? flyingFrames : 0);
-        EXPECT_NEAR(board.elapsedTime, (frames - (timed ? flyingFrames : 0)) / 60.0, 1e-6);
+        EXPECT_NEAR(board.Outcome().elapsedTime, (frames - (timed ? flyingFrames : 0)) / 60.0, 1e-6);
     }
 }
 
@@ -74,19 +74,19 @@ TEST_F(FlowTest, TheOutcomeComesAtOneQuietSecondOrThreeSecondsAfterTheEnd) {
     for (const bool busyBoard : {false, true}) {
         SCOPED_TRACE(busyBoard ? "never quiet" : "quiet");
         CM3& board = Start(kNoGoals);
-        ASSERT_TRUE(RunUntil([&] { return board.ended; }));
+        ASSERT_TRUE(RunUntil([&] { return board.Outcome().ended; }));
         double quiet = -1, sinceEnd = -1;
-        for (int i = 0; i < 600 && !board.outcomeShown; ++i) {
-            if (busyBoard) board.quietTime = 0;
-            const double q = board.quietTime, e = board.timeSinceEnd;
+        for (int i = 0; i < 600 && !board.Outcome().outcomeShown; ++i) {
+            if (busyBoard) board.ForTesting().turn.quietTime = 0;
+            const double q = board.Turn().quietTime, e = board.Outcome().timeSinceEnd;
             Frame();
-            if (board.outcomeShown) {
+            if (board.Outcome().outcomeShown) {
                 quiet = q;
                 sinceEnd = e;
             }
         }
-        ASSERT_TRUE(board.outcomeShown);
-        EXPECT_TRUE(board.won);
+        ASSERT_TRUE(board.Outcome().outcomeShown);
+        EXPECT_TRUE(board.Outcome().won);
         const double at = busyBoard ? sinceEnd : quiet;
         EXPECT_GT(at, busyBoard ? 3.0 : 1.0);
         EXPECT_LE(at, (busyBoard ? 3.0 : 1.0) + 1.0 / 60 + 1e-9);
@@ -106,9 +106,9 @@ TEST_F(FlowTest, InMovesLimitModeTheLastMoveThatMeetsTheGoalsWins) {
         ASSERT_TRUE(RunUntilInput());
         Swap(2, 0, 2, 1);
         EXPECT_TRUE(RunUntil([&] { return Outcome(); }));
-        EXPECT_EQ(board.won, c.won);
-        EXPECT_EQ(board.levelComplete != nullptr, c.won);
-        EXPECT_EQ(board.levelFailed != nullptr, !c.won);
+        EXPECT_EQ(board.Outcome().won, c.won);
+        EXPECT_EQ(board.Screen().levelComplete != nullptr, c.won);
+        EXPECT_EQ(board.Screen().levelFailed != nullptr, !c.won);
         EXPECT_EQ(g_profileManager->GetAddedMoves(), c.won ? 0 : 5) << "a failed try gives 5 more moves";
     }
 }
@@ -125,17 +125,17 @@ TEST_F(FlowTest, AFailedLevelGivesTheNextTryMoreMovesOrMoreTime) {
         ASSERT_TRUE(RunUntilInput());
         Swap(2, 0, 2, 1);
         ASSERT_TRUE(RunUntil([&] { return Outcome(); }));
-        ASSERT_NE(board.levelFailed, nullptr);
+        ASSERT_NE(board.Screen().levelFailed, nullptr);
         EXPECT_EQ(g_profileManager->GetAddedMoves(), c.movesAdded);
         EXPECT_EQ(g_profileManager->GetAddedTime(), c.timeAdded);
-        EXPECT_EQ(board.levelFailed->GetElementAlpha(c.noteShown), 1.0);
-        EXPECT_EQ(TextOf(board.hud.get(), 14), "") << "the limit text is empty while the dialog is open";
+        EXPECT_EQ(board.Screen().levelFailed->GetElementAlpha(c.noteShown), 1.0);
+        EXPECT_EQ(TextOf(board.Screen().hud.get(), 14), "") << "the limit text is empty while the dialog is open";
         // Replay: the figures fly off and the level starts again, once.
-        Answer(board.levelFailed.get(), 1);
-        ASSERT_TRUE(RunUntil([&] { return board.restarted; }, 3.0));
-        EXPECT_FALSE(board.leaving);
-        EXPECT_FALSE(board.outcomeShown);
-        EXPECT_EQ(board.movesMade, 0);
+        Answer(board.Screen().levelFailed.get(), 1);
+        ASSERT_TRUE(RunUntil([&] { return board.Screen().restarted; }, 3.0));
+        EXPECT_FALSE(board.Screen().leaving);
+        EXPECT_FALSE(board.Outcome().outcomeShown);
+        EXPECT_EQ(board.Turn().movesMade, 0);
         EXPECT_TRUE(parent.codes.empty());
         g_profileManager->Active()->AddedMoves = g_profileManager->Active()->AddedTime = 0;
     }
@@ -147,15 +147,15 @@ TEST_F(FlowTest, TheTenSecondWarningComesOncePerLevelStart) {
     ASSERT_TRUE(RunUntilInput());
     Swap(2, 0, 2, 1);
     Run(1.5);
-    EXPECT_FALSE(board.timeWarningGiven) << "10.5 s left";
-    ASSERT_TRUE(RunUntil([&] { return board.timeWarningGiven; }, 5.0));
-    EXPECT_LT(board.level.timeLimit - board.elapsedTime, 10.0);
-    EXPECT_GT(board.level.timeLimit - board.elapsedTime, 9.9);
+    EXPECT_FALSE(board.Outcome().timeWarningGiven) << "10.5 s left";
+    ASSERT_TRUE(RunUntil([&] { return board.Outcome().timeWarningGiven; }, 5.0));
+    EXPECT_LT(board.Level().file.timeLimit - board.Outcome().elapsedTime, 10.0);
+    EXPECT_GT(board.Level().file.timeLimit - board.Outcome().elapsedTime, 9.9);
     // The restart from the menu plays it again.
-    Answer(board.hud.get(), 1);
-    Answer(board.menu.get(), 2);
-    ASSERT_TRUE(RunUntil([&] { return board.restarted; }, 3.0));
-    EXPECT_FALSE(board.timeWarningGiven);
+    Answer(board.Screen().hud.get(), 1);
+    Answer(board.Screen().menu.get(), 2);
+    ASSERT_TRUE(RunUntil([&] { return board.Screen().restarted; }, 3.0));
+    EXPECT_FALSE(board.Outcome().timeWarningGiven);
 }
 
 TEST_F(FlowTest, RestartFromTheMenuWithLittleLeftAddsMovesOrTimeAndRestartsOnce) {
@@ -176,21 +176,21 @@ TEST_F(FlowTest, RestartFromTheMenuWithLittleLeftAddsMovesOrTimeAndRestartsOnce)
         g_profileManager->Active()->AddedMoves = g_profileManager->Active()->AddedTime = 0;
         CM3& board = Start(kOneMoveLeavesATile, "MovesLimit=\"10\" TimeLimit=\"30\"");
         ASSERT_TRUE(RunUntilInput());
-        board.movesMade = c.movesMade;
-        board.elapsedTime = c.elapsed;
-        Answer(board.hud.get(), 1);
-        ASSERT_NE(board.menu, nullptr);
+        board.ForTesting().turn.movesMade = c.movesMade;
+        board.ForTesting().outcome.elapsedTime = c.elapsed;
+        Answer(board.Screen().hud.get(), 1);
+        ASSERT_NE(board.Screen().menu, nullptr);
         EXPECT_FALSE(board.TakesInput()) << "the menu holds the board";
-        Answer(board.menu.get(), 2);
+        Answer(board.Screen().menu.get(), 2);
         EXPECT_EQ(g_profileManager->GetAddedMoves(), c.movesAdded);
         EXPECT_EQ(g_profileManager->GetAddedTime(), c.timeAdded);
-        ASSERT_TRUE(RunUntil([&] { return board.restarted; }, 3.0));
+        ASSERT_TRUE(RunUntil([&] { return board.Screen().restarted; }, 3.0));
         board.GetCell(0, 0)->random = 999;  // a restart makes the cells anew
-        EXPECT_EQ(board.movesMade, 0);
+        EXPECT_EQ(board.Turn().movesMade, 0);
         ASSERT_TRUE(RunUntilInput());
         Run(3.0);
         EXPECT_EQ(board.GetCell(0, 0)->random, 999) << "the level restarted once, not every second";
-        EXPECT_EQ(board.menu, nullptr);
+        EXPECT_EQ(board.Screen().menu, nullptr);
         EXPECT_TRUE(parent.codes.empty());
     }
 }
@@ -203,13 +203,14 @@ TEST_F(FlowTest, AWonLevelCollectsItsCoinsAdvancesOnceAndReportsAfterTheHudFaded
     SetLevelComplete("Coins: %d", "%d to go", "", "", 0.5);
     g_profileManager->Active()->CoinsCount = 10;
     CM3& board = Start(kOneMoveWins);
-    board.level.coinsToCollect = 3;
+    board.ForTesting().level.file.coinsToCollect = 3;
     ASSERT_TRUE(RunUntilInput());
     Frame();
-    EXPECT_EQ(TextOf(board.hud.get(), 15), "3") << "the level's own coins, not a fixed number";
+    EXPECT_EQ(TextOf(board.Screen().hud.get(), 15), "3") << "the level's own coins, not a fixed number";
     Swap(2, 0, 2, 1);
-    ASSERT_TRUE(RunUntil([&] { return board.levelComplete && board.levelComplete->FadeValue() == 1.0; }));
-    CPicturesSet* dialog = board.levelComplete.get();
+    ASSERT_TRUE(
+        RunUntil([&] { return board.Screen().levelComplete && board.Screen().levelComplete->FadeValue() == 1.0; }));
+    CPicturesSet* dialog = board.Screen().levelComplete.get();
     EXPECT_EQ(TextOf(dialog, 34), "Coins: 10");
     EXPECT_EQ(TextOf(dialog, 13).find(':'), 1u) << TextOf(dialog, 13);
     Run(0.5);
@@ -217,13 +218,13 @@ TEST_F(FlowTest, AWonLevelCollectsItsCoinsAdvancesOnceAndReportsAfterTheHudFaded
 
     Answer(dialog, 1);
     Answer(dialog, 1);  // a second click changes nothing
-    EXPECT_TRUE(board.transferStarted);
+    EXPECT_TRUE(board.Results().transferStarted);
     std::vector<std::string> coinTexts;
     ASSERT_TRUE(RunUntil(
         [&] {
             const std::string t = TextOf(dialog, 34);
             if (coinTexts.empty() || coinTexts.back() != t) coinTexts.push_back(t);
-            return board.transfer.finished;
+            return board.Screen().transfer.finished;
         },
         10.0));
     EXPECT_EQ(coinTexts, (std::vector<std::string>{"Coins: 10", "Coins: 11", "Coins: 12", "Coins: 13"}));
@@ -233,12 +234,12 @@ TEST_F(FlowTest, AWonLevelCollectsItsCoinsAdvancesOnceAndReportsAfterTheHudFaded
     int time = -1, moves = -1;
     EXPECT_TRUE(g_profileManager->GetLevelBest(1, &time, &moves));
     EXPECT_EQ(moves, 1);
-    EXPECT_EQ(time, int(board.elapsedTime));
+    EXPECT_EQ(time, int(board.Outcome().elapsedTime));
     const std::string saved = ReadProfiles();
     EXPECT_NE(saved.find("level=\"2\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("CoinsCount=\"13\""), std::string::npos) << saved;
-    EXPECT_TRUE(board.leaving);
-    EXPECT_FALSE(board.restartAfterLeaving);
+    EXPECT_TRUE(board.Screen().leaving);
+    EXPECT_FALSE(board.Screen().restartAfterLeaving);
 
     // Held fully shown, the dialog never finishes the transfer twice.
     dialog->FadeIn(0);
@@ -249,9 +250,9 @@ TEST_F(FlowTest, AWonLevelCollectsItsCoinsAdvancesOnceAndReportsAfterTheHudFaded
     dialog->FadeOut(0.1);
     ASSERT_TRUE(RunUntil([&] { return !parent.codes.empty(); }, 3.0));
     EXPECT_EQ(parent.codes, std::vector<int>{kM3LevelOver});
-    EXPECT_TRUE(board.transferStarted);
-    EXPECT_EQ(board.cityChange, 0);
-    EXPECT_FALSE(board.gameCompleted);
+    EXPECT_TRUE(board.Results().transferStarted);
+    EXPECT_EQ(board.Results().cityChange, 0);
+    EXPECT_FALSE(board.Results().gameCompleted);
 }
 
 TEST_F(FlowTest, ALevelWithoutCoinsFinishesAfterThePause) {
@@ -259,30 +260,32 @@ TEST_F(FlowTest, ALevelWithoutCoinsFinishesAfterThePause) {
     CM3& board = Start(kOneMoveWins);
     ASSERT_TRUE(RunUntilInput());
     Swap(2, 0, 2, 1);
-    ASSERT_TRUE(RunUntil([&] { return board.levelComplete && board.levelComplete->FadeValue() == 1.0; }));
-    Answer(board.levelComplete.get(), 1);
+    ASSERT_TRUE(
+        RunUntil([&] { return board.Screen().levelComplete && board.Screen().levelComplete->FadeValue() == 1.0; }));
+    Answer(board.Screen().levelComplete.get(), 1);
     Run(0.3);
     EXPECT_EQ(g_profileManager->GetLevel(), 1) << "still in the pause";
     Run(0.3);
     EXPECT_EQ(g_profileManager->GetLevel(), 2);
-    EXPECT_TRUE(board.transfer.finished);
+    EXPECT_TRUE(board.Screen().transfer.finished);
 }
 
 TEST_F(FlowTest, ReplayOfAWonLevelAsksAndRestartsWithoutAdvancing) {
     CM3& board = Start(kOneMoveWins);
     ASSERT_TRUE(RunUntilInput());
     Swap(2, 0, 2, 1);
-    ASSERT_TRUE(RunUntil([&] { return board.levelComplete && board.levelComplete->FadeValue() == 1.0; }));
-    Answer(board.levelComplete.get(), 2);
-    ASSERT_NE(board.confirmReplay, nullptr);
-    Answer(board.confirmReplay.get(), 1);
-    ASSERT_TRUE(RunUntil([&] { return board.restarted; }, 3.0));
-    EXPECT_EQ(board.levelComplete, nullptr);
+    ASSERT_TRUE(
+        RunUntil([&] { return board.Screen().levelComplete && board.Screen().levelComplete->FadeValue() == 1.0; }));
+    Answer(board.Screen().levelComplete.get(), 2);
+    ASSERT_NE(board.Screen().confirmReplay, nullptr);
+    Answer(board.Screen().confirmReplay.get(), 1);
+    ASSERT_TRUE(RunUntil([&] { return board.Screen().restarted; }, 3.0));
+    EXPECT_EQ(board.Screen().levelComplete, nullptr);
     Run(0.5);
-    EXPECT_EQ(board.confirmReplay, nullptr);
+    EXPECT_EQ(board.Screen().confirmReplay, nullptr);
     EXPECT_EQ(g_profileManager->GetLevel(), 1);
     EXPECT_TRUE(parent.codes.empty());
-    EXPECT_FALSE(board.transferStarted);
+    EXPECT_FALSE(board.Results().transferStarted);
 }
 
 TEST_F(FlowTest, TheSkipOfferAfterTenMinutesSkipsOnlyWhenAnsweredSo) {
@@ -295,22 +298,22 @@ TEST_F(FlowTest, TheSkipOfferAfterTenMinutesSkipsOnlyWhenAnsweredSo) {
         Run(1.0);
         g_profileManager->Active()->TimeInLevel = 600.5;
         Frame();
-        ASSERT_NE(board.skipOffer, nullptr);
-        Answer(board.skipOffer.get(), skip ? 1 : 2);
+        ASSERT_NE(board.Screen().skipOffer, nullptr);
+        Answer(board.Screen().skipOffer.get(), skip ? 1 : 2);
         // Time still passes in the level while the offer fades out.
         g_profileManager->Active()->TimeInLevel += 0.5;
-        ASSERT_TRUE(RunUntil([&] { return board.skipOffer == nullptr; }, 2.0));
-        EXPECT_EQ(board.skipped, skip);
+        ASSERT_TRUE(RunUntil([&] { return board.Screen().skipOffer == nullptr; }, 2.0));
+        EXPECT_EQ(board.Outcome().skipped, skip);
         RunUntil([&] { return Outcome(); }, 4.0);
-        EXPECT_EQ(board.won, skip) << "a skipped level counts as won with a tile left";
-        EXPECT_EQ(board.levelFailed, nullptr);
+        EXPECT_EQ(board.Outcome().won, skip) << "a skipped level counts as won with a tile left";
+        EXPECT_EQ(board.Screen().levelFailed, nullptr);
         if (skip) {
-            EXPECT_NE(board.levelComplete, nullptr);
-            EXPECT_EQ(board.movesMade, 20);
-            EXPECT_EQ(board.elapsedTime, 200.0);
+            EXPECT_NE(board.Screen().levelComplete, nullptr);
+            EXPECT_EQ(board.Turn().movesMade, 20);
+            EXPECT_EQ(board.Outcome().elapsedTime, 200.0);
         } else {
             EXPECT_LT(g_profileManager->GetTimeInLevel(), 10.0) << "the offer comes again after another 600 s";
-            EXPECT_EQ(board.skipOffer, nullptr);
+            EXPECT_EQ(board.Screen().skipOffer, nullptr);
         }
     }
 }
@@ -322,18 +325,18 @@ TEST_F(FlowTest, AChangeOfModeInTheOptionsRestartsTheLevelWithTheNewModes) {
         CM3& board = Start(kOneMoveLeavesATile, "TimeLimit=\"90\"");
         ASSERT_TRUE(RunUntilInput());
         board.GetCell(0, 0)->random = 999;  // a restart makes the cells anew
-        Answer(board.hud.get(), 1);
-        Answer(board.menu.get(), 3);
-        ASSERT_NE(board.options, nullptr);
+        Answer(board.Screen().hud.get(), 1);
+        Answer(board.Screen().menu.get(), 3);
+        ASSERT_NE(board.Screen().options, nullptr);
         if (change) g_profileManager->SetTimedMode(true);
         board.OnMessage(COptions::kReportClosed, nullptr);
-        EXPECT_EQ(board.options, nullptr);
-        if (!change) Answer(board.menu.get(), 1);
+        EXPECT_EQ(board.Screen().options, nullptr);
+        if (!change) Answer(board.Screen().menu.get(), 1);
         Run(2.0);
-        EXPECT_EQ(board.menu, nullptr);
-        EXPECT_EQ(board.timedMode, change);
+        EXPECT_EQ(board.Screen().menu, nullptr);
+        EXPECT_EQ(board.Level().timedMode, change);
         EXPECT_EQ(board.GetCell(0, 0)->random != 999, change);
-        EXPECT_EQ(board.hud->GetElementAlpha(12), change ? 1.0 : 0.0) << "the HUD shows the time limit";
+        EXPECT_EQ(board.Screen().hud->GetElementAlpha(12), change ? 1.0 : 0.0) << "the HUD shows the time limit";
         EXPECT_TRUE(parent.codes.empty());
     }
 }
@@ -352,37 +355,37 @@ TEST_F(FlowTest, HelpOpensThePageOfTheLevel) {
         g_profileManager->Active()->Completed = c.completed;
         CM3& board = StartOrdinal(c.ordinal);
         ASSERT_TRUE(RunUntilInput());
-        board.pendingHelpPage = c.pending;
-        Answer(board.hud.get(), 4);
-        ASSERT_NE(board.help, nullptr);
-        EXPECT_EQ(board.help->Page(), c.page);
-        EXPECT_EQ(board.pendingHelpPage, 0);
+        board.ForTesting().screen.pendingHelpPage = c.pending;
+        Answer(board.Screen().hud.get(), 4);
+        ASSERT_NE(board.Screen().help, nullptr);
+        EXPECT_EQ(board.Screen().help->Page(), c.page);
+        EXPECT_EQ(board.Screen().pendingHelpPage, 0);
         EXPECT_FALSE(board.TakesInput());
         board.OnMessage(CHelp::kReportClosed, nullptr);
-        EXPECT_EQ(board.help, nullptr);
+        EXPECT_EQ(board.Screen().help, nullptr);
     }
 }
 
 TEST_F(FlowTest, HudAnswersAreIgnoredDuringTheLevelStart) {
     CM3& board = Start(kOneMoveLeavesATile);
     Frame();
-    ASSERT_NE(board.levelStartState, 0);
-    Answer(board.hud.get(), 1);
-    Answer(board.hud.get(), 4);
-    EXPECT_EQ(board.menu, nullptr);
-    EXPECT_EQ(board.help, nullptr);
+    ASSERT_NE(board.Screen().levelStartState, 0);
+    Answer(board.Screen().hud.get(), 1);
+    Answer(board.Screen().hud.get(), 4);
+    EXPECT_EQ(board.Screen().menu, nullptr);
+    EXPECT_EQ(board.Screen().help, nullptr);
 }
 
 TEST_F(FlowTest, LeavingFromTheMenuReportsOnceTheHudHasFaded) {
     CM3& board = Start(kOneMoveLeavesATile);
     ASSERT_TRUE(RunUntilInput());
-    Answer(board.hud.get(), 1);
-    Answer(board.menu.get(), 4);
-    EXPECT_TRUE(board.leaving);
+    Answer(board.Screen().hud.get(), 1);
+    Answer(board.Screen().menu.get(), 4);
+    EXPECT_TRUE(board.Screen().leaving);
     EXPECT_FALSE(board.TakesInput()) << "nothing is swapped while the figures fly off";
     ASSERT_TRUE(RunUntil([&] { return !parent.codes.empty(); }, 3.0));
     EXPECT_EQ(parent.codes, std::vector<int>{kM3LevelOver});
-    EXPECT_FALSE(board.transferStarted);
+    EXPECT_FALSE(board.Results().transferStarted);
     EXPECT_EQ(g_profileManager->GetLevel(), 1);
 }
 
@@ -391,9 +394,9 @@ TEST_F(FlowTest, ALevelThatCannotBePlayedIsNeverWon) {
     CM3& board = StartOrdinal(1);
     Run(5.0);
     EXPECT_EQ(parent.codes, std::vector<int>{kM3LevelOver});
-    EXPECT_FALSE(board.won);
-    EXPECT_FALSE(board.transferStarted);
-    EXPECT_EQ(board.levelComplete, nullptr);
+    EXPECT_FALSE(board.Outcome().won);
+    EXPECT_FALSE(board.Results().transferStarted);
+    EXPECT_EQ(board.Screen().levelComplete, nullptr);
     EXPECT_EQ(g_profileManager->GetLevel(), 1);
 }
 
@@ -410,12 +413,12 @@ TEST_F(FlowTest, TheLimitDisplayCountsDown) {
         SetMode(c.mode);
         CM3& board = Start(kOneMoveLeavesATile, "MovesLimit=\"10\" TimeLimit=\"150\"");
         ASSERT_TRUE(RunUntilInput());
-        board.movesMade = c.movesMade;
-        board.elapsedTime = c.elapsed;
-        board.quietTime = 0;  // the outcome is not decided in this frame
+        board.ForTesting().turn.movesMade = c.movesMade;
+        board.ForTesting().outcome.elapsedTime = c.elapsed;
+        board.ForTesting().turn.quietTime = 0;  // the outcome is not decided in this frame
         board.Update(0);
-        EXPECT_EQ(TextOf(board.hud.get(), 14), c.text);
-        const CPictureElement* bar = board.hud->FindElement(11);
+        EXPECT_EQ(TextOf(board.Screen().hud.get(), 14), c.text);
+        const CPictureElement* bar = board.Screen().hud->FindElement(11);
         ASSERT_NE(bar, nullptr);
         EXPECT_NEAR(bar->cropX1, c.crop, 1e-6);
     }
@@ -459,10 +462,10 @@ TEST_F(FlowTest, HostileDialogTemplatesAreShownAsText) {
     CM3& board = Start(kOneMoveWins, "MovesLimit=\"5\"");
     ASSERT_TRUE(RunUntilInput());
     Swap(2, 0, 2, 1);
-    ASSERT_TRUE(RunUntil([&] { return board.levelComplete != nullptr; }));
-    EXPECT_EQ(TextOf(board.levelComplete.get(), 34), "%s%s%s%n");
-    EXPECT_EQ(TextOf(board.levelComplete.get(), 35), "0 %d %d");
-    EXPECT_EQ(TextOf(board.levelComplete.get(), 13), "%n");
+    ASSERT_TRUE(RunUntil([&] { return board.Screen().levelComplete != nullptr; }));
+    EXPECT_EQ(TextOf(board.Screen().levelComplete.get(), 34), "%s%s%s%n");
+    EXPECT_EQ(TextOf(board.Screen().levelComplete.get(), 35), "0 %d %d");
+    EXPECT_EQ(TextOf(board.Screen().levelComplete.get(), 13), "%n");
 }
 
 // A tutorial bubble holds the board while it is open; its closing report (any of its
@@ -472,18 +475,18 @@ TEST_F(FlowTest, AClosedTutorialHintReleasesTheBoard) {
         SCOPED_TRACE(code);
         CM3& board = Start(kOneMoveLeavesATile);
         ASSERT_TRUE(RunUntilInput());
-        board.tutorialHint = std::make_unique<CHint>();
-        board.tutorialHint->Create(&board, "Hints\\none.xml", 0);
-        board.hintPause = true;
-        board.pauseFlags[0] = board.pauseFlags[4] = true;
-        board.movesMade = 1;
+        board.ForTesting().screen.tutorialHint = std::make_unique<CHint>();
+        board.Screen().tutorialHint->Create(&board, "Hints\\none.xml", 0);
+        board.ForTesting().screen.hintPause = true;
+        board.ForTesting().screen.pauseFlags[0] = board.ForTesting().screen.pauseFlags[4] = true;
+        board.ForTesting().turn.movesMade = 1;
         Run(0.5);
-        EXPECT_EQ(board.elapsedTime, 0.0) << "the held board keeps no time";
+        EXPECT_EQ(board.Outcome().elapsedTime, 0.0) << "the held board keeps no time";
         board.OnMessage(code, nullptr);
-        EXPECT_EQ(board.tutorialHint, nullptr);
-        EXPECT_FALSE(board.hintPause || board.pauseFlags[0] || board.pauseFlags[4]);
+        EXPECT_EQ(board.Screen().tutorialHint, nullptr);
+        EXPECT_FALSE(board.Screen().hintPause || board.Screen().pauseFlags[0] || board.Screen().pauseFlags[4]);
         Run(0.5);
-        EXPECT_GT(board.elapsedTime, 0.4);
+        EXPECT_GT(board.Outcome().elapsedTime, 0.4);
     }
 }
 
@@ -493,24 +496,24 @@ TEST_F(FlowTest, GoalIndicatorsCountWhatIsLeftAndFadeWhenMet) {
     env.kiln.AddPicture("graph\\m3\\border\\tile_yellow.png", 64, 64);
     CM3& board = Start(kOneMoveLeavesATile);
     ASSERT_TRUE(RunUntilInput());
-    EXPECT_EQ(TextOf(board.hud.get(), 203), "2");
-    EXPECT_GT(board.hud->GetElementAlpha(203), 0.5);
-    EXPECT_LT(board.hud->GetElementAlpha(15), 0.01) << "no coin in the level: the coin indicator fades";
+    EXPECT_EQ(TextOf(board.Screen().hud.get(), 203), "2");
+    EXPECT_GT(board.Screen().hud->GetElementAlpha(203), 0.5);
+    EXPECT_LT(board.Screen().hud->GetElementAlpha(15), 0.01) << "no coin in the level: the coin indicator fades";
     Swap(2, 0, 2, 1);
     ASSERT_TRUE(RunUntil([&] { return !board.GetCell(2, 0)->tile; }, 2.0));
-    EXPECT_FALSE(board.flyingObjects.empty());
+    EXPECT_FALSE(board.Effects().flyingObjects.empty());
     Frame();
-    EXPECT_EQ(TextOf(board.hud.get(), 203), "2") << "the tile in flight still counts";
-    ASSERT_TRUE(RunUntil([&] { return board.flyingObjects.empty(); }, 5.0));
+    EXPECT_EQ(TextOf(board.Screen().hud.get(), 203), "2") << "the tile in flight still counts";
+    ASSERT_TRUE(RunUntil([&] { return board.Effects().flyingObjects.empty(); }, 5.0));
     Frame();
-    EXPECT_EQ(TextOf(board.hud.get(), 203), "1");
+    EXPECT_EQ(TextOf(board.Screen().hud.get(), 203), "1");
     Run(1.0);
-    EXPECT_GT(board.hud->GetElementAlpha(203), 0.5) << "a goal with a tile left stays";
+    EXPECT_GT(board.Screen().hud->GetElementAlpha(203), 0.5) << "a goal with a tile left stays";
     board.GetCell(4, 0)->tile = false;
     Frame();
-    EXPECT_EQ(TextOf(board.hud.get(), 203), "0");
+    EXPECT_EQ(TextOf(board.Screen().hud.get(), 203), "0");
     Run(1.1);  // half a second to the goal's fade, half a second of fading
-    EXPECT_LT(board.hud->GetElementAlpha(203), 0.01);
+    EXPECT_LT(board.Screen().hud->GetElementAlpha(203), 0.01);
 }
 
 }  // namespace

@@ -59,44 +59,44 @@ TEST_F(InputTest, ScreenToCellFindsCellsAndRefusesHolesAndTheOutside) {
     EXPECT_FALSE(board.ScreenToCell(&c, &r, x + board.CellWidth(), y)) << "column 3 is a hole";
     EXPECT_EQ(c, 3);
     Click(0, 0);
-    ASSERT_TRUE(board.selected);
+    ASSERT_TRUE(board.Selection().selected);
     EXPECT_FALSE(board.ScreenToCell(&c, &r, board.OriginX() - 1, y));
-    EXPECT_FALSE(board.selected) << "a point outside the board clears the selection";
+    EXPECT_FALSE(board.Selection().selected) << "a point outside the board clears the selection";
     EXPECT_FALSE(board.ScreenToCell(&c, &r, x, board.OriginY() + kBoardRows * board.CellHeight()));
 }
 
 TEST_F(InputTest, TwoPressesSwapOnTheSecondRelease) {
     CM3& board = Ready();
     Click(2, 0);
-    EXPECT_TRUE(board.selected);
-    EXPECT_FALSE(board.dragging) << "the release ends the drag and keeps the selection";
+    EXPECT_TRUE(board.Selection().selected);
+    EXPECT_FALSE(board.Selection().dragging) << "the release ends the drag and keeps the selection";
     Press(2, 1);
-    EXPECT_TRUE(board.armed);
-    EXPECT_EQ(board.movesMade, 0) << "the swap waits for the release";
+    EXPECT_TRUE(board.Selection().armed);
+    EXPECT_EQ(board.Turn().movesMade, 0) << "the swap waits for the release";
     Release(2, 1);
-    EXPECT_EQ(board.movesMade, 1);
+    EXPECT_EQ(board.Turn().movesMade, 1);
     EXPECT_TRUE(Swapping(2, 0) && Swapping(2, 1));
-    EXPECT_FALSE(board.selected || board.armed || board.dragging);
+    EXPECT_FALSE(board.Selection().selected || board.Selection().armed || board.Selection().dragging);
 }
 
 TEST_F(InputTest, ASecondPressOnTheSelectedCellDeselectsIt) {
     CM3& board = Ready();
     Click(1, 1);
-    ASSERT_TRUE(board.selected);
+    ASSERT_TRUE(board.Selection().selected);
     Press(1, 1);
-    EXPECT_FALSE(board.selected || board.dragging || board.armed);
+    EXPECT_FALSE(board.Selection().selected || board.Selection().dragging || board.Selection().armed);
     Release(1, 1);
-    EXPECT_EQ(board.movesMade, 0);
+    EXPECT_EQ(board.Turn().movesMade, 0);
 }
 
 TEST_F(InputTest, APressOnAFarCellMovesTheSelection) {
     CM3& board = Ready();
     Click(0, 0);
     Press(2, 2);
-    EXPECT_TRUE(board.selected);
-    EXPECT_EQ(board.selectedColumn, 2);
-    EXPECT_EQ(board.selectedRow, 2);
-    EXPECT_FALSE(board.armed);
+    EXPECT_TRUE(board.Selection().selected);
+    EXPECT_EQ(board.Selection().column, 2);
+    EXPECT_EQ(board.Selection().row, 2);
+    EXPECT_FALSE(board.Selection().armed);
 }
 
 TEST_F(InputTest, ADragOfMoreThanTenPixelsSwapsAtOnce) {
@@ -109,8 +109,8 @@ TEST_F(InputTest, ADragOfMoreThanTenPixelsSwapsAtOnce) {
         CM3& board = Ready();
         Press(2, 0);
         MoveFromCentre(2, 0, c.dx, c.dy);
-        EXPECT_EQ(board.movesMade, c.swaps ? 1 : 0);
-        EXPECT_EQ(board.dragging, !c.swaps);
+        EXPECT_EQ(board.Turn().movesMade, c.swaps ? 1 : 0);
+        EXPECT_EQ(board.Selection().dragging, !c.swaps);
         EXPECT_EQ(Swapping(2, 1), c.swaps) << "the drag goes down to (2, 1)";
     }
 }
@@ -124,43 +124,43 @@ TEST_F(InputTest, ADragTowardTheOutsideAtTheEdgeIsRefused) {
         CM3& board = Ready();
         Press(c.c, c.r);
         MoveFromCentre(c.c, c.r, c.dx, c.dy);
-        EXPECT_EQ(board.movesMade, 0);
-        EXPECT_TRUE(board.selected && board.dragging) << "nothing happened to the drag";
+        EXPECT_EQ(board.Turn().movesMade, 0);
+        EXPECT_TRUE(board.Selection().selected && board.Selection().dragging) << "nothing happened to the drag";
     }
 }
 
 TEST_F(InputTest, AClickOnAHiddenBoardOnlyBringsItBack) {
     CM3& board = Ready();
-    board.OnMessage(2, board.hud.get());  // the HUD's hide button
-    EXPECT_EQ(board.dimState, 1);
-    ASSERT_TRUE(RunUntil([&] { return board.dimState == 2; }, 2.0));
+    board.OnMessage(2, board.Screen().hud.get());  // the HUD's hide button
+    EXPECT_EQ(board.Screen().dimState, 1);
+    ASSERT_TRUE(RunUntil([&] { return board.Screen().dimState == 2; }, 2.0));
     Press(2, 0);
-    EXPECT_EQ(board.dimState, 3);
-    EXPECT_FALSE(board.selected);
+    EXPECT_EQ(board.Screen().dimState, 3);
+    EXPECT_FALSE(board.Selection().selected);
     Release(2, 0);
-    ASSERT_TRUE(RunUntil([&] { return board.dimState == 0; }, 2.0));
-    EXPECT_EQ(board.dimValue, 1.0);
+    ASSERT_TRUE(RunUntil([&] { return board.Screen().dimState == 0; }, 2.0));
+    EXPECT_EQ(board.Screen().dimValue, 1.0);
     Click(2, 0);
-    EXPECT_TRUE(board.selected);
+    EXPECT_TRUE(board.Selection().selected);
 }
 
 TEST_F(InputTest, InputIsBlockedDuringTheLevelStartAndWhileDialogsAreOpen) {
     CM3& board = Start(kRows);
     Frame();
-    ASSERT_NE(board.levelStartState, 0);
+    ASSERT_NE(board.Screen().levelStartState, 0);
     Click(2, 0);
-    EXPECT_FALSE(board.selected) << "the level start takes no input";
+    EXPECT_FALSE(board.Selection().selected) << "the level start takes no input";
     ASSERT_TRUE(RunUntilInput());
 
     using Block = std::function<void(CM3&)>;
     const std::vector<std::pair<const char*, Block>> blockers = {
-        {"ended", [](CM3& b) { b.ended = true; }},
-        {"reshuffle", [](CM3& b) { b.reshuffleRunning = true; }},
-        {"reshuffle requested", [](CM3& b) { b.reshuffleRequested = true; }},
-        {"busy", [](CM3& b) { b.busy = true; }},
-        {"menu", [](CM3& b) { b.OnMessage(1, b.hud.get()); }},
-        {"help", [](CM3& b) { b.OnMessage(4, b.hud.get()); }},
-        {"leaving", [](CM3& b) { b.leaving = true; }},
+        {"ended", [](CM3& b) { b.ForTesting().outcome.ended = true; }},
+        {"reshuffle", [](CM3& b) { b.ForTesting().turn.reshuffleRunning = true; }},
+        {"reshuffle requested", [](CM3& b) { b.ForTesting().turn.reshuffleRequested = true; }},
+        {"busy", [](CM3& b) { b.ForTesting().turn.busy = true; }},
+        {"menu", [](CM3& b) { b.OnMessage(1, b.Screen().hud.get()); }},
+        {"help", [](CM3& b) { b.OnMessage(4, b.Screen().hud.get()); }},
+        {"leaving", [](CM3& b) { b.ForTesting().screen.leaving = true; }},
     };
     for (const auto& [name, block] : blockers) {
         SCOPED_TRACE(name);
@@ -168,7 +168,7 @@ TEST_F(InputTest, InputIsBlockedDuringTheLevelStartAndWhileDialogsAreOpen) {
         block(b);
         EXPECT_FALSE(b.TakesInput());
         Click(2, 0);
-        EXPECT_FALSE(b.selected);
+        EXPECT_FALSE(b.Selection().selected);
     }
 }
 
@@ -177,11 +177,11 @@ TEST_F(InputTest, OnlyATutorialHintOfModeZeroBlocksTheBoard) {
     for (const int mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
         CM3& board = Ready();
-        board.tutorialHint = std::make_unique<CHint>();
-        board.tutorialHint->Create(&board, "Hints\\none.xml", mode);
+        board.ForTesting().screen.tutorialHint = std::make_unique<CHint>();
+        board.Screen().tutorialHint->Create(&board, "Hints\\none.xml", mode);
         EXPECT_EQ(board.TakesInput(), mode != 0);
         Click(2, 0);
-        EXPECT_EQ(board.selected, mode != 0);
+        EXPECT_EQ(board.Selection().selected, mode != 0);
     }
 }
 
@@ -189,12 +189,12 @@ TEST_F(InputTest, TheArmedSwapIsCheckedAgainOnRelease) {
     CM3& board = Ready();
     Click(2, 0);
     Press(2, 1);
-    ASSERT_TRUE(board.armed);
+    ASSERT_TRUE(board.Selection().armed);
     board.GetCell(2, 1)->iced = true;  // ice formed while the button was down
     Release(2, 1);
-    EXPECT_EQ(board.movesMade, 0);
+    EXPECT_EQ(board.Turn().movesMade, 0);
     EXPECT_FALSE(Swapping(2, 0) || Swapping(2, 1));
-    EXPECT_FALSE(board.armed || board.selected);
+    EXPECT_FALSE(board.Selection().armed || board.Selection().selected);
 }
 
 TEST_F(InputTest, AReleaseOutsideTheBoardDropsTheArmedSwap) {
@@ -202,23 +202,23 @@ TEST_F(InputTest, AReleaseOutsideTheBoardDropsTheArmedSwap) {
     Click(2, 0);
     Press(2, 1);
     board.OnMouseUp(board.OriginX() - 20, board.OriginY());
-    EXPECT_EQ(board.movesMade, 0);
-    EXPECT_FALSE(board.armed || board.selected);
+    EXPECT_EQ(board.Turn().movesMade, 0);
+    EXPECT_FALSE(board.Selection().armed || board.Selection().selected);
 }
 
 TEST_F(InputTest, TheHoverCellFollowsTheMouse) {
     CM3& board = Ready();
     MoveFromCentre(1, 1, 0, 0);
-    EXPECT_EQ(board.hoverColumn, 1);
-    EXPECT_EQ(board.hoverRow, 1);
+    EXPECT_EQ(board.Selection().hoverColumn, 1);
+    EXPECT_EQ(board.Selection().hoverRow, 1);
     MoveFromCentre(2, 2, 0, 0);
-    EXPECT_EQ(board.hoverColumn, 2);
-    EXPECT_EQ(board.hoverRow, 2);
+    EXPECT_EQ(board.Selection().hoverColumn, 2);
+    EXPECT_EQ(board.Selection().hoverRow, 2);
     board.OnMouseMove(board.OriginX() - 5, board.OriginY() - 5);
-    EXPECT_EQ(board.hoverColumn, -1);
-    EXPECT_EQ(board.hoverRow, -1);
+    EXPECT_EQ(board.Selection().hoverColumn, -1);
+    EXPECT_EQ(board.Selection().hoverRow, -1);
     MoveFromCentre(3, 0, 0, 0);  // a hole
-    EXPECT_EQ(board.hoverColumn, -1);
+    EXPECT_EQ(board.Selection().hoverColumn, -1);
 }
 
 // A refused swap through a wall offers its tutorial bubble at most twice, only with
@@ -236,17 +236,17 @@ TEST_F(InputTest, TheThroughWallHintIsOfferedAtMostTwice) {
         if (c.shown) g_profileManager->SetHintShown(8);
         else g_profileManager->ClearHintShown(8);
         g_profileManager->Active()->EnabledHints = c.hintsOff ? 0 : 1;
-        board.throughWallHintsShown = c.offered;
+        board.ForTesting().selection.throughWallHintsShown = c.offered;
         EXPECT_EQ(board.MayOfferThroughWallHint(), c.offers);
     }
 }
 
 TEST_F(InputTest, MovesGoToAnOpenHelpOnly) {
     CM3& board = Ready();
-    board.OnMessage(4, board.hud.get());
-    ASSERT_NE(board.help, nullptr);
+    board.OnMessage(4, board.Screen().hud.get());
+    ASSERT_NE(board.Screen().help, nullptr);
     MoveFromCentre(1, 1, 0, 0);
-    EXPECT_EQ(board.hoverColumn, -1) << "the board does not follow the mouse under the help";
+    EXPECT_EQ(board.Selection().hoverColumn, -1) << "the board does not follow the mouse under the help";
 }
 
 }  // namespace

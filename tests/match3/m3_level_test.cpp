@@ -112,11 +112,11 @@ TEST_F(LevelTest, EveryCellAttributeLandsInTheDescription) {
     EXPECT_EQ(c->desc.ToggleParam, "OneTime");
     EXPECT_EQ(c->desc.KolbaParams, "left,2");
     EXPECT_EQ(c->desc.Uorder, "U=2");
-    EXPECT_EQ(board.level.offsetX, 7);
-    EXPECT_EQ(board.level.offsetY, 8);
-    EXPECT_EQ(board.level.timeLimit, 90);
-    EXPECT_EQ(board.level.movesLimit, 25);
-    EXPECT_EQ(board.level.version, 3);
+    EXPECT_EQ(board.Level().file.offsetX, 7);
+    EXPECT_EQ(board.Level().file.offsetY, 8);
+    EXPECT_EQ(board.Level().file.timeLimit, 90);
+    EXPECT_EQ(board.Level().file.movesLimit, 25);
+    EXPECT_EQ(board.Level().file.version, 3);
     // An untouched cell keeps the defaults, the texts only come with their item.
     const CM3Cell* plain = board.GetCell(5, 2);
     EXPECT_EQ(plain->desc.NeededCompleteStumpX, -1);
@@ -126,11 +126,12 @@ TEST_F(LevelTest, EveryCellAttributeLandsInTheDescription) {
 
 TEST_F(LevelTest, PaletteEntriesReadNameChanceArrowAndTiles) {
     env.kiln.AddPicture("graph\\m3\\fig_arrow.png", 64, 64);
-    CM3& board = Start("<Item fname=\"fig_red\" chance=\"2.5\" remove_tile1=\"3\" remove_tile2=\"0\" remove_tile10=\"4\"/>"
-                       "<Item fname=\"fig_arrow\"/><Item fname=\"fig_green\" chance=\"x\"/>" +
-                       Block(0, 2, 0, 2));
-    ASSERT_EQ(board.level.paletteCount, 3);
-    const CM3PaletteEntry& red = board.level.palette[0];
+    CM3& board = Start(
+        "<Item fname=\"fig_red\" chance=\"2.5\" remove_tile1=\"3\" remove_tile2=\"0\" remove_tile10=\"4\"/>"
+        "<Item fname=\"fig_arrow\"/><Item fname=\"fig_green\" chance=\"x\"/>" +
+        Block(0, 2, 0, 2));
+    ASSERT_EQ(board.Level().file.paletteCount, 3);
+    const CM3PaletteEntry& red = board.Level().file.palette[0];
     EXPECT_EQ(red.name, "fig_red");
     EXPECT_EQ(red.chance, 2.5);
     EXPECT_FALSE(red.arrow);
@@ -138,9 +139,9 @@ TEST_F(LevelTest, PaletteEntriesReadNameChanceArrowAndTiles) {
     EXPECT_EQ(red.removeTiles[1], 0) << "only values above 0 are kept";
     EXPECT_EQ(red.removeTiles[9], 4);
     EXPECT_NE(red.picture, nullptr);
-    EXPECT_TRUE(board.level.palette[1].arrow);
-    EXPECT_EQ(board.level.palette[1].chance, 1.0);
-    EXPECT_EQ(board.level.palette[2].chance, 1.0) << "a malformed chance keeps the default";
+    EXPECT_TRUE(board.Level().file.palette[1].arrow);
+    EXPECT_EQ(board.Level().file.palette[1].chance, 1.0);
+    EXPECT_EQ(board.Level().file.palette[2].chance, 1.0) << "a malformed chance keeps the default";
     EXPECT_EQ(CountBoxes(kBadLevelCaption), 0);
 }
 
@@ -167,7 +168,7 @@ TEST_F(LevelTest, HolesStayEmptyAndTheBoardIsCentred) {
         board.CellToScreen(k.c1, k.r1, &x, &y);
         EXPECT_EQ(cell->x, x);
         EXPECT_EQ(cell->y, y);
-        EXPECT_TRUE(board.levelLoaded);
+        EXPECT_TRUE(board.Level().loaded);
     }
 }
 
@@ -185,8 +186,8 @@ TEST_F(LevelTest, WallTypesAndTheirPrecedence) {
         {"", 0, 0},
     };
     for (const Case& k : cases) {
-        CM3& board = Start(std::string(kPalette) + Block(0, 3, 0, 3) + "<Line num=\"4\"><Cell num=\"1\" AnyItem=\"1\" " +
-                           k.attributes + "/></Line>");
+        CM3& board = Start(std::string(kPalette) + Block(0, 3, 0, 3) +
+                           "<Line num=\"4\"><Cell num=\"1\" AnyItem=\"1\" " + k.attributes + "/></Line>");
         const CM3Cell* cell = board.GetCell(1, 4);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(CM3Cell::GetRightWallType(cell), k.right) << k.attributes;
@@ -198,31 +199,31 @@ TEST_F(LevelTest, TilesMakeGoalsWithTheLastPaletteEntryThatRemovesThem) {
     CM3& board = Start(std::string(kPalette) + Block(0, 5, 0, 4) +
                        "<Line num=\"5\"><Cell num=\"0\" AnyItem=\"1\" Tiles=\"1\"/><Cell num=\"1\" AnyItem=\"1\" "
                        "Tiles=\"2\"/><Cell num=\"2\" AnyItem=\"1\" Tiles=\"1\"/></Line>");
-    EXPECT_EQ(board.goalCount, 2);
-    EXPECT_EQ(board.goalTiles[0], 1);
-    EXPECT_EQ(board.goalTiles[1], 2);
-    EXPECT_EQ(board.goalPaletteEntries[0], 2) << "fig_red and fig_blue remove tile 1; the last counts";
-    EXPECT_EQ(board.goalPaletteEntries[1], 2);
+    EXPECT_EQ(board.Level().goalCount, 2);
+    EXPECT_EQ(board.Level().goalTiles[0], 1);
+    EXPECT_EQ(board.Level().goalTiles[1], 2);
+    EXPECT_EQ(board.Level().goalPaletteEntries[0], 2) << "fig_red and fig_blue remove tile 1; the last counts";
+    EXPECT_EQ(board.Level().goalPaletteEntries[1], 2);
     EXPECT_TRUE(board.GetCell(0, 5)->tile);
     EXPECT_EQ(board.GetCell(1, 5)->tileNumber, 2);
     EXPECT_EQ(board.GetCell(0, 5)->tileFade, 1.0);
-    ASSERT_NE(board.hud, nullptr);
-    EXPECT_NE(board.hud->FindElement(203), nullptr);
-    EXPECT_NE(board.hud->FindElement(303), nullptr);
-    EXPECT_EQ(board.goalFlightTargets[0], 620);
-    EXPECT_EQ(board.goalFlightTargets[1], 733);
+    ASSERT_NE(board.Screen().hud, nullptr);
+    EXPECT_NE(board.Screen().hud->FindElement(203), nullptr);
+    EXPECT_NE(board.Screen().hud->FindElement(303), nullptr);
+    EXPECT_EQ(board.Level().goalFlightTargets[0], 620);
+    EXPECT_EQ(board.Level().goalFlightTargets[1], 733);
 }
 
 TEST_F(LevelTest, OneGoalHasNoSecondIndicatorAndLimitsMoveItLeft) {
     g_profileManager->Active()->MovesLimitMode = 1;
     CM3& board = Start(std::string(kPalette) + Block(0, 5, 0, 4) +
                        "<Line num=\"5\"><Cell num=\"0\" AnyItem=\"1\" Tiles=\"1\"/></Line>");
-    EXPECT_EQ(board.goalCount, 1);
-    EXPECT_NE(board.hud->FindElement(203), nullptr);
-    EXPECT_EQ(board.hud->FindElement(303), nullptr);
-    EXPECT_EQ(board.goalFlightTargets[0], 676 - 171);
-    EXPECT_TRUE(board.movesMode);
-    EXPECT_FALSE(board.timedMode);
+    EXPECT_EQ(board.Level().goalCount, 1);
+    EXPECT_NE(board.Screen().hud->FindElement(203), nullptr);
+    EXPECT_EQ(board.Screen().hud->FindElement(303), nullptr);
+    EXPECT_EQ(board.Level().goalFlightTargets[0], 676 - 171);
+    EXPECT_TRUE(board.Level().movesMode);
+    EXPECT_FALSE(board.Level().timedMode);
 }
 
 // Bad data is refused piece by piece with an error box; the rest of the level loads.
@@ -242,24 +243,24 @@ TEST_F(LevelTest, MalformedPiecesAreRefusedAndTheRestLoads) {
              "<Line num=\"11\"><Cell num=\"1\"/></Line><Line><Cell num=\"1\"/></Line>",
          2, [](const CM3& b) { EXPECT_TRUE(b.CellExists(0, 0)); }},
         {"eleventh Item", elevenItems + Block(0, 2, 0, 2), 1,
-         [](const CM3& b) { EXPECT_EQ(b.level.paletteCount, 10); }},
+         [](const CM3& b) { EXPECT_EQ(b.Level().file.paletteCount, 10); }},
         {"Item without fname", std::string("<Item chance=\"1\"/>") + kPalette + Block(0, 3, 0, 3), 1,
          [](const CM3& b) {
-             EXPECT_EQ(b.level.paletteCount, 4);
+             EXPECT_EQ(b.Level().file.paletteCount, 4);
              EXPECT_TRUE(b.CellExists(3, 3)) << "cells after it are still read";
          }},
         {"third tile number", std::string(kPalette) + Block(0, 3, 0, 3) +
              "<Line num=\"4\"><Cell num=\"0\" AnyItem=\"1\" Tiles=\"1\"/><Cell num=\"1\" AnyItem=\"1\" Tiles=\"2\"/>"
              "<Cell num=\"2\" AnyItem=\"1\" Tiles=\"3\"/></Line>",
          1, [](const CM3& b) {
-             EXPECT_EQ(b.goalCount, 2);
+             EXPECT_EQ(b.Level().goalCount, 2);
              EXPECT_FALSE(b.GetCell(2, 4)->tile);
              EXPECT_TRUE(b.GetCell(1, 4)->tile);
          }},
         {"tile number outside 1..4", std::string(kPalette) + Block(0, 3, 0, 3) +
              "<Line num=\"4\"><Cell num=\"0\" AnyItem=\"1\" Tiles=\"7\"/><Cell num=\"1\" Tiles=\"-1\"/></Line>",
          2, [](const CM3& b) {
-             EXPECT_EQ(b.goalCount, 0);
+             EXPECT_EQ(b.Level().goalCount, 0);
              EXPECT_FALSE(b.GetCell(0, 4)->tile);
          }},
         {"the same cell twice", std::string(kPalette) + Block(0, 3, 0, 3) +
@@ -278,7 +279,7 @@ TEST_F(LevelTest, MalformedPiecesAreRefusedAndTheRestLoads) {
         parent.codes.clear();
         CM3& board = Start(k.body);
         EXPECT_EQ(CountBoxes(kBadLevelCaption), k.badBoxes);
-        EXPECT_TRUE(board.levelLoaded);
+        EXPECT_TRUE(board.Level().loaded);
         k.check(board);
         board.Update(0.01);
         EXPECT_TRUE(parent.codes.empty()) << "a level with bad pieces is still played";
@@ -289,8 +290,8 @@ TEST_F(LevelTest, MissingFigurePictureShowsItsBoxAndLoadingGoesOn) {
     CM3& board = Start(std::string("<Item fname=\"fig_none\"/>") + kPalette + Block(0, 2, 0, 2));
     EXPECT_EQ(CountBoxes("Cannot find item"), 1);
     EXPECT_EQ(env.Boxes().front(), "Cannot find item: fig_none");
-    EXPECT_EQ(board.level.palette[0].picture, nullptr);
-    EXPECT_TRUE(board.levelLoaded);
+    EXPECT_EQ(board.Level().file.palette[0].picture, nullptr);
+    EXPECT_TRUE(board.Level().loaded);
 }
 
 // A level that cannot be played is reported and never counted as won: the first
@@ -304,10 +305,14 @@ TEST_F(LevelTest, UnplayableLevelsAreReportedFromTheFirstUpdate) {
         {"missing file", nullptr, 1},
         {"empty file", "", 1},
         {"no cells", "<Level num=\"1\"><Item fname=\"fig_red\"/></Level>", 1},
-        {"cut short", "<Level num=\"1\"><Item fname=\"fig_red\"/><Item fname=\"fig_green\"/><Line num=\"0\"><Cell num=\"0\" AnyI", 1},
-        {"one usable colour", "<Level><Item fname=\"fig_red\"/><Item fname=\"fig_green\" chance=\"0\"/>"
-                              "<Line num=\"0\"><Cell num=\"0\" AnyItem=\"1\"/><Cell num=\"1\" AnyItem=\"1\"/>"
-                              "<Cell num=\"2\" AnyItem=\"1\"/></Line></Level>", 1},
+        {"cut short",
+         "<Level num=\"1\"><Item fname=\"fig_red\"/><Item fname=\"fig_green\"/><Line num=\"0\"><Cell num=\"0\" AnyI",
+         1},
+        {"one usable colour",
+         "<Level><Item fname=\"fig_red\"/><Item fname=\"fig_green\" chance=\"0\"/>"
+         "<Line num=\"0\"><Cell num=\"0\" AnyItem=\"1\"/><Cell num=\"1\" AnyItem=\"1\"/>"
+         "<Cell num=\"2\" AnyItem=\"1\"/></Line></Level>",
+         1},
         {"ordinal not in the list", "<Level/>", 7},
     };
     for (const Case& k : cases) {
@@ -322,11 +327,11 @@ TEST_F(LevelTest, UnplayableLevelsAreReportedFromTheFirstUpdate) {
         board.InitLevel(k.ordinal);
         EXPECT_TRUE(parent.codes.empty()) << "never reported from inside InitLevel";
         EXPECT_EQ(CountBoxes(kBadLevelCaption), 1);
-        EXPECT_FALSE(board.levelLoaded);
+        EXPECT_FALSE(board.Level().loaded);
         board.Update(0.01);
         board.Update(0.01);
         EXPECT_EQ(parent.codes, std::vector<int>{kM3LevelOver});
-        EXPECT_FALSE(board.transferStarted);
+        EXPECT_FALSE(board.Results().transferStarted);
         EXPECT_EQ(g_profileManager->GetLevel(), levelBefore);
     }
 }
@@ -337,10 +342,12 @@ TEST_F(LevelTest, InitialAnalysisLeavesNoMatchAndAMoveForManySeeds) {
         env.kiln.Random_Seed(seed);
         CrtSrand(uint32_t(seed));
         // Three colours on an odd shape with a hole and a wall.
-        CM3& board = Start("<Item fname=\"fig_red\"/><Item fname=\"fig_green\"/><Item fname=\"fig_blue\" chance=\"0.5\"/>" +
-                           Block(0, 6, 0, 5) + "<Line num=\"6\"><Cell num=\"2\" AnyItem=\"1\" RightWall=\"1\"/>"
-                           "<Cell num=\"3\" AnyItem=\"1\"/><Cell num=\"5\" AnyItem=\"1\"/></Line>");
-        ASSERT_TRUE(board.levelLoaded);
+        CM3& board =
+            Start("<Item fname=\"fig_red\"/><Item fname=\"fig_green\"/><Item fname=\"fig_blue\" chance=\"0.5\"/>" +
+                  Block(0, 6, 0, 5) +
+                  "<Line num=\"6\"><Cell num=\"2\" AnyItem=\"1\" RightWall=\"1\"/>"
+                  "<Cell num=\"3\" AnyItem=\"1\"/><Cell num=\"5\" AnyItem=\"1\"/></Line>");
+        ASSERT_TRUE(board.Level().loaded);
         CM3Snapshot snap;
         board.TakeSnapshot(&snap);
         EXPECT_EQ(board.FindMatches(snap, nullptr), 0);
@@ -355,10 +362,12 @@ TEST_F(LevelTest, InitialAnalysisLeavesNoMatchAndAMoveForManySeeds) {
 }
 
 TEST_F(LevelTest, FixedFiguresKeepTheirColourAndTheirMatch) {
-    CM3& board = Start(std::string(kPalette) + Block(0, 4, 1, 4) +
-                       "<Line num=\"0\"><Cell num=\"0\" Item=\"2\"/><Cell num=\"1\" Item=\"2\"/><Cell num=\"2\" Item=\"2\"/>"
-                       "</Line>");
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(static_cast<CM3StandartItem*>(board.GetCell(c, 0)->item.get())->GetColour(), 1);
+    CM3& board =
+        Start(std::string(kPalette) + Block(0, 4, 1, 4) +
+              "<Line num=\"0\"><Cell num=\"0\" Item=\"2\"/><Cell num=\"1\" Item=\"2\"/><Cell num=\"2\" Item=\"2\"/>"
+              "</Line>");
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(static_cast<CM3StandartItem*>(board.GetCell(c, 0)->item.get())->GetColour(), 1);
     CM3Snapshot snap;
     board.TakeSnapshot(&snap);
     EXPECT_GE(board.FindMatches(snap, nullptr), 1) << "the analysis gives up; the fixed match stays";
@@ -374,18 +383,19 @@ TEST_F(LevelTest, FiguresFlyInFromOffTheirCellsAndSettle) {
     EXPECT_LT(left->y, board.GetCell(2, 3)->y - 49);
     EXPECT_GE(right->x, board.GetCell(12, 3)->x + 50 - 1e-3);
     EXPECT_LE(right->x, 1030 + 1e-3);
-    EXPECT_TRUE(board.initialAnalysisHold);
-    EXPECT_DOUBLE_EQ(board.fallPause, 0.4);
+    EXPECT_TRUE(board.Turn().initialAnalysisHold);
+    EXPECT_DOUBLE_EQ(board.Turn().fallPause, 0.4);
     for (int i = 0; i < 300; ++i) board.Update(1.0 / 100);
     EXPECT_EQ(left->x, board.GetCell(2, 3)->x);
     EXPECT_EQ(right->y, board.GetCell(12, 3)->y);
 }
 
 TEST_F(LevelTest, OtherItemAttributesLeaveTheCellEmpty) {
-    CM3& board = Start(std::string(kPalette) + Block(0, 4, 0, 4) +
-                       "<Line num=\"5\"><Cell num=\"0\" Coin=\"1\"/><Cell num=\"1\" Box=\"2\"/><Cell num=\"2\" Stone=\"1\"/>"
-                       "<Cell num=\"3\" Frozen=\"1\" AnyItem=\"1\"/><Cell num=\"4\" BlackFog=\"1\" AnyItem=\"1\"/></Line>");
-    EXPECT_TRUE(board.levelLoaded);
+    CM3& board =
+        Start(std::string(kPalette) + Block(0, 4, 0, 4) +
+              "<Line num=\"5\"><Cell num=\"0\" Coin=\"1\"/><Cell num=\"1\" Box=\"2\"/><Cell num=\"2\" Stone=\"1\"/>"
+              "<Cell num=\"3\" Frozen=\"1\" AnyItem=\"1\"/><Cell num=\"4\" BlackFog=\"1\" AnyItem=\"1\"/></Line>");
+    EXPECT_TRUE(board.Level().loaded);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(board.GetCell(c, 5)->item, nullptr);
     EXPECT_TRUE(board.GetCell(3, 5)->frozen);
     EXPECT_TRUE(board.GetCell(4, 5)->IsDarkBlackFog());
@@ -394,11 +404,11 @@ TEST_F(LevelTest, OtherItemAttributesLeaveTheCellEmpty) {
 TEST_F(LevelTest, RestartRebuildsTheBoardFromTheFile) {
     CM3& board = Start(std::string(kPalette) + Block(0, 4, 0, 4));
     board.RemoveCell(1, 1);
-    board.movesMade = 5;
+    board.ForTesting().turn.movesMade = 5;
     board.InitLevel(1);
     EXPECT_TRUE(board.CellExists(1, 1));
-    EXPECT_EQ(board.movesMade, 0);
-    EXPECT_TRUE(board.levelLoaded);
+    EXPECT_EQ(board.Turn().movesMade, 0);
+    EXPECT_TRUE(board.Level().loaded);
 }
 
 TEST_F(LevelTest, BoardDefinitionGivesCellSizeAndTileSets) {
@@ -411,9 +421,9 @@ TEST_F(LevelTest, BoardDefinitionGivesCellSizeAndTileSets) {
     CM3& board = Start(std::string(kPalette) + Block(0, 1, 0, 1));
     EXPECT_EQ(board.CellWidth(), 48);
     EXPECT_EQ(board.CellHeight(), 40);
-    EXPECT_TRUE(board.boardPictures.sets[0].present);
-    EXPECT_NE(board.boardPictures.sets[0].tile, nullptr);
-    EXPECT_FALSE(board.boardPictures.sets[1].present) << "a set lacking a picture name is ignored";
+    EXPECT_TRUE(board.BoardPictures().sets[0].present);
+    EXPECT_NE(board.BoardPictures().sets[0].tile, nullptr);
+    EXPECT_FALSE(board.BoardPictures().sets[1].present) << "a set lacking a picture name is ignored";
     EXPECT_EQ(board.OriginX(), 683 - (48 * 2) / 2);
 }
 

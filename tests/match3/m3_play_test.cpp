@@ -56,17 +56,17 @@ TEST_F(PlayTest, ALevelWonByMouseMovesClearsItsTilesAndTransfersItsCoinsToTheSav
     StartProfiles();
     Seed(7);
     CM3& b = StartLevel(kWinLevel);
-    ASSERT_TRUE(b.levelLoaded) << Boxes();
-    ASSERT_EQ(b.goalCount, 1);
+    ASSERT_TRUE(b.Level().loaded) << Boxes();
+    ASSERT_EQ(b.Level().goalCount, 1);
     ASSERT_EQ(m3play::TilesLeft(b), 15);
     ASSERT_NO_FATAL_FAILURE(SettleStart());
     // The goal indicator slides into the HUD over 0.5 .. 1.0 s of the HUD's slide.
-    ASSERT_NE(b.hud, nullptr);
-    EXPECT_GE(b.hud->ShiftClock(), 1.0) << "the goal indicator is still out of place";
+    ASSERT_NE(b.Screen().hud, nullptr);
+    EXPECT_GE(b.Screen().hud->ShiftClock(), 1.0) << "the goal indicator is still out of place";
     // Coins arrive on boards with their items; the level holds some as a coin level
     // would, so the transfer has coins to count.
     constexpr int kCoins = 4;
-    b.level.coinsToCollect = kCoins;
+    b.ForTesting().level.file.coinsToCollect = kCoins;
     const int coinsBefore = g_profileManager->GetCoinsCount();
 
     // Each move is made by mouse at cell centres, by two clicks and by a drag in turn.
@@ -78,33 +78,35 @@ TEST_F(PlayTest, ALevelWonByMouseMovesClearsItsTilesAndTransfersItsCoinsToTheSav
     for (size_t i = 0; i < result.moves.size(); ++i)
         EXPECT_TRUE(result.moves[i].counted) << "move " << i << " " << ToString(result.moves[i].move)
                                              << " was valid but the mouse did not make it";
-    EXPECT_EQ(b.movesMade, int(result.moves.size()));
+    EXPECT_EQ(b.Turn().movesMade, int(result.moves.size()));
     EXPECT_GT(result.Cascades(), 0) << "no move matched more than its own swap";
     EXPECT_GE(result.moves.size(), 3u) << "clicks and drags both made moves";
     EXPECT_EQ(m3play::TilesLeft(b), 0);
 
     ASSERT_TRUE(m3play::WaitForOutcome(b));
-    EXPECT_TRUE(b.won);
-    ASSERT_NE(b.levelComplete, nullptr);
-    EXPECT_EQ(b.levelFailed, nullptr);
-    EXPECT_EQ(b.goalRemaining[0], 0);
+    EXPECT_TRUE(b.Outcome().won);
+    ASSERT_NE(b.Screen().levelComplete, nullptr);
+    EXPECT_EQ(b.Screen().levelFailed, nullptr);
+    EXPECT_EQ(b.Outcome().goalRemaining[0], 0);
     EXPECT_EQ(g_profileManager->GetLevel(), 1) << "nothing is advanced before the coins are collected";
 
     // The dialog counts the level's coins up; "collect" counts them into the profile.
-    ASSERT_TRUE(m3play::StepUntil(b, [&] { return b.transfer.counter == kCoins; }, 60 * 10))
-        << "the coins counted up to " << b.transfer.counter;
-    b.OnMessage(1, b.levelComplete.get());
-    EXPECT_TRUE(b.transferStarted);
-    ASSERT_TRUE(m3play::StepUntil(b, [&] { return b.transfer.finished; }, 60 * 20)) << "counter " << b.transfer.counter;
-    EXPECT_EQ(b.transfer.counter, 0);
+    ASSERT_TRUE(m3play::StepUntil(b, [&] { return b.Screen().transfer.counter == kCoins; }, 60 * 10))
+        << "the coins counted up to " << b.Screen().transfer.counter;
+    b.OnMessage(1, b.Screen().levelComplete.get());
+    EXPECT_TRUE(b.Results().transferStarted);
+    ASSERT_TRUE(m3play::StepUntil(
+        b, [&] { return b.Screen().transfer.finished; }, 60 * 20))
+        << "counter " << b.Screen().transfer.counter;
+    EXPECT_EQ(b.Screen().transfer.counter, 0);
     EXPECT_EQ(g_profileManager->GetCoinsCount(), coinsBefore + kCoins);
     EXPECT_EQ(g_profileManager->GetLevel(), 2);
     int bestTime = 0, bestMoves = 0;
     EXPECT_TRUE(g_profileManager->GetLevelBest(kWinLevel, &bestTime, &bestMoves));
-    EXPECT_EQ(bestMoves, b.movesMade);
+    EXPECT_EQ(bestMoves, b.Turn().movesMade);
     // The dialog fades out, the figures fly off, the HUD fades: the board reports.
     ASSERT_TRUE(m3play::StepUntil(b, [&] { return parent.Got(kM3LevelOver); }, 60 * 10));
-    EXPECT_EQ(b.levelComplete, nullptr);
+    EXPECT_EQ(b.Screen().levelComplete, nullptr);
 
     // The advance was saved: a new manager reads it back from Profiles.dat.
     delete g_profileManager;
@@ -129,7 +131,7 @@ TEST_F(PlayTest, TheLastAllowedMoveThatMeetsTheGoalsWinsTheLevel) {
     ASSERT_NO_FATAL_FAILURE(SettleStart());
     SearchingPlayer player(4);
     const m3play::PlayResult first = m3play::Play(spare, player, Input::Swap, win.movesLimit);
-    ASSERT_TRUE(first.over && m3play::WaitForOutcome(spare) && spare.won);
+    ASSERT_TRUE(first.over && m3play::WaitForOutcome(spare) && spare.Outcome().won);
     ASSERT_LT(int(first.moves.size()), win.movesLimit);
     std::vector<Move> moves;
     for (const m3play::MoveRecord& r : first.moves) moves.push_back(r.move);
@@ -152,11 +154,11 @@ TEST_F(PlayTest, TheLastAllowedMoveThatMeetsTheGoalsWinsTheLevel) {
     const m3play::PlayResult again = m3play::Play(b, replay, Input::Swap, int(moves.size()));
     ASSERT_EQ(again.moves.size(), moves.size());
     for (const m3play::MoveRecord& r : again.moves) ASSERT_TRUE(r.counted) << "the replay left the first run's board";
-    EXPECT_EQ(b.movesMade, exact.movesLimit);
+    EXPECT_EQ(b.Turn().movesMade, exact.movesLimit);
     ASSERT_TRUE(m3play::WaitForOutcome(b));
-    EXPECT_TRUE(b.won);
-    EXPECT_NE(b.levelComplete, nullptr);
-    EXPECT_EQ(b.levelFailed, nullptr);
+    EXPECT_TRUE(b.Outcome().won);
+    EXPECT_NE(b.Screen().levelComplete, nullptr);
+    EXPECT_EQ(b.Screen().levelFailed, nullptr);
     EXPECT_EQ(m3play::TilesLeft(b), 0);
     EXPECT_EQ(g_profileManager->GetAddedMoves(), 0);
 }
@@ -180,9 +182,9 @@ TEST_F(PlayTest, ALimitLevelFailedInItsModeGivesTheNextTryMoreMovesOrTime) {
         StartProfiles(k.timed ? 1 : 0, k.timed ? 0 : 1);
         Seed(5);
         CM3& b = StartLevel(k.ordinal);
-        ASSERT_TRUE(b.levelLoaded) << Boxes();
-        EXPECT_EQ(b.timedMode, k.timed);
-        EXPECT_EQ(b.movesMode, !k.timed);
+        ASSERT_TRUE(b.Level().loaded) << Boxes();
+        EXPECT_EQ(b.Level().timedMode, k.timed);
+        EXPECT_EQ(b.Level().movesMode, !k.timed);
         ASSERT_NO_FATAL_FAILURE(SettleStart());
 
         SearchingPlayer player(3);
@@ -191,29 +193,29 @@ TEST_F(PlayTest, ALimitLevelFailedInItsModeGivesTheNextTryMoreMovesOrTime) {
         ASSERT_FALSE(result.timedOut || result.stuck);
         if (k.timed) ASSERT_TRUE(m3play::StepUntil(b, [&] { return m3play::LevelOver(b); }, 60 * 10));
         ASSERT_TRUE(m3play::WaitForOutcome(b));
-        EXPECT_FALSE(b.won);
+        EXPECT_FALSE(b.Outcome().won);
         EXPECT_GT(m3play::TilesLeft(b), 0);
-        ASSERT_NE(b.levelFailed, nullptr);
-        EXPECT_EQ(b.levelComplete, nullptr);
+        ASSERT_NE(b.Screen().levelFailed, nullptr);
+        EXPECT_EQ(b.Screen().levelComplete, nullptr);
         if (k.timed) {
-            EXPECT_GT(b.elapsedTime, 4.0);
+            EXPECT_GT(b.Outcome().elapsedTime, 4.0);
             EXPECT_EQ(g_profileManager->GetAddedTime(), 40);
             EXPECT_EQ(g_profileManager->GetAddedMoves(), 0);
         } else {
-            EXPECT_EQ(b.movesMade, 3);
+            EXPECT_EQ(b.Turn().movesMade, 3);
             EXPECT_EQ(g_profileManager->GetAddedMoves(), 5);
             EXPECT_EQ(g_profileManager->GetAddedTime(), 0);
         }
         EXPECT_EQ(g_profileManager->GetLevel(), 1);
 
         // "Replay": the figures fly off and the level starts again with the extra.
-        b.OnMessage(1, b.levelFailed.get());
-        ASSERT_TRUE(m3play::StepUntil(b, [&] { return b.restarted; }, 60 * 5));
-        ASSERT_TRUE(m3play::StepUntil(b, [&] { return !b.levelFailed; }, 60 * 5));
+        b.OnMessage(1, b.Screen().levelFailed.get());
+        ASSERT_TRUE(m3play::StepUntil(b, [&] { return b.Screen().restarted; }, 60 * 5));
+        ASSERT_TRUE(m3play::StepUntil(b, [&] { return !b.Screen().levelFailed; }, 60 * 5));
         m3play::Step(b);
-        EXPECT_EQ(b.movesMade, 0);
-        EXPECT_FALSE(b.outcomeShown);
-        const char* limit = b.hud ? b.hud->GetElementText(14) : nullptr;
+        EXPECT_EQ(b.Turn().movesMade, 0);
+        EXPECT_FALSE(b.Outcome().outcomeShown);
+        const char* limit = b.Screen().hud ? b.Screen().hud->GetElementText(14) : nullptr;
         EXPECT_STREQ(limit, k.nextTryLimit);
         EXPECT_FALSE(parent.Got(kM3LevelOver)) << "a replay does not leave the board";
         EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
@@ -235,7 +237,7 @@ TEST_F(PlayTest, TheSameSeedAndTheSameMovesGiveTheSameBoard) {
         Run run;
         Seed(seed);
         CM3& b = StartLevel(kMovesLevel);  // no few moves win it
-        EXPECT_TRUE(b.levelLoaded) << Boxes();
+        EXPECT_TRUE(b.Level().loaded) << Boxes();
         EXPECT_EQ(m3play::SettleForMove(b), m3play::Settle::Ready);
         run.faces.push_back(m3play::BoardFace(b));
         SearchingPlayer player(99);
@@ -280,7 +282,7 @@ TEST_F(SampleLevelsPlay, TheSearchingPlayerWinsEverySampleLevel) {
         g_profileManager->ResetTimeInLevel();
         Seed(100 + ordinal);
         CM3& b = StartLevel(ordinal);
-        ASSERT_TRUE(b.levelLoaded) << Boxes();
+        ASSERT_TRUE(b.Level().loaded) << Boxes();
         SearchingPlayer player{uint32_t(ordinal)};
         const m3play::PlayResult result = m3play::Play(b, player, Input::Swap, 150);
         EXPECT_FALSE(result.timedOut) << "the board did not settle";
@@ -288,8 +290,8 @@ TEST_F(SampleLevelsPlay, TheSearchingPlayerWinsEverySampleLevel) {
         ASSERT_TRUE(result.over) << "not decided in " << result.moves.size() << " moves; tiles left "
                                  << m3play::TilesLeft(b);
         ASSERT_TRUE(m3play::WaitForOutcome(b));
-        EXPECT_TRUE(b.won) << "after " << result.moves.size() << " moves";
-        EXPECT_NE(b.levelComplete, nullptr);
+        EXPECT_TRUE(b.Outcome().won) << "after " << result.moves.size() << " moves";
+        EXPECT_NE(b.Screen().levelComplete, nullptr);
         EXPECT_EQ(m3play::TilesLeft(b), 0);
         EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
     }

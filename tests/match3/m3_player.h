@@ -96,10 +96,10 @@ inline bool ReadyForMove(const CM3& board) { return board.TakesInput() && ItemsA
 // Ready for a move, and no tile is in flight. A move whose events take frames to
 // arrive waits for this: a tile that arrives meanwhile may meet the goals, and the
 // level then refuses the move.
-inline bool QuietForMove(const CM3& board) { return ReadyForMove(board) && board.flyingObjects.empty(); }
+inline bool QuietForMove(const CM3& board) { return ReadyForMove(board) && board.Effects().flyingObjects.empty(); }
 
 // The level is decided: a limit was reached or the goals were met.
-inline bool LevelOver(const CM3& board) { return board.ended || board.outcomeShown; }
+inline bool LevelOver(const CM3& board) { return board.Outcome().ended || board.Outcome().outcomeShown; }
 
 enum class Settle { Ready, Over, Timeout };
 
@@ -143,8 +143,8 @@ inline int TilesLeft(const CM3& board) {
 
 // Would the figure of this palette colour remove that tile number.
 inline bool ColourRemovesTile(const CM3& board, int colour, int tileNumber) {
-    if (colour < 0 || colour >= board.level.paletteCount) return false;
-    const auto& tiles = board.level.palette[colour].removeTiles;
+    if (colour < 0 || colour >= board.Level().file.paletteCount) return false;
+    const auto& tiles = board.Level().file.palette[colour].removeTiles;
     return std::find(tiles.begin(), tiles.end(), tileNumber) != tiles.end();
 }
 
@@ -310,14 +310,15 @@ PlayResult Play(CM3& board, Chooser& choose, Input how, int maxMoves) {
         MoveRecord rec;
         rec.move = m;
         rec.ownWindows = EffectOf(board, m).windows;
-        const int windowsBefore = board.matchedWindows, tilesBefore = TilesLeft(board), movesBefore = board.movesMade;
+        const int windowsBefore = board.Turn().matchedWindows, tilesBefore = TilesLeft(board),
+                  movesBefore = board.Turn().movesMade;
         const bool drag = how == Input::Mouse && result.moves.size() % 2 == 1;
         Perform(board, m, drag ? Input::Drag : how);
-        rec.counted = board.movesMade == movesBefore + 1;
+        rec.counted = board.Turn().movesMade == movesBefore + 1;
         // Let the swap start before looking for rest again.
         Step(board);
         const Settle after = SettleForMove(board);
-        rec.windows = board.matchedWindows - windowsBefore;
+        rec.windows = board.Turn().matchedWindows - windowsBefore;
         rec.tilesCleared = tilesBefore - TilesLeft(board);
         result.moves.push_back(rec);
         if (after == Settle::Timeout) {
@@ -336,8 +337,10 @@ inline PlayResult Play(CM3& board, SearchingPlayer& player, Input how, int maxMo
 
 // Steps until the level's outcome dialog is open (complete or failed).
 inline bool WaitForOutcome(CM3& board, int maxFrames = kSettleFrames) {
-    return StepUntil(board, [&] { return board.outcomeShown && (board.levelComplete || board.levelFailed); },
-                     maxFrames);
+    return StepUntil(
+        board,
+        [&] { return board.Outcome().outcomeShown && (board.Screen().levelComplete || board.Screen().levelFailed); },
+        maxFrames);
 }
 
 // Every cell as one number, for comparing boards: -1 a hole; else the colour of a

@@ -36,7 +36,7 @@ TEST_F(PlayerTest, TheListedMovesAreTheMovesTheBoardCounts) {
             lines.push_back(line);
         }
         BuildBoard(board, lines);
-        board.level.paletteCount = 3;
+        board.ForTesting().level.file.paletteCount = 3;
         const std::vector<m3play::Move> moves = m3play::ValidMoves(board);
         for (const m3play::Move& m : moves) EXPECT_GT(m3play::EffectOf(board, m).windows, 0) << ToString(m);
         EXPECT_EQ(int(moves.size()), board.CountPossibleMoves());
@@ -51,8 +51,8 @@ TEST_F(PlayerTest, TheSearchingPlayerTakesAMoveThatClearsGoalTiles) {
     BuildBoard(board, {"a a b c",
                        "c b a a",
                        "b c c c"});
-    board.level.paletteCount = 3;
-    board.level.palette[0].removeTiles[0] = 1;
+    board.ForTesting().level.file.paletteCount = 3;
+    board.ForTesting().level.file.palette[0].removeTiles[0] = 1;
     CM3Cell* tileCell = board.GetCell(0, 0);
     tileCell->tile = true;
     tileCell->tileNumber = 1;

@@ -57,14 +57,14 @@ protected:
         env.kiln.AddPicture("graph\\m3\\ToggleButtonBlocker2.png", 130, 130);
         env.kiln.AddPicture("graph\\m3\\disableItemGeneration.png", 124, 124);
         board = &env.NewBoard();
-        board->assets.LoadGraphics();
+        board->ForTesting().assets.LoadGraphics();
         EXPECT_TRUE(board->LoadBoardDef());
     }
     // A board from text, fully shown (the level start is over).
     void Build(const std::vector<std::string>& lines) {
         BuildBoard(*board, lines);
-        board->levelLoaded = true;
-        board->levelStartState = 0;
+        board->ForTesting().level.loaded = true;
+        board->ForTesting().screen.levelStartState = 0;
         board->ForTesting().grid.originX = board->ForTesting().grid.originY = 0;
         for (CM3Cell* cell : board->Cells())
             if (cell) {
@@ -240,15 +240,15 @@ TEST_F(BoardDrawingTest, DimmingAndBoardAlphaFollowLevelStartDimAndLeaving) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         Build({"a b", "b a"});
-        board->level.palette[0].picture = g_resourceManager->GetTexture("graph\\m3\\fig_a.png");
-        board->levelStartState = k.startState;
-        board->restarted = k.restarted;
-        board->levelStartClock = k.startClock;
-        board->dimState = k.dimState;
-        board->dimValue = k.dimValue;
-        board->leaving = k.leaving;
-        board->restartAfterLeaving = k.restartAfterLeaving;
-        board->leaveClock = k.leaveClock;
+        board->ForTesting().level.file.palette[0].picture = g_resourceManager->GetTexture("graph\\m3\\fig_a.png");
+        board->ForTesting().screen.levelStartState = k.startState;
+        board->ForTesting().screen.restarted = k.restarted;
+        board->ForTesting().screen.levelStartClock = k.startClock;
+        board->ForTesting().screen.dimState = k.dimState;
+        board->ForTesting().screen.dimValue = k.dimValue;
+        board->ForTesting().screen.leaving = k.leaving;
+        board->ForTesting().screen.restartAfterLeaving = k.restartAfterLeaving;
+        board->ForTesting().screen.leaveClock = k.leaveClock;
         Record([](CM3& b) { b.Render(); });
         const std::vector<Drawn> all = Quads();
         if (k.rectAlpha < 0) {
@@ -270,7 +270,7 @@ TEST_F(BoardDrawingTest, DimmingAndBoardAlphaFollowLevelStartDimAndLeaving) {
 
 TEST_F(BoardDrawingTest, NothingButTheDimmingWithoutALevel) {
     Build({"a"});
-    board->levelLoaded = false;
+    board->ForTesting().level.loaded = false;
     Record([](CM3& b) { b.Render(); });
     ASSERT_EQ(Quads().size(), 1u);
     EXPECT_EQ(Quads()[0].picture, "");
@@ -363,7 +363,7 @@ TEST_F(BoardDrawingTest, WallsAndShadowsOfEachTypeAtTheirOffsets) {
 
 TEST_F(BoardDrawingTest, MissingFramePicturesDrawNothing) {
     Build({"a a", "# a"});
-    CM3BoardPictures& p = board->boardPictures;
+    CM3BoardPictures& p = board->ForTesting().boardPictures;
     CTextureRegion* shortL = std::exchange(p.straightShortL, nullptr);
     CTextureRegion* corner = std::exchange(p.borderCorner, nullptr);
     Record([](CM3& b) { b.Render(); });
@@ -394,9 +394,10 @@ TEST_F(BoardDrawingTest, ItemsAndDyingItemsDrawOnTheirLayersInOrder) {
     CM3Cell* cell = board->AddCell(0, 0);
     cell->item = std::make_unique<LayerLog>(*board, M3Kind_Stump, "stump", &log);
     cell->incomingItem = std::make_unique<LayerLog>(*board, M3Kind_Standart, "incoming", &log);
-    board->dyingItems.push_back(std::make_unique<LayerLog>(*board, M3Kind_Standart, "figure", &log));
-    board->dyingItems.push_back(std::make_unique<LayerLog>(*board, M3Kind_Bonus, "bonus", &log));
-    board->dyingItems.push_back(std::make_unique<LayerLog>(*board, M3Kind_Snow, "snow", &log));
+    board->ForTesting().effects.dyingItems.push_back(
+        std::make_unique<LayerLog>(*board, M3Kind_Standart, "figure", &log));
+    board->ForTesting().effects.dyingItems.push_back(std::make_unique<LayerLog>(*board, M3Kind_Bonus, "bonus", &log));
+    board->ForTesting().effects.dyingItems.push_back(std::make_unique<LayerLog>(*board, M3Kind_Snow, "snow", &log));
     board->Render();
 
     // Each is asked only on the layers of its family: a stump on 3, 27 and 37, a
@@ -419,14 +420,14 @@ TEST_F(BoardDrawingTest, ChainsShowWithTheirTimeAndFadeWhenLeaving) {
         {2.0, false, 0, 255, -1}, {1.5, true, 0.35, 128, 64}, {1.5, true, 0.8, -1, -1},
     };
     env.kiln.AddPicture("graph\\m3\\Chain.png", 100, 60);
-    board->assets.LoadGraphics();
+    board->ForTesting().assets.LoadGraphics();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.chainTime);
         Build({"# A"});
         CM3Item* item = board->GetCell(1, 0)->item.get();
         item->chainTime = k.chainTime;
-        board->leaving = k.leaving;
-        board->leaveClock = k.leaveClock;
+        board->ForTesting().screen.leaving = k.leaving;
+        board->ForTesting().screen.leaveClock = k.leaveClock;
         Record([](CM3& b) { b.RenderCell(b.GetCell(1, 0), 19); });
         const std::vector<Drawn> all = QuadsOf("Chain");
         int alpha = -1, additive = -1;
@@ -443,8 +444,8 @@ TEST_F(BoardDrawingTest, ChainsShowWithTheirTimeAndFadeWhenLeaving) {
 TEST_F(BoardDrawingTest, TileFlightsDrawOverTheHudAndOtherFlightsOnTheBoard) {
     env.kiln.AddPicture("particles\\dot.png", 16, 16);
     env.kiln.AddFile("particles\\tiles_flight_1.psi", EffectXml("ps", PsiAttributes()));
-    board->assets.LoadGraphics();
-    const CParticleSystemInfo* info = board->assets.Particles("particles\\tiles_flight_1.psi");
+    board->ForTesting().assets.LoadGraphics();
+    const CParticleSystemInfo* info = board->Assets().Particles("particles\\tiles_flight_1.psi");
     ASSERT_NE(info, nullptr);
     auto flight = [&](int type) {
         auto f = std::make_unique<CM3FlyingObject>();
@@ -463,7 +464,7 @@ TEST_F(BoardDrawingTest, TileFlightsDrawOverTheHudAndOtherFlightsOnTheBoard) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.type);
         Build({"a"});
-        board->flyingObjects.push_back(flight(k.type));
+        board->ForTesting().effects.flyingObjects.push_back(flight(k.type));
         Record([](CM3& b) { b.Render(); });
         EXPECT_EQ(!QuadsOf("dot").empty(), k.onBoard);
         Record([](CM3&) { CM3HudPostRenderHook(); });
@@ -483,24 +484,30 @@ TEST_F(BoardDrawingTest, CellMarksOnTheirLayers) {
         double dx, dy, size;
         int alpha;
     } cases[] = {
-        {"the selected cell", [](CM3& b, CM3Cell*) { b.selected = true, b.selectedColumn = 1; }, 8, "sel2", -2, -2, 68,
-         255},
+        {"the selected cell",
+         [](CM3& b, CM3Cell*) { b.ForTesting().selection.selected = true, b.ForTesting().selection.column = 1; }, 8,
+         "sel2", -2, -2, 68, 255},
         {"a selected bonus",
          [](CM3& b, CM3Cell* c) {
-             b.selected = true, b.selectedColumn = 1;
+             b.ForTesting().selection.selected = true, b.ForTesting().selection.column = 1;
              CM3Cell::DeleteItem(c, false);
              c->item = std::make_unique<m3test::KindItem>(b, M3Kind_Bonus);
          },
          8, "sel2", -2, -2, 68, 128},
         {"a selected bomb-button cell",
-         [](CM3& b, CM3Cell* c) { b.selected = true, b.selectedColumn = 1, c->bombButton = true; }, 8, "sel2", -2, -2,
-         68, 51},
-        {"another cell is selected", [](CM3& b, CM3Cell*) { b.selected = true, b.selectedColumn = 0; }, 8, nullptr, 0,
-         0, 0, 0},
+         [](CM3& b, CM3Cell* c) {
+             b.ForTesting().selection.selected = true, b.ForTesting().selection.column = 1, c->bombButton = true;
+         },
+         8, "sel2", -2, -2, 68, 51},
+        {"another cell is selected",
+         [](CM3& b, CM3Cell*) { b.ForTesting().selection.selected = true, b.ForTesting().selection.column = 0; }, 8,
+         nullptr, 0, 0, 0, 0},
         {"ice", [](CM3&, CM3Cell* c) { c->iced = true; }, 23, "fig_spec_ICE", -2, -2, 70, 255},
         {"ice while the items fly off",
-         [](CM3& b, CM3Cell* c) { c->iced = true, b.leaving = true, b.leaveClock = 0.5; }, 23, "fig_spec_ICE", -2, -2,
-         70, 64},
+         [](CM3& b, CM3Cell* c) {
+             c->iced = true, b.ForTesting().screen.leaving = true, b.ForTesting().screen.leaveClock = 0.5;
+         },
+         23, "fig_spec_ICE", -2, -2, 70, 64},
         {"ice forming", [](CM3&, CM3Cell* c) { c->frozen = true, c->freezeClock = 1.25; }, 23, "fig_spec_ICE", -2, -2,
          70, 128},
         {"a cell that freezes later", [](CM3&, CM3Cell* c) { c->frozen = true, c->freezeClock = 0.5; }, 23, nullptr, 0,
@@ -527,7 +534,7 @@ TEST_F(BoardDrawingTest, CellMarksOnTheirLayers) {
         SCOPED_TRACE(k.what);
         Build({"# a"});
         CM3Cell* cell = board->GetCell(1, 0);
-        board->selectedRow = 0;
+        board->ForTesting().selection.row = 0;
         k.setUp(*board, cell);
         env.kiln.quads.clear();
         board->RenderCell(cell, k.layer);

@@ -53,7 +53,7 @@ protected:
 
     // Every cell holds a figure that has landed, and nothing is dying or flying.
     static bool AtRest(const CM3& board) {
-        if (!board.dyingItems.empty() || !board.flyingObjects.empty()) return false;
+        if (!board.Effects().dyingItems.empty() || !board.Effects().flyingObjects.empty()) return false;
         for (const CM3Cell* cell : board.Cells())
             if (cell && (!cell->item || cell->incomingItem || cell->item->falling || cell->item->landed)) return false;
         return true;
@@ -99,7 +99,7 @@ TEST_F(SoundTest, ASwapThatGoesBackIsSilent) {
     recorder.Take();
     Swap(0, 0, 1, 0);
     Run(1.0);
-    EXPECT_EQ(board.movesMade, 0);
+    EXPECT_EQ(board.Turn().movesMade, 0);
     EXPECT_EQ(recorder.Take(), "");
 }
 
@@ -113,9 +113,9 @@ TEST_F(SoundTest, TheLevelStartDropsTheFiguresAndThenStartsTheGameMusic) {
     EXPECT_EQ(recorder.Take(), "drop_figures");
     ASSERT_TRUE(RunUntilInput());
     EXPECT_EQ(recorder.Take(), "music:2/1500");
-    Answer(board.hud.get(), 1);
-    Answer(board.menu.get(), 2);  // restart
-    ASSERT_TRUE(RunUntil([&] { return board.restarted; }));
+    Answer(board.Screen().hud.get(), 1);
+    Answer(board.Screen().menu.get(), 2);  // restart
+    ASSERT_TRUE(RunUntil([&] { return board.Screen().restarted; }));
     ASSERT_TRUE(RunUntilInput());
     EXPECT_EQ(recorder.Take(), "drop_figures2 drop_figures music:2/1500");
 }
@@ -129,9 +129,9 @@ TEST_F(SoundTest, TheTenSecondWarningPlaysOnceAndTheFlyOffStopsIt) {
     Swap(2, 0, 2, 1);
     Run(1.5);
     recorder.Take();
-    ASSERT_TRUE(RunUntil([&] { return board.levelFailed != nullptr; }, 20.0));
+    ASSERT_TRUE(RunUntil([&] { return board.Screen().levelFailed != nullptr; }, 20.0));
     EXPECT_EQ(recorder.Take(), "click_timed music:-1/1500");
-    Answer(board.levelFailed.get(), 2);  // leave
+    Answer(board.Screen().levelFailed.get(), 2);  // leave
     EXPECT_EQ(recorder.Take(), "stop:click_timed drop_figures2");
 }
 
@@ -140,16 +140,16 @@ TEST_F(SoundTest, TheTenSecondWarningPlaysOnceAndTheFlyOffStopsIt) {
 TEST_F(SoundTest, AWonLevelPlaysTheFanfareAndTicksEveryCoinUpAndDown) {
     SetLevelComplete("Coins: %d", "%d to go", "", "", 0.2);
     CM3& board = Start({"aaB", "cca"});
-    board.level.coinsToCollect = 2;
+    board.ForTesting().level.file.coinsToCollect = 2;
     ASSERT_TRUE(RunUntilInput());
     recorder.Take();
     Swap(2, 0, 2, 1);
-    ASSERT_TRUE(RunUntil([&] { return board.levelComplete != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return board.Screen().levelComplete != nullptr; }));
     EXPECT_EQ(recorder.Take(), "tile_collected collapse3a item_drop x3 LevelCompleteFanfares music:-1/1500");
     Run(1.0);
     EXPECT_EQ(recorder.Take(), "level_complete_transfer x2");
-    Answer(board.levelComplete.get(), 1);
-    ASSERT_TRUE(RunUntil([&] { return board.leaving; }));
+    Answer(board.Screen().levelComplete.get(), 1);
+    ASSERT_TRUE(RunUntil([&] { return board.Screen().leaving; }));
     EXPECT_EQ(recorder.Take(), "level_complete_transfer x2 drop_figures2");
 }
 

@@ -147,26 +147,28 @@ inline void BuildBoard(CM3& board, const std::vector<std::string>& lines) {
             if (i + 1 < line.size()) cell->rightEdge = edgeOf(line[i + 1]);
         }
     }
-    if (board.level.paletteCount == 0) board.level.paletteCount = kPaletteSize;
+    if (board.Level().file.paletteCount == 0) board.ForTesting().level.file.paletteCount = kPaletteSize;
 }
 
 // One frame of the turn as the board's frame update runs it: every cell (rows
 // outer), the match pass, the fall step, the dying and flying lists and the quiet
 // time. The reshuffle check runs only when asked for.
 inline void TurnFrame(CM3& board, double dt, bool reshuffle = false) {
-    board.busy = false;
+    board.ForTesting().turn.busy = false;
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c < kBoardColumns; ++c)
             if (CM3Cell* cell = board.GetCell(c, r)) cell->Update(dt);
     board.ResolveMatches();
     board.DropItems();
-    for (auto& item : board.dyingItems) item->Update(dt);
-    board.dyingItems.remove_if([](const std::unique_ptr<CM3Item>& item) { return item->deathFinished; });
-    for (auto& flight : board.flyingObjects) board.UpdateFlyingObject(flight.get(), dt);
-    board.flyingObjects.remove_if([](const std::unique_ptr<CM3FlyingObject>& f) { return f->finished; });
-    if (!board.flyingObjects.empty()) board.quietTime = 0.0;
+    for (auto& item : board.Effects().dyingItems) item->Update(dt);
+    board.ForTesting().effects.dyingItems.remove_if(
+        [](const std::unique_ptr<CM3Item>& item) { return item->deathFinished; });
+    for (auto& flight : board.Effects().flyingObjects) board.UpdateFlyingObject(flight.get(), dt);
+    board.ForTesting().effects.flyingObjects.remove_if(
+        [](const std::unique_ptr<CM3FlyingObject>& f) { return f->finished; });
+    if (!board.Effects().flyingObjects.empty()) board.ForTesting().turn.quietTime = 0.0;
     if (reshuffle) board.ReshuffleIfStuck(dt);
-    board.quietTime += dt;
+    board.ForTesting().turn.quietTime += dt;
 }
 
 // Frames of a fixed length for that many seconds.

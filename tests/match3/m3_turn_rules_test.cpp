@@ -105,16 +105,16 @@ TEST_F(TurnRulesTest, SwapNeedsSelectableNeighboursWithoutAWall) {
 
 TEST_F(TurnRulesTest, OnlyCanSwapTakesTheThroughWallHintFlag) {
     BuildBoard(board, {"a a|b a", "c d e f"});
-    board.throughWallHintArmed = true;
+    board.ForTesting().selection.throughWallHintArmed = true;
     board.CountPossibleMoves();
-    EXPECT_TRUE(board.throughWallHintArmed) << "counting moves has no side effect";
+    EXPECT_TRUE(board.Selection().throughWallHintArmed) << "counting moves has no side effect";
     board.RunInitialAnalysis();
-    EXPECT_TRUE(board.throughWallHintArmed) << "nor has the initial analysis";
+    EXPECT_TRUE(board.Selection().throughWallHintArmed) << "nor has the initial analysis";
     EXPECT_FALSE(board.CanSwap(1, 0, 2, 0));
-    EXPECT_FALSE(board.throughWallHintArmed) << "the refused swap took the flag";
-    board.throughWallHintArmed = true;
+    EXPECT_FALSE(board.Selection().throughWallHintArmed) << "the refused swap took the flag";
+    board.ForTesting().selection.throughWallHintArmed = true;
     EXPECT_TRUE(board.CanSwap(0, 0, 0, 1));
-    EXPECT_FALSE(board.throughWallHintArmed) << "an allowed swap takes it too";
+    EXPECT_FALSE(board.Selection().throughWallHintArmed) << "an allowed swap takes it too";
 }
 
 TEST_F(TurnRulesTest, MatchSearchSeesOnlyFiguresAtRestInUsableCells) {
@@ -127,9 +127,13 @@ TEST_F(TurnRulesTest, MatchSearchSeesOnlyFiguresAtRestInUsableCells) {
         {"run of four", {"a a a a b"}, 2, 4, nullptr},
         {"run of five", {"a a a a a"}, 3, 5, nullptr},
         {"an L", {"a a a", "a b c", "a c b"}, 2, 5, nullptr},
-        {"arrows across", {"a a a"}, 1, 3, [](CM3& b) { b.level.palette[0].arrow = true; }},
-        {"arrows stacked", {"a", "a", "a"}, 0, 0, [](CM3& b) { b.level.palette[0].arrow = true; }},
-        {"arrows stacked beside a run", {"a b", "a b", "a b"}, 1, 3, [](CM3& b) { b.level.palette[0].arrow = true; }},
+        {"arrows across", {"a a a"}, 1, 3, [](CM3& b) { b.ForTesting().level.file.palette[0].arrow = true; }},
+        {"arrows stacked", {"a", "a", "a"}, 0, 0, [](CM3& b) { b.ForTesting().level.file.palette[0].arrow = true; }},
+        {"arrows stacked beside a run",
+         {"a b", "a b", "a b"},
+         1,
+         3,
+         [](CM3& b) { b.ForTesting().level.file.palette[0].arrow = true; }},
         {"ignore-initial figure",
          {"a a a"},
          0,
@@ -141,13 +145,13 @@ TEST_F(TurnRulesTest, MatchSearchSeesOnlyFiguresAtRestInUsableCells) {
         {"covered cell", {"a a a"}, 0, 0, [](CM3& b) { b.GetCell(1, 0)->cover = true; }},
         {"blocked cell", {"a a a"}, 0, 0, [](CM3& b) { b.GetCell(1, 0)->blocked = true; }},
         {"dark BlackFog", {"a a a"}, 0, 0, [](CM3& b) { b.GetCell(1, 0)->desc.BlackFog = 1; }},
-        {"goals met", {"a a a"}, 0, 0, [](CM3& b) { b.goalsMet = true; }},
+        {"goals met", {"a a a"}, 0, 0, [](CM3& b) { b.ForTesting().outcome.goalsMet = true; }},
         {"iced cells match", {"a a a"}, 1, 3, [](CM3& b) { b.GetCell(1, 0)->iced = true; }},
     };
     for (const Case& k : cases) {
         BuildBoard(board, k.lines);
-        board.level.palette = {};
-        board.goalsMet = false;
+        board.ForTesting().level.file.palette = {};
+        board.ForTesting().outcome.goalsMet = false;
         if (k.prepare) k.prepare(board);
         CM3Snapshot snap;
         board.TakeSnapshot(&snap);
@@ -183,43 +187,43 @@ TEST_F(TurnRulesTest, RunsWaitForAFallingFigureThatStopsBesideThem) {
 
 TEST_F(TurnRulesTest, ARunIsResolvedOnlyOnceTheFigureExtendingItHasLanded) {
     BuildBoard(board, {"b c d .", "a a a .", "c d e f"});
-    board.level.paletteCount = 6;
+    board.ForTesting().level.file.paletteCount = 6;
     CM3StandartItem* falling = Incoming(3, 1, 0);
     int frames = 0;
-    while (board.matchedWindows == 0 && frames < 60) {
+    while (board.Turn().matchedWindows == 0 && frames < 60) {
         TurnFrame(board, 1.0 / 60);
         ++frames;
     }
     EXPECT_GT(frames, 5) << "the run waited for the fall";
-    EXPECT_EQ(board.matchedWindows, 2) << "and resolved as one run of four";
+    EXPECT_EQ(board.Turn().matchedWindows, 2) << "and resolved as one run of four";
     EXPECT_EQ(board.GetCell(3, 1)->item.get(), falling);
     for (int c = 0; c < 4; ++c) EXPECT_TRUE(board.GetCell(c, 1)->item->dying) << "column " << c;
 }
 
 TEST_F(TurnRulesTest, TheMatchPassMarksReleasesAndHandsTheMaskOn) {
     BuildBoard(board, {"a a A b", "-  b", "c d e f"});
-    board.level.paletteCount = 6;
-    board.level.palette[0].removeTiles[3] = 2;
-    board.goalCount = 1;
-    board.goalTiles = {2, -1};
-    board.goalFlightTargets = {676, 0};
+    board.ForTesting().level.file.paletteCount = 6;
+    board.ForTesting().level.file.palette[0].removeTiles[3] = 2;
+    board.ForTesting().level.goalCount = 1;
+    board.ForTesting().level.goalTiles = {2, -1};
+    board.ForTesting().level.goalFlightTargets = {676, 0};
     CM3Cell* tiled = board.GetCell(1, 0);
     tiled->tile = true;
     tiled->tileNumber = 2;
     board.GetCell(3, 0)->tile = true;  // not under the run
     board.GetCell(0, 0)->iced = true;
-    board.swapASet = true;
-    board.swapAColumn = 0;
-    board.swapARow = 0;
-    board.swapBSet = true;
-    board.swapBColumn = 3;
-    board.swapBRow = 0;
+    board.ForTesting().turn.swapASet = true;
+    board.ForTesting().turn.swapAColumn = 0;
+    board.ForTesting().turn.swapARow = 0;
+    board.ForTesting().turn.swapBSet = true;
+    board.ForTesting().turn.swapBColumn = 3;
+    board.ForTesting().turn.swapBRow = 0;
     CM3Item* chained = board.GetCell(2, 0)->item.get();
     const int chainedIdentity = chained->identity;
 
     board.ResolveMatches();
 
-    EXPECT_EQ(board.matchedWindows, 1);
+    EXPECT_EQ(board.Turn().matchedWindows, 1);
     for (int c = 0; c < 2; ++c) {
         EXPECT_TRUE(board.GetCell(c, 0)->item->dying) << c;
         EXPECT_EQ(board.GetCell(c, 0)->flashState, 1) << c;
@@ -230,19 +234,19 @@ TEST_F(TurnRulesTest, TheMatchPassMarksReleasesAndHandsTheMaskOn) {
     EXPECT_FALSE(board.GetCell(3, 0)->item->dying);
     EXPECT_TRUE(board.GetCell(0, 0)->item->swapMatch);
     EXPECT_FALSE(board.GetCell(1, 0)->item->swapMatch);
-    EXPECT_FALSE(board.swapASet);
-    EXPECT_TRUE(board.swapBSet) << "swap B was not matched";
+    EXPECT_FALSE(board.Turn().swapASet);
+    EXPECT_TRUE(board.Turn().swapBSet) << "swap B was not matched";
     EXPECT_TRUE(board.GetCell(0, 0)->iceHit);
     EXPECT_FALSE(tiled->tile);
     EXPECT_TRUE(board.GetCell(3, 0)->tile);
-    ASSERT_EQ(board.flyingObjects.size(), 1u);
-    EXPECT_EQ(board.flyingObjects.front()->tileNumber, 2);
-    EXPECT_EQ(board.flyingObjects.front()->type, CM3FlyingObject::kTileFlight);
+    ASSERT_EQ(board.Effects().flyingObjects.size(), 1u);
+    EXPECT_EQ(board.Effects().flyingObjects.front()->tileNumber, 2);
+    EXPECT_EQ(board.Effects().flyingObjects.front()->type, CM3FlyingObject::kTileFlight);
     EXPECT_EQ(board.GetCell(1, 0)->bottomEdge.hit, 1.0) << "the walls pass saw the mask";
 
     // The same run again is not found while its items die.
     board.ResolveMatches();
-    EXPECT_EQ(board.matchedWindows, 1);
+    EXPECT_EQ(board.Turn().matchedWindows, 1);
 }
 
 TEST_F(TurnRulesTest, TileFlightsArriveWithoutBeingDrawn) {
@@ -250,16 +254,16 @@ TEST_F(TurnRulesTest, TileFlightsArriveWithoutBeingDrawn) {
     head["ParticleLifeMin"] = head["ParticleLifeMax"] = "0.2";
     env.kiln.AddPicture("particles\\dot.png", 16, 16);
     env.kiln.AddFile("particles\\tiles_flight_1.psi", EffectXml("ps", head));
-    board.assets.LoadGraphics();
+    board.ForTesting().assets.LoadGraphics();
     BuildBoard(board, {"a a"});
-    board.goalCount = 2;
-    board.goalTiles = {3, 1};
-    board.goalFlightTargets = {620, 733};
+    board.ForTesting().level.goalCount = 2;
+    board.ForTesting().level.goalTiles = {3, 1};
+    board.ForTesting().level.goalFlightTargets = {620, 733};
     CM3Cell* cell = board.GetCell(0, 0);
     cell->tileNumber = 1;
     board.StartTileFlight(cell);
-    ASSERT_EQ(board.flyingObjects.size(), 1u);
-    CM3FlyingObject* flight = board.flyingObjects.front().get();
+    ASSERT_EQ(board.Effects().flyingObjects.size(), 1u);
+    CM3FlyingObject* flight = board.Effects().flyingObjects.front().get();
     ASSERT_TRUE(flight->trail && flight->trail->head);
     EXPECT_EQ(flight->trail->cx[3], 733) << "to its own goal's indicator";
     EXPECT_EQ(flight->trail->cy[3], 25);
@@ -274,7 +278,7 @@ TEST_F(TurnRulesTest, TileFlightsArriveWithoutBeingDrawn) {
     CM3Cell* other = board.GetCell(1, 0);
     other->tileNumber = 3;
     board.StartTileFlight(other);
-    CM3FlyingObject* bare = board.flyingObjects.back().get();
+    CM3FlyingObject* bare = board.Effects().flyingObjects.back().get();
     EXPECT_TRUE(bare->Arrived());
     EXPECT_FALSE(board.UpdateFlyingObject(bare, 1.0 / 60));
 }
@@ -344,7 +348,7 @@ TEST_F(TurnRulesTest, AFallIntoTheColumnAboveHoldsTheDiagonalOne) {
     // towards it, then takes that figure rather than the diagonal one.
     BuildBoard(board, {"b .", "c .", "d .", "e ."});
     board.GetCell(1, 0)->desc.DisableItemGeneration = 1;
-    board.level.paletteCount = 5;
+    board.ForTesting().level.file.paletteCount = 5;
     CM3StandartItem* straight = Incoming(1, 1, 0);
     TurnFrame(board, 1.0 / 60);
     EXPECT_EQ(board.GetCell(1, 2)->incomingItem, nullptr) << "no diagonal fall while one comes straight down";
@@ -376,7 +380,7 @@ TEST_F(TurnRulesTest, FallingStraightDiagonallyAndRefilling) {
     };
     for (const Case& k : cases) {
         BuildBoard(board, k.lines);
-        board.level.paletteCount = 4;
+        board.ForTesting().level.file.paletteCount = 4;
         if (k.prepare) k.prepare(board);
         RunFrames(board, 1.0);
         ExpectBoard(Colours(board, int(k.after[0].size()), int(k.after.size())), k.after, k.what);
@@ -387,7 +391,7 @@ TEST_F(TurnRulesTest, FallingStraightDiagonallyAndRefilling) {
 
 TEST_F(TurnRulesTest, NothingFallsIntoAMatchedCellFor01Second) {
     BuildBoard(board, {"a a a"});
-    board.level.paletteCount = 4;
+    board.ForTesting().level.file.paletteCount = 4;
     const double dt = 1.0 / 120;
     double gone = -1, refilled = -1;
     for (int i = 1; i <= 60 && refilled < 0; ++i) {
@@ -402,7 +406,7 @@ TEST_F(TurnRulesTest, NothingFallsIntoAMatchedCellFor01Second) {
 
 TEST_F(TurnRulesTest, FallPauseHoldsEveryFall) {
     BuildBoard(board, {"a", "."});
-    board.fallPause = 0.4;
+    board.ForTesting().turn.fallPause = 0.4;
     RunFrames(board, 0.5);
     EXPECT_NE(board.GetCell(0, 0)->item, nullptr);
     EXPECT_EQ(board.GetCell(0, 1)->incomingItem, nullptr);
@@ -416,8 +420,8 @@ TEST_F(TurnRulesTest, ASwapWithoutARunGoesThereAndBackAndUsesNoMove) {
     board.DoSwap(0, 0, 1, 0);
     EXPECT_TRUE(a->swapping && b->swapping);
     EXPECT_FALSE(a->swapCompletes);
-    EXPECT_EQ(board.movesMade, 0);
-    EXPECT_FALSE(board.swapASet);
+    EXPECT_EQ(board.Turn().movesMade, 0);
+    EXPECT_FALSE(board.Turn().swapASet);
     RunFrames(board, 1.0 / 6);
     EXPECT_NEAR(a->x, board.OriginX() + 64, 12) << "it reached the other cell";
     RunFrames(board, 0.25);
@@ -429,29 +433,29 @@ TEST_F(TurnRulesTest, ASwapWithoutARunGoesThereAndBackAndUsesNoMove) {
 
 TEST_F(TurnRulesTest, AnAcceptedSwapCountsAMoveAndItsMatchCarriesTheFlag) {
     BuildBoard(board, {"a b a a", "c d e f"});
-    board.level.paletteCount = 6;
-    board.quietTime = 5;
-    board.lastMoveCount = 3;
+    board.ForTesting().level.file.paletteCount = 6;
+    board.ForTesting().turn.quietTime = 5;
+    board.ForTesting().turn.lastMoveCount = 3;
     CM3Item* a = board.GetCell(0, 0)->item.get();
     board.DoSwap(0, 0, 1, 0);
     EXPECT_TRUE(a->swapCompletes);
-    EXPECT_EQ(board.movesMade, 1);
-    EXPECT_EQ(board.quietTime, 0);
-    EXPECT_EQ(board.lastMoveCount, 0);
-    EXPECT_TRUE(board.swapASet && board.swapBSet);
+    EXPECT_EQ(board.Turn().movesMade, 1);
+    EXPECT_EQ(board.Turn().quietTime, 0);
+    EXPECT_EQ(board.Turn().lastMoveCount, 0);
+    EXPECT_TRUE(board.Turn().swapASet && board.Turn().swapBSet);
     RunFrames(board, 0.2);
     EXPECT_EQ(board.GetCell(1, 0)->item.get(), a) << "the items changed cells";
     EXPECT_TRUE(a->dying);
     EXPECT_TRUE(a->swapMatch) << "matched in a swapped cell";
-    EXPECT_FALSE(board.swapBSet);
-    EXPECT_TRUE(board.swapASet) << "the figure left in the first cell did not match";
+    EXPECT_FALSE(board.Turn().swapBSet);
+    EXPECT_TRUE(board.Turn().swapASet) << "the figure left in the first cell did not match";
 
     // A bonus is always swapped, with or without a run.
     BuildBoard(board, {"9 a b"});
-    board.movesMade = 0;
+    board.ForTesting().turn.movesMade = 0;
     EXPECT_TRUE(board.TrySwap(0, 0, 1, 0));
     board.DoSwap(0, 0, 1, 0);
-    EXPECT_EQ(board.movesMade, 1);
+    EXPECT_EQ(board.Turn().movesMade, 1);
 }
 
 TEST_F(TurnRulesTest, EveryBonusCountsAsAMoveInEveryColumn) {
@@ -476,7 +480,7 @@ protected:
     void Quiet(double seconds, double dt = 1.0 / 60) {
         for (int i = 0, n = int(seconds / dt + 0.5); i < n; ++i) {
             board.ReshuffleIfStuck(dt);
-            board.quietTime += dt;
+            board.ForTesting().turn.quietTime += dt;
         }
     }
 };
@@ -484,17 +488,17 @@ protected:
 TEST_F(ReshuffleTest, AStuckBoardIsReshuffledAfter25QuietSeconds) {
     BuildBoard(board, {"a B c d", "e f g h", "i j a b"});
     board.GetCell(0, 0)->desc.DisableBonus = 1;
-    board.level.palette[2].chance = 0;
+    board.ForTesting().level.file.palette[2].chance = 0;
     ASSERT_EQ(board.CountPossibleMoves(), 0);
     const CM3Item* kept[3] = {board.GetCell(0, 0)->item.get(), board.GetCell(1, 0)->item.get(),
                               board.GetCell(2, 0)->item.get()};
     CM3Item* changed = board.GetCell(3, 0)->item.get();
 
     Quiet(2.4);
-    EXPECT_EQ(board.reshuffles, 0) << "not before 2.5 s of quiet";
+    EXPECT_EQ(board.Turn().reshuffles, 0) << "not before 2.5 s of quiet";
     Quiet(0.2);
-    EXPECT_EQ(board.reshuffles, 1);
-    EXPECT_TRUE(board.reshuffleRunning);
+    EXPECT_EQ(board.Turn().reshuffles, 1);
+    EXPECT_TRUE(board.Turn().reshuffleRunning);
     EXPECT_EQ(Matches(), 0);
     EXPECT_GE(board.CountPossibleMoves(), 1);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(board.GetCell(c, 0)->item.get(), kept[c]) << "column " << c << " kept";
@@ -503,47 +507,47 @@ TEST_F(ReshuffleTest, AStuckBoardIsReshuffledAfter25QuietSeconds) {
     EXPECT_TRUE(now->hasOld) << "it keeps the old figure to fade from";
 
     Quiet(1.0);
-    EXPECT_FALSE(board.reshuffleRunning) << "the animation lasts one second";
-    EXPECT_EQ(board.reshuffleAngle, 0);
+    EXPECT_FALSE(board.Turn().reshuffleRunning) << "the animation lasts one second";
+    EXPECT_EQ(board.Turn().reshuffleAngle, 0);
     now->Update(1.0 / 60);
     EXPECT_FALSE(now->hasOld);
     Quiet(5.0);
-    EXPECT_EQ(board.reshuffles, 1) << "a board with a move is left alone";
-    EXPECT_GE(board.lastMoveCount, 1);
+    EXPECT_EQ(board.Turn().reshuffles, 1) << "a board with a move is left alone";
+    EXPECT_GE(board.Turn().lastMoveCount, 1);
 }
 
 TEST_F(ReshuffleTest, ABoardThatCannotBeReshuffledIsNotTriedAgainUntilItChanges) {
     BuildBoard(board, {"a b"});
-    board.quietTime = 3.0;
+    board.ForTesting().turn.quietTime = 3.0;
     board.ReshuffleIfStuck(1.0 / 60);
-    EXPECT_EQ(board.reshuffles, 1);
+    EXPECT_EQ(board.Turn().reshuffles, 1);
     EXPECT_EQ(board.LastReshuffleAttempts(), kInitialAnalysisAttempts) << "the attempts stay bounded";
     Quiet(10.0);
-    EXPECT_EQ(board.reshuffles, 1) << "no new round of attempts while nothing changes";
-    EXPECT_FALSE(board.reshuffleRunning);
+    EXPECT_EQ(board.Turn().reshuffles, 1) << "no new round of attempts while nothing changes";
+    EXPECT_FALSE(board.Turn().reshuffleRunning);
 
-    board.quietTime = 0.0;  // something moved
+    board.ForTesting().turn.quietTime = 0.0;  // something moved
     Quiet(3.0);
-    EXPECT_EQ(board.reshuffles, 2);
+    EXPECT_EQ(board.Turn().reshuffles, 2);
 
     // With no figure it may change, one look decides.
     BuildBoard(board, {"a b"});
     for (int c = 0; c < 2; ++c) board.GetCell(c, 0)->desc.DisableBonus = 1;
-    board.quietTime = 3.0;
+    board.ForTesting().turn.quietTime = 3.0;
     board.ReshuffleIfStuck(1.0 / 60);
-    EXPECT_EQ(board.reshuffles, 1) << "a new level starts afresh";
+    EXPECT_EQ(board.Turn().reshuffles, 1) << "a new level starts afresh";
     EXPECT_EQ(board.LastReshuffleAttempts(), 1);
 }
 
 TEST_F(ReshuffleTest, ARequestedReshuffleRunsAfterAFifthOfASecond) {
     BuildBoard(board, {"a b a", "b a c"});
     ASSERT_GT(board.CountPossibleMoves(), 0);
-    board.reshuffleRequested = true;
-    board.lastMoveCount = 5;
+    board.ForTesting().turn.reshuffleRequested = true;
+    board.ForTesting().turn.lastMoveCount = 5;
     Quiet(0.3);
-    EXPECT_EQ(board.reshuffles, 1);
+    EXPECT_EQ(board.Turn().reshuffles, 1);
     Quiet(1.0);
-    EXPECT_FALSE(board.reshuffleRequested) << "the request ends with the animation";
+    EXPECT_FALSE(board.Turn().reshuffleRequested) << "the request ends with the animation";
     EXPECT_EQ(Matches(), 0);
 }
 

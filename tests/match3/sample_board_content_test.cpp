@@ -40,9 +40,9 @@ TEST_F(SampleBoardContent, EveryAssetTheBoardLoadsIsThere) {
     CM3 board;
     board.Init(nullptr);
     board.InitLevel(1);
-    ASSERT_TRUE(board.levelLoaded);
+    ASSERT_TRUE(board.Level().loaded);
 
-    const CM3Assets& assets = board.assets;
+    const CM3Assets& assets = board.Assets();
     ASSERT_FALSE(assets.PictureNames().empty());
     for (const std::string& name : assets.PictureNames()) EXPECT_NE(assets.Picture(name), nullptr) << name;
     ASSERT_FALSE(assets.EffectNames().empty());
@@ -183,7 +183,7 @@ void ForEachLoadedHud(Fn fn) {
             CM3 board;
             board.Init(nullptr);
             board.InitLevel(ordinal);
-            if (board.levelLoaded && board.hud) fn(board);
+            if (board.Level().loaded && board.Screen().hud) fn(board);
         }
 }
 
@@ -193,10 +193,10 @@ void ForEachLoadedHud(Fn fn) {
 TEST_F(SampleBoardContent, TheHudLeavesTheGoalIndicatorsTheirRoom) {
     std::set<int> goalCounts;
     ForEachLoadedHud([&](CM3& board) {
-        goalCounts.insert(board.goalCount);
+        goalCounts.insert(board.Level().goalCount);
         std::vector<Box> goals;
         std::vector<const CPictureElement*> others;
-        for (const CPictureElement& e : board.hud->Elements()) {
+        for (const CPictureElement& e : board.Screen().hud->Elements()) {
             Box b;
             if (!PlaceOf(e, &b)) continue;
             if ((e.id >= 200 && e.id <= 203) || (e.id >= 300 && e.id <= 303))
@@ -204,7 +204,7 @@ TEST_F(SampleBoardContent, TheHudLeavesTheGoalIndicatorsTheirRoom) {
             else
                 others.push_back(&e);
         }
-        ASSERT_EQ(goals.size(), size_t(4 * board.goalCount));
+        ASSERT_EQ(goals.size(), size_t(4 * board.Level().goalCount));
         for (const CPictureElement* e : others) {
             Box b;
             PlaceOf(*e, &b);
@@ -222,7 +222,7 @@ TEST_F(SampleBoardContent, TheHudLeavesTheGoalIndicatorsTheirRoom) {
 // element it shows leaves the screen at the top, within the set's slide time.
 TEST_F(SampleBoardContent, TheHudShiftsOutOfSight) {
     ForEachLoadedHud([&](CM3& board) {
-        for (const CPictureElement& e : board.hud->Elements()) {
+        for (const CPictureElement& e : board.Screen().hud->Elements()) {
             Box b;
             if (!PlaceOf(e, &b)) continue;
             EXPECT_LE(b.y1 + e.shiftY, 0.0) << "element " << e.id << " stays in sight, bottom at " << b.y1;
@@ -234,9 +234,10 @@ TEST_F(SampleBoardContent, TheHudShiftsOutOfSight) {
 // Every text of the board's dialogs reads at 18 pixels or more, and a line given a
 // box of its own fits across it.
 TEST_F(SampleBoardContent, TheDialogTextsAreLargeEnoughAndFitTheirBoxes) {
-    for (const char* file : {"dialogs\\m3_game.xml", "dialogs\\m3_game_limits.xml", "dialogs\\m3_game_nolim_nocolor.xml",
-                             "dialogs\\m3_menu.xml", "dialogs\\level_complete.xml", "dialogs\\level_failed.xml",
-                             "dialogs\\confirm_replay.xml", "dialogs\\skip_m3.xml"}) {
+    for (const char* file :
+         {"dialogs\\m3_game.xml", "dialogs\\m3_game_limits.xml", "dialogs\\m3_game_nolim_nocolor.xml",
+          "dialogs\\m3_menu.xml", "dialogs\\level_complete.xml", "dialogs\\level_failed.xml",
+          "dialogs\\confirm_replay.xml", "dialogs\\skip_m3.xml"}) {
         SCOPED_TRACE(file);
         CPicturesSet set(nullptr, 0);
         ASSERT_TRUE(set.Load(file));

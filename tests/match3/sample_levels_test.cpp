@@ -41,27 +41,28 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
         board.Init(nullptr);
         board.InitLevel(ordinal);
         for (const auto& box : platform::testing::MessageBoxes()) ADD_FAILURE() << box.caption << ": " << box.text;
-        ASSERT_TRUE(board.levelLoaded);
+        ASSERT_TRUE(board.Level().loaded);
         EXPECT_EQ(board.CellWidth(), 64);
-        EXPECT_TRUE(board.boardPictures.sets[0].present && board.boardPictures.sets[1].present);
-        EXPECT_NE(board.boardPictures.tilesBack, nullptr);
-        EXPECT_NE(board.boardPictures.straightBorder, nullptr);
-        EXPECT_NE(board.boardPictures.borderCorner, nullptr);
-        EXPECT_GE(board.level.paletteCount, 3);
+        EXPECT_TRUE(board.BoardPictures().sets[0].present && board.BoardPictures().sets[1].present);
+        EXPECT_NE(board.BoardPictures().tilesBack, nullptr);
+        EXPECT_NE(board.BoardPictures().straightBorder, nullptr);
+        EXPECT_NE(board.BoardPictures().borderCorner, nullptr);
+        EXPECT_GE(board.Level().file.paletteCount, 3);
         // Both limits are given: the profile's timed and moves-limit modes use them.
-        EXPECT_GT(board.level.timeLimit, 0);
-        EXPECT_GT(board.level.movesLimit, 0);
-        for (int p = 0; p < board.level.paletteCount; ++p) {
-            const CTextureRegion* picture = board.level.palette[p].picture;
+        EXPECT_GT(board.Level().file.timeLimit, 0);
+        EXPECT_GT(board.Level().file.movesLimit, 0);
+        for (int p = 0; p < board.Level().file.paletteCount; ++p) {
+            const CTextureRegion* picture = board.Level().file.palette[p].picture;
             ASSERT_NE(picture, nullptr);
             double w, h;
             picture->GetSize(&w, &h);
             EXPECT_GT(w, 1.5 * board.CellWidth()) << "figures are made at twice the cell and drawn at half size";
         }
-        ASSERT_GE(board.goalCount, 1) << "a level without goals would be won at once";
-        for (int g = 0; g < board.goalCount; ++g) {
-            EXPECT_GE(board.goalPaletteEntries[g], 0) << "some colour removes goal tile " << board.goalTiles[g];
-            EXPECT_NE(board.assets.tilePictures[board.goalTiles[g] - 1], nullptr);
+        ASSERT_GE(board.Level().goalCount, 1) << "a level without goals would be won at once";
+        for (int g = 0; g < board.Level().goalCount; ++g) {
+            EXPECT_GE(board.Level().goalPaletteEntries[g], 0)
+                << "some colour removes goal tile " << board.Level().goalTiles[g];
+            EXPECT_NE(board.Assets().tilePictures[board.Level().goalTiles[g] - 1], nullptr);
         }
         CM3Snapshot snap;
         board.TakeSnapshot(&snap);
@@ -73,7 +74,7 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
         int cellCount = 0;
         for (CM3Cell* cell : board.Cells()) cellCount += cell != nullptr;
         EXPECT_LE(cellCount, 36);
-        EXPECT_EQ(board.level.paletteCount, 3);
+        EXPECT_EQ(board.Level().file.paletteCount, 3);
 
         // The first level's figures draw on their cells once they have flown in.
         for (int i = 0; i < 300; ++i) board.Update(0.01);
@@ -98,8 +99,8 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
 // its cells and a broken frame.
 TEST_F(SampleLevels, TheBoardPiecesDrawnAtHalfSizeCoverTheirCells) {
     CM3& b = StartLevel(1);
-    ASSERT_TRUE(b.levelLoaded) << Boxes();
-    const CM3BoardPictures& p = b.boardPictures;
+    ASSERT_TRUE(b.Level().loaded) << Boxes();
+    const CM3BoardPictures& p = b.BoardPictures();
     struct Piece {
         const char* what;
         const CTextureRegion* picture;
@@ -107,8 +108,8 @@ TEST_F(SampleLevels, TheBoardPiecesDrawnAtHalfSizeCoverTheirCells) {
     };
     const Piece pieces[] = {
         {"tile set 1", p.sets[0].tile, false},     {"tile set 2", p.sets[1].tile, false},
-        {"tiles back", p.tilesBack, false},        {"yellow tile", b.assets.tilePictures[0], false},
-        {"green tile", b.assets.tilePictures[1], false}, {"straight border", p.straightBorder, false},
+        {"tiles back", p.tilesBack, false},        {"yellow tile", b.Assets().tilePictures[0], false},
+        {"green tile", b.Assets().tilePictures[1], false}, {"straight border", p.straightBorder, false},
         {"short left", p.straightShortL, false},   {"short right", p.straightShortR, false},
         {"short both", p.straightShortLR, false},  {"wall", p.wall, true},
         {"stones", p.stones, true},                {"boards", p.boards, true},

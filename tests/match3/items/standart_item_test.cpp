@@ -40,7 +40,7 @@ TEST_F(StandartItemTest, DeathFlightKeepsItsOwnPositionAndFinishes) {
     CM3Item* a = cell->item.get();
     CM3Item::DestroyFrom(cell->item);
     EXPECT_EQ(cell->item, nullptr);
-    ASSERT_EQ(board.dyingItems.size(), 1u);
+    ASSERT_EQ(board.Effects().dyingItems.size(), 1u);
     EXPECT_TRUE(a->onDyingList);
     const double x0 = a->x;
     Step(a, 0.05);
