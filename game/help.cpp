@@ -6,6 +6,7 @@
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
+#include "framework/load_problems.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
 #include "platform/system.h"
@@ -95,6 +96,7 @@ void CHelp::FillOtherGames() {
     static const std::vector<TitleLink> kNone;
     const std::vector<TitleLink>& offered = g_settings ? g_settings->OfferedLinks() : kNone;
     const int n = int(offered.size() < size_t(kTitleSlots) ? offered.size() : size_t(kTitleSlots));
+    CLoadProblems problems("links.txt");
     for (int k = 0; k < n; ++k) {
         const TitleLink& title = offered[size_t(k)];
         const int e = kFirstTitleId + k, highlight = kFirstHighlightId + k;
@@ -102,7 +104,7 @@ void CHelp::FillOtherGames() {
         const bool named = TitleNamesIcon(title.title) &&
                            std::snprintf(path, sizeof path, kIconFormat, title.title.c_str()) < int(sizeof path);
         CTextureRegion* icon = named && g_resourceManager ? g_resourceManager->GetTexture(path) : nullptr;
-        if (named && !icon) platform::ShowMessageBox(kMissingIconCaption, path, platform::BoxIcon::Error);
+        if (named && !icon) ReportLoadProblem(kMissingIconCaption, path);
         // Each element holds its own claim on the picture.
         CTextureRegion* second = icon ? g_resourceManager->GetTexture(path) : nullptr;
         PutPicture(pageSet_.get(), e, icon);

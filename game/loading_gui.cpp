@@ -10,6 +10,7 @@
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
+#include "framework/load_problems.h"
 #include "framework/resource_manager.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/widgets/widget_wnd.h"
@@ -96,6 +97,7 @@ bool CLoadingScreenWidget::Init() {
     screen_->FadeIn();
 
     list_ = std::make_unique<TiXmlDocument>();
+    problems_ = std::make_unique<CLoadProblems>(kListFile);
     current_ = nullptr;
     total_ = 1;
     counted_ = 0;
@@ -142,6 +144,7 @@ void CLoadingScreenWidget::Update(float dt, bool) {
         if (!done_ && !current_) {
             progress_ = 1;
             done_ = true;
+            problems_.reset();
             if (g_soundSystem) g_soundSystem->ApplySettingsVolumes();
             if (screen_) {
                 screen_->FadeOutElement(kFrameElement, kBarFadeTime);

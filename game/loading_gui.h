@@ -13,6 +13,7 @@
 
 class CPicturesSet;
 class CSoundSample;
+class CLoadProblems;
 class TiXmlDocument;
 class TiXmlElement;
 
@@ -88,5 +89,7 @@ private:
     int entriesRead_ = 0;
     std::unique_ptr<TiXmlDocument> list_;
     const TiXmlElement* current_ = nullptr;
+    // What the entries cannot find, told in one box once the list is done.
+    std::unique_ptr<CLoadProblems> problems_;
     CPicturesSet* screen_ = nullptr;  // owned
 };

@@ -1,6 +1,7 @@
 #include "game/program_entry.h"
 
 #include <memory>
+#include <string>
 
 #include "engine/canvas.h"
 #include "engine/data_archive.h"
@@ -13,6 +14,7 @@
 #include "framework/widgets/widget_style.h"
 #include "game/gloam_app.h"
 #include "game/globals.h"
+#include "game/logo_gui.h"
 #include "game/profile_manager.h"
 #include "platform/system.h"
 #include "services/cursor.h"
@@ -29,6 +31,16 @@ namespace {
 constexpr const char* kBoxCaption = "Quillmere7";
 // The window class icon, as an integer resource id in its textual form.
 constexpr const char* kIconResource = "#101";
+
+constexpr const char* kDataFile = "data.bin";
+
+// The game's data are there, in data.bin or as loose files, when the first window
+// the game opens can be read.
+bool GameDataFound() {
+    void* probe = g_engine->Resource_Load(CLogoGUI::kWindowFile, nullptr);
+    g_engine->Resource_Free(probe);
+    return probe != nullptr;
+}
 
 void InstallGameHooks() {
     KilnGameHooks hooks;
@@ -89,6 +101,19 @@ int ProgramMain() {
     archive = std::make_unique<CDataArchive>();
     g_dataArchive = archive.get();
     if (!g_dataArchive->Open()) g_engine->System_Log("Error: resource pack init failure");
+    if (!GameDataFound()) {
+        // Nothing could be shown: rather than a black window, one box names the file.
+        const std::string text = std::string("The game's data file \"") +
+                                 platform::NativePath(g_engine->Resource_MakePath(kDataFile)) +
+                                 "\" is missing or damaged. Please install the game again.";
+        platform::ShowMessageBox(kBoxCaption, text.c_str(), platform::BoxIcon::Error);
+        delete g_settings;
+        g_settings = nullptr;
+        g_engine->Release();
+        g_engine = nullptr;
+        Kiln_SetGameHooks(KilnGameHooks{});
+        return kExitWithoutData;
+    }
 
     // The string table, like the archive, lives until the process ends.
     static std::unique_ptr<CStringTable> strings;

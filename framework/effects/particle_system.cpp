@@ -7,6 +7,7 @@
 #include "engine/kiln.h"
 #include "engine/vector.h"
 #include "framework/effects/effect_xml.h"
+#include "framework/load_problems.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
 #include "platform/system.h"
@@ -125,7 +126,7 @@ bool CParticleSystemInfo::Load(const char* path) {
     TiXmlDocument doc;
     bool noFile = false;
     const TiXmlElement* root = LoadEffectRoot(path, "ps", &doc, &noFile);
-    if (noFile) platform::ShowMessageBox(kNoParticleCaption, path ? path : "", platform::BoxIcon::Error);
+    if (noFile) ReportLoadProblem(kNoParticleCaption, path ? path : "");
     if (!root) return false;
     if (!ReadEffectFloats(root, this, kInfoFloats)) return false;
     // A zero divider would make every time step infinite.
@@ -139,7 +140,7 @@ bool CParticleSystemInfo::Load(const char* path) {
     textureName = tex;
     texture = g_resourceManager ? g_resourceManager->GetTexture(tex, false) : nullptr;
     if (!texture) {
-        platform::ShowMessageBox(kNoParticleTextureCaption, tex, platform::BoxIcon::Error);
+        ReportLoadProblem(kNoParticleTextureCaption, tex);
         return false;
     }
     return true;

@@ -323,6 +323,28 @@ TEST_F(LoadingScreen, EveryEntryCountsItsValueWhetherItLoadsOrNot) {
         EXPECT_EQ(box.caption, "Cannot find particle") << box.text;
 }
 
+TEST_F(LoadingScreen, EntriesThatCannotBeLoadedAreToldInOneBoxOnceTheListIsDone) {
+    std::string list;
+    for (int i = 0; i < 120; ++i) list += "<psparam file=\"particles\\missing" + std::to_string(i) + ".psi\"/>";
+    kiln.AddFile("reslist.xml", list);
+    platform::testing::MessageBoxes().clear();
+    Start();
+    ASSERT_NE(widget, nullptr);
+    manager.Update(0.02f);
+    EXPECT_FALSE(widget->IsDone());
+    EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << "no box while the list loads";
+    for (int frame = 0; frame < 3 && !widget->IsDone(); ++frame) manager.Update(0.02f);
+    ASSERT_TRUE(widget->IsDone());
+    ASSERT_EQ(platform::testing::MessageBoxes().size(), 1u);
+    const auto& box = platform::testing::MessageBoxes()[0];
+    EXPECT_NE(box.caption.find("reslist.xml"), std::string::npos) << box.caption;
+    EXPECT_NE(box.text.find("Cannot find particle: particles\\missing9.psi"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text.find("missing10.psi"), std::string::npos) << "ten are named";
+    EXPECT_NE(box.text.find("and 110 more"), std::string::npos) << box.text;
+    manager.DiscardMainWindow();
+    manager.PurgeOldMainWindows();
+}
+
 TEST_F(LoadingScreen, TheProgressNeverLeavesZeroToOneWhateverTheTotal) {
     for (int total : {0, -3, 2}) {
         kiln.AddFile("reslist.xml", "<total val=\"" + std::to_string(total) + "\"/>" + Textures(60));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/canvas.h"
@@ -11,6 +12,7 @@
 #include "game/program_entry.h"
 #include "platform/window.h"
 #include "services/texture_renderer.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -20,6 +22,8 @@ using testsupport::LoopDriver;
 // Runs the real program until the scripted quit; whatever the check function sees
 // while the program runs is kept for the test.
 TEST(ProgramEntry, RunsUntilTheWindowIsClosedAndStopsInOrder) {
+    testsupport::ScratchFolder folder;
+    testsupport::StartableProgramFolder program(folder.Path());
     LoopDriver driver;
     struct Seen {
         std::string title;
@@ -79,6 +83,8 @@ TEST(ProgramEntry, WindowedModeNeedsADesktopLargerThanTheCanvas) {
     };
     for (auto c : std::initializer_list<Case>{
              {1366, 768, false}, {1366, 1080, false}, {1920, 768, false}, {1367, 769, true}, {1920, 1080, true}}) {
+        testsupport::ScratchFolder folder;
+        testsupport::StartableProgramFolder program(folder.Path());
         LoopDriver driver;
         platform::testing::SetDesktopSize(c.w, c.h);
         driver.At(0, testsupport::QuitEvent());
@@ -88,6 +94,39 @@ TEST(ProgramEntry, WindowedModeNeedsADesktopLargerThanTheCanvas) {
     platform::testing::SetDesktopSize(1920, 1080);
 }
 
+// Without data.bin, or with one that is damaged, and without loose files, nothing
+// could be shown: one box names the data file and the program ends before any
+// window opens, with a status that says it failed.
+TEST(ProgramEntry, WithoutItsDataTheGameSaysSoOnceAndEnds) {
+    testsupport::ScratchFolder folder;
+    struct Case {
+        const char* what;
+        std::string dataBin;  // empty: none
+    };
+    const Case cases[] = {
+        {"no data.bin", ""},
+        {"a damaged data.bin", "\x10\x00\x00\x00 not an archive at all"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder / "data.bin");
+        if (!c.dataBin.empty()) folder.Write("data.bin", c.dataBin);
+        platform::testing::SetProgramFolder(folder.Path());
+        LoopDriver driver;
+        bool windowSeen = false;
+        driver.AtDo(0, [&] { windowSeen = true; });
+        driver.At(50, testsupport::QuitEvent());
+        EXPECT_EQ(ProgramMain(), kExitWithoutData) << c.what;
+        platform::testing::SetProgramFolder("");
+        EXPECT_FALSE(windowSeen) << c.what << ": no main loop ran";
+        EXPECT_EQ(platform::testing::CurrentWindow(), nullptr) << c.what;
+        ASSERT_EQ(platform::testing::MessageBoxes().size(), 1u) << c.what;
+        EXPECT_NE(platform::testing::MessageBoxes()[0].text.find(folder.Path() + "data.bin"), std::string::npos)
+            << platform::testing::MessageBoxes()[0].text;
+        EXPECT_EQ(g_engine, nullptr);
+        EXPECT_EQ(Kiln_Impl::Instance(), nullptr);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -95,6 +134,8 @@ namespace {
 // The application object is registered in the updating-object list as its volume
 // setter, which runs on the first frame and then takes itself out.
 TEST(ProgramEntry, VolumeSetterRunsOnceOnTheFirstFrame) {
+    testsupport::ScratchFolder folder;
+    testsupport::StartableProgramFolder program(folder.Path());
     testsupport::LoopDriver driver;
     size_t before = 99, listed = 99;
     driver.AtDo(0, [&] { before = g_updatingObjects->Size(); });

@@ -29,6 +29,7 @@ protected:
         fs::create_directories(root / "bin" / "level");
         setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
         platform::testing::SetProgramFolder((root / "bin").string() + "/");
+        testsupport::WriteFirstWindow((root / "bin").string() + "/");
         std::ofstream(root / "bin" / "level" / "levels.xml")
             << "<Levels><Level number=\"1\"/><Level number=\"2\"/><Level number=\"3\"/></Levels>";
         profilesFile = root / "data" / "Quillmere7" / "Profiles.dat";

@@ -35,6 +35,7 @@ protected:
         fs::create_directories(root / "bin");
         setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
         platform::testing::SetProgramFolder((root / "bin").string() + "/");
+        testsupport::WriteFirstWindow((root / "bin").string() + "/");
         settingsFile = (root / "data" / "Quillmere7" / "Settings.dat").string();
     }
     void TearDown() override {

@@ -13,6 +13,7 @@
 #include "framework/widgets/widget_manager.h"
 #include "framework/widgets/widget_wnd.h"
 #include "game/program_entry.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -36,6 +37,8 @@ struct Watcher : CWidget {
 };
 
 TEST(ProgramWidgets, FrameHandsInputAndUpdatesToTheMainWindowAndStopDeletesIt) {
+    testsupport::ScratchFolder folder;
+    testsupport::StartableProgramFolder program(folder.Path());
     testsupport::LoopDriver driver;
     Seen seen, replaced;
     bool managerBeforeStart = false;

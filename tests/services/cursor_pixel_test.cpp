@@ -84,6 +84,7 @@ protected:
         fs::create_directories(root / "bin" / "graph" / "iface");
         setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
         platform::testing::SetProgramFolder((root / "bin").string() + "/");
+        testsupport::WriteFirstWindow((root / "bin").string() + "/");
 
         // A plain cursor; a first side pattern whose left half is red and right half
         // green, so that mirroring shows; a blue second pattern.

@@ -1,10 +1,28 @@
 #include "tests/support/test_support.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
+#include "game/logo_gui.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 namespace testsupport {
+
+void WriteFirstWindow(const std::string& programFolder) {
+    const std::filesystem::path file =
+        std::filesystem::path(programFolder) / platform::NativePath(CLogoGUI::kWindowFile);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "<window w=\"1366\" h=\"768\" id=\"1\"/>";
+}
+
+StartableProgramFolder::StartableProgramFolder(const std::string& folder) {
+    WriteFirstWindow(folder);
+    platform::testing::SetProgramFolder(folder);
+}
+
+StartableProgramFolder::~StartableProgramFolder() { platform::testing::SetProgramFolder(""); }
 
 LoopDriver::LoopDriver() : start_(clock.Now()) {
     platform::testing::SetClock(&clock);

@@ -49,4 +49,18 @@ SDL_Event WheelEvent(int notches);
 SDL_Event WindowEvent(SDL_WindowEventID id);
 SDL_Event QuitEvent();
 
+// Writes into a program folder (ending in '/') the least the program needs to start:
+// the first window it opens. Without it the program takes its data for missing, says
+// so and ends.
+void WriteFirstWindow(const std::string& programFolder);
+
+// A program folder of its own for the scope's life, holding only the first window.
+class StartableProgramFolder {
+public:
+    explicit StartableProgramFolder(const std::string& folder);
+    ~StartableProgramFolder();
+    StartableProgramFolder(const StartableProgramFolder&) = delete;
+    StartableProgramFolder& operator=(const StartableProgramFolder&) = delete;
+};
+
 }  // namespace testsupport
