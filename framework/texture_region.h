@@ -55,6 +55,12 @@ public:
         *bottom = bottom_;
     }
     TextureHandle Texture() const { return texture_; }
+    // The picture's top-left pixel in its engine texture: (0, 0) for a whole image,
+    // the rectangle's corner for a texture-pack region.
+    void GetTexelOrigin(int* x, int* y) const {
+        *x = x_ < 0 ? 0 : int(x_);
+        *y = y_ < 0 ? 0 : int(y_);
+    }
 
     bool keep = false;
     bool rotateAboutCentre = true;

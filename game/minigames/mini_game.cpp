@@ -3,6 +3,8 @@
 #include <array>
 
 #include "framework/pictures/pictures_set.h"
+#include "game/minigames/ftd.h"
+#include "game/minigames/hog.h"
 #include "game/minigames/solitaire.h"
 #include "game/profile_manager.h"
 
@@ -21,8 +23,8 @@ constexpr std::array<MiniGameFactory, kKinds> kFactories = {
     nullptr,  // LevelKind_M3: the board, started by the menu itself
     Make<CSolitaire>,  // LevelKind_Solitaire
     nullptr,  // LevelKind_Mahjong
-    nullptr,  // LevelKind_Hog
-    nullptr,  // LevelKind_Ftd
+    Make<CHog>,  // LevelKind_Hog
+    Make<CFtd>,  // LevelKind_Ftd
 };
 
 std::array<MiniGameFactory, kKinds> g_testFactories{};

@@ -29,6 +29,7 @@ public:
         std::string name;
         Picture size;
         bool alive = true;
+        std::vector<uint32_t> pixels;  // surface-sized, made at the first lock
     };
 
     // Points g_engine at the fake for its life.
@@ -46,6 +47,9 @@ public:
     void AddPicture(const std::string& name, int w, int h, int surfaceW = 0, int surfaceH = 0) {
         pictures[name] = {w, h, surfaceW ? surfaceW : PowerOfTwo(w), surfaceH ? surfaceH : PowerOfTwo(h)};
     }
+    // The ARGB pixels of a listed picture's surface, row by row (surfaceW a row);
+    // Texture_Lock hands out the texture's own copy, all transparent without them.
+    void SetPixels(const std::string& name, std::vector<uint32_t> surface) { pixelsOf[name] = std::move(surface); }
     static int PowerOfTwo(int v) {
         int p = 1;
         while (p < v) p <<= 1;
@@ -108,7 +112,7 @@ public:
         auto it = pictures.find(name);
         if (it == pictures.end()) return 0;
         const TextureHandle h = nextHandle++;
-        textures[h] = {name, it->second, true};
+        textures[h] = {name, it->second, true, {}};
         return h;
     }
     void Texture_Free(TextureHandle tex) override {
@@ -129,6 +133,22 @@ public:
         auto it = textures.find(tex);
         if (it == textures.end()) return 0;
         return imageSize ? it->second.size.imageH : it->second.size.surfaceH;
+    }
+    uint32_t* Texture_Lock(TextureHandle tex, bool readOnly, int left, int top, int width, int height) override {
+        ++locks;
+        auto it = textures.find(tex);
+        if (failLocks || it == textures.end() || !it->second.alive) return nullptr;
+        Texture& t = it->second;
+        if (t.pixels.empty()) {
+            auto px = pixelsOf.find(t.name);
+            if (px != pixelsOf.end()) t.pixels = px->second;
+            t.pixels.resize(size_t(t.size.surfaceW) * size_t(t.size.surfaceH), 0);
+        }
+        ++lockedNow;
+        return t.pixels.data();
+    }
+    void Texture_Unlock(TextureHandle tex) override {
+        if (lockedNow > 0) --lockedNow;
     }
     bool Gfx_BeginDeviceAccess(GfxDevice** device, GfxVertexBuffer** vb) override {
         ++deviceAccesses;
@@ -154,6 +174,9 @@ public:
 
     std::map<std::string, std::string> files;
     std::map<std::string, Picture> pictures;
+    std::map<std::string, std::vector<uint32_t>> pixelsOf;
+    int locks = 0, lockedNow = 0;
+    bool failLocks = false;
     std::map<TextureHandle, Texture> textures;
     std::map<std::string, int> textureLoads, textureFrees;
     TextureHandle nextHandle = 1;

@@ -200,12 +200,12 @@ TEST_F(Hosting, MahjongRowsArePassedOverWhileThePlayerSkipsThem) {
 }
 
 TEST_F(Hosting, AKindWithoutItsGameShowsTheBoxAndStaysAtTheMenu) {
-    SetMiniGameFactoryForTesting(LevelKind_Hog, nullptr);
-    StartAtRow(3);
+    SetMiniGameFactoryForTesting(LevelKind_Mahjong, nullptr);
+    StartAtRow(2);
     EXPECT_EQ(menu->MiniGame(), nullptr);
     ASSERT_EQ(platform::testing::MessageBoxes().size(), 1u);
     EXPECT_EQ(platform::testing::MessageBoxes()[0].caption, CMainMenu::kNoLevelCaption);
-    EXPECT_EQ(g_profileManager->GetLevel(), 3);
+    EXPECT_EQ(g_profileManager->GetLevel(), 2);
     EXPECT_FALSE(menu->IsScreenActive());
 }
 
