@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/sdl/keymap.h"
 #include "platform/sdl/window_internal.h"
 #include "platform/system.h"
@@ -48,9 +49,9 @@ void ReadToggles() {
     if (g_togglesRead) return;
     g_togglesRead = true;
     SDL_Keymod mod = SDL_GetModState();
-    if (mod & KMOD_CAPS) g_keys[20] |= 1;
-    if (mod & KMOD_NUM) g_keys[144] |= 1;
-    if (mod & KMOD_SCROLL) g_keys[145] |= 1;
+    if (mod & KMOD_CAPS) g_keys[Key_CapsLock] |= kKeyStateToggled;
+    if (mod & KMOD_NUM) g_keys[Key_NumLock] |= kKeyStateToggled;
+    if (mod & KMOD_SCROLL) g_keys[Key_ScrollLock] |= kKeyStateToggled;
 }
 
 void Post(Message m) {
@@ -131,7 +132,7 @@ void Translate(const SDL_Event& e) {
             if (m.vk == 0) break;
             m.scan = e.key.keysym.scancode;
             m.wasDown = down && e.key.repeat != 0;
-            const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || m.vk == 18 || m.vk == 121;
+            const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0 || m.vk == Key_Alt || m.vk == Key_F10;
             m.type = down ? (alt ? Msg::SysKeyDown : Msg::KeyDown) : (alt ? Msg::SysKeyUp : Msg::KeyUp);
             Post(m);
             break;
@@ -180,10 +181,11 @@ void TrackKeys(const Message& m) {
     auto press = [](int vk, bool down) {
         if (vk <= 0 || vk > 255) return;
         if (down) {
-            if (!(g_keys[vk] & 0x80) && (vk == 20 || vk == 144 || vk == 145)) g_keys[vk] ^= 1;
-            g_keys[vk] |= 0x80;
+            const bool toggles = vk == Key_CapsLock || vk == Key_NumLock || vk == Key_ScrollLock;
+            if (!(g_keys[vk] & kKeyStateDown) && toggles) g_keys[vk] ^= kKeyStateToggled;
+            g_keys[vk] |= kKeyStateDown;
         } else {
-            g_keys[vk] &= ~0x80;
+            g_keys[vk] &= uint8_t(~kKeyStateDown);
         }
     };
     switch (m.type) {
@@ -192,14 +194,14 @@ void TrackKeys(const Message& m) {
         case Msg::KeyUp:
         case Msg::SysKeyUp: press(m.vk, false); break;
         case Msg::LButtonDown:
-        case Msg::LButtonDblClk: press(1, true); break;
-        case Msg::LButtonUp: press(1, false); break;
+        case Msg::LButtonDblClk: press(Key_LeftButton, true); break;
+        case Msg::LButtonUp: press(Key_LeftButton, false); break;
         case Msg::RButtonDown:
-        case Msg::RButtonDblClk: press(2, true); break;
-        case Msg::RButtonUp: press(2, false); break;
+        case Msg::RButtonDblClk: press(Key_RightButton, true); break;
+        case Msg::RButtonUp: press(Key_RightButton, false); break;
         case Msg::MButtonDown:
-        case Msg::MButtonDblClk: press(4, true); break;
-        case Msg::MButtonUp: press(4, false); break;
+        case Msg::MButtonDblClk: press(Key_MiddleButton, true); break;
+        case Msg::MButtonUp: press(Key_MiddleButton, false); break;
         case Msg::MouseMove: MouseMoved(m.x, m.y); break;
         default: break;
     }
@@ -318,7 +320,7 @@ long DefWindowProc(Window* window, const Message& message) {
     switch (message.type) {
         case Msg::SysCommandClose: DestroyWindow(window); break;
         case Msg::SysKeyDown:
-            if (message.vk == 115) DestroyWindow(window);  // Alt+F4 closes
+            if (message.vk == Key_F4) DestroyWindow(window);  // Alt+F4 closes
             break;
         default: break;
     }
@@ -346,7 +348,7 @@ void GetKeyboardState(uint8_t state[256]) { std::memcpy(state, g_keys, 256); }
 
 short GetKeyState(int vk) {
     if (vk < 0 || vk > 255) return 0;
-    return short((g_keys[vk] & 0x80 ? 0x8000 : 0) | (g_keys[vk] & 1));
+    return short((g_keys[vk] & kKeyStateDown ? 0x8000 : 0) | (g_keys[vk] & kKeyStateToggled));
 }
 
 int ToAscii(int vk, int scan, const uint8_t state[256]) { return sdl::KeyCharacter(vk, scan, state); }
