@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/key_codes.h"
+
 namespace platform {
 class Window;
 namespace gfx {
@@ -78,6 +80,8 @@ enum InputEventType : int {
     InputEvent_CaptionDoubleClick = 7,
 };
 
+// InputEvent::key and the key queries below take the key codes of
+// platform/key_codes.h (Key_Enter, Key_LeftButton, ...).
 enum InputFlag : int {
     InputFlag_Shift = 1,
     InputFlag_Ctrl = 2,

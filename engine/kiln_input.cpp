@@ -124,12 +124,12 @@ void Kiln_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
         }
     }
 
-    if (kbState[16] & 0x80) flags |= InputFlag_Shift;
-    if (kbState[17] & 0x80) flags |= InputFlag_Ctrl;
-    if (kbState[18] & 0x80) flags |= InputFlag_Alt;
-    if (kbState[20] & 0x01) flags |= InputFlag_CapsLock;
-    if (kbState[145] & 0x01) flags |= InputFlag_ScrollLock;
-    if (kbState[144] & 0x01) flags |= InputFlag_NumLock;
+    if (kbState[Key_Shift] & kKeyStateDown) flags |= InputFlag_Shift;
+    if (kbState[Key_Ctrl] & kKeyStateDown) flags |= InputFlag_Ctrl;
+    if (kbState[Key_Alt] & kKeyStateDown) flags |= InputFlag_Alt;
+    if (kbState[Key_CapsLock] & kKeyStateToggled) flags |= InputFlag_CapsLock;
+    if (kbState[Key_ScrollLock] & kKeyStateToggled) flags |= InputFlag_ScrollLock;
+    if (kbState[Key_NumLock] & kKeyStateToggled) flags |= InputFlag_NumLock;
     e.flags = flags;
 
     if (x != -1) {
@@ -236,7 +236,7 @@ long Kiln_Impl::WindowProc(platform::Window* window, const platform::Message& m)
             k->_BuildEvent(InputEvent_KeyDown, m.vk, m.scan, m.wasDown ? InputFlag_Repeat : 0, -1, -1);
             return 0;
         case Msg::SysKeyDown:
-            if (m.vk == 115) {  // F4
+            if (m.vk == Key_F4) {
                 if (k->procExitFunc && !k->procExitFunc()) return 0;
                 return platform::DefWindowProc(window, m);
             }
@@ -249,22 +249,22 @@ long Kiln_Impl::WindowProc(platform::Window* window, const platform::Message& m)
         case Msg::MouseMove: k->_BuildEvent(InputEvent_MouseMove, 0, 0, 0, m.x, m.y); return 0;
         case Msg::LButtonDown:
             platform::SetFocus(window);
-            k->_BuildEvent(InputEvent_MouseDown, 1, 0, 0, m.x, m.y);
+            k->_BuildEvent(InputEvent_MouseDown, Key_LeftButton, 0, 0, m.x, m.y);
             return 0;
         case Msg::RButtonDown:
             platform::SetFocus(window);
-            k->_BuildEvent(InputEvent_MouseDown, 2, 0, 0, m.x, m.y);
+            k->_BuildEvent(InputEvent_MouseDown, Key_RightButton, 0, 0, m.x, m.y);
             return 0;
         case Msg::MButtonDown:
             platform::SetFocus(window);
-            k->_BuildEvent(InputEvent_MouseDown, 4, 0, 0, m.x, m.y);
+            k->_BuildEvent(InputEvent_MouseDown, Key_MiddleButton, 0, 0, m.x, m.y);
             return 0;
-        case Msg::LButtonUp: k->_BuildEvent(InputEvent_MouseUp, 1, 0, 0, m.x, m.y); return 0;
-        case Msg::RButtonUp: k->_BuildEvent(InputEvent_MouseUp, 2, 0, 0, m.x, m.y); return 0;
-        case Msg::MButtonUp: k->_BuildEvent(InputEvent_MouseUp, 4, 0, 0, m.x, m.y); return 0;
-        case Msg::LButtonDblClk: k->_BuildEvent(InputEvent_MouseDown, 1, 0, InputFlag_Repeat, m.x, m.y); return 0;
-        case Msg::RButtonDblClk: k->_BuildEvent(InputEvent_MouseDown, 2, 0, InputFlag_Repeat, m.x, m.y); return 0;
-        case Msg::MButtonDblClk: k->_BuildEvent(InputEvent_MouseDown, 4, 0, InputFlag_Repeat, m.x, m.y); return 0;
+        case Msg::LButtonUp: k->_BuildEvent(InputEvent_MouseUp, Key_LeftButton, 0, 0, m.x, m.y); return 0;
+        case Msg::RButtonUp: k->_BuildEvent(InputEvent_MouseUp, Key_RightButton, 0, 0, m.x, m.y); return 0;
+        case Msg::MButtonUp: k->_BuildEvent(InputEvent_MouseUp, Key_MiddleButton, 0, 0, m.x, m.y); return 0;
+        case Msg::LButtonDblClk: k->_BuildEvent(InputEvent_MouseDown, Key_LeftButton, 0, InputFlag_Repeat, m.x, m.y); return 0;
+        case Msg::RButtonDblClk: k->_BuildEvent(InputEvent_MouseDown, Key_RightButton, 0, InputFlag_Repeat, m.x, m.y); return 0;
+        case Msg::MButtonDblClk: k->_BuildEvent(InputEvent_MouseDown, Key_MiddleButton, 0, InputFlag_Repeat, m.x, m.y); return 0;
         case Msg::MouseWheel: k->_BuildEvent(InputEvent_MouseWheel, m.wheelDelta / 120, 0, 0, m.x, m.y); return 0;
         case Msg::SysCommandClose:
             if (k->procExitFunc && !k->procExitFunc()) return 0;

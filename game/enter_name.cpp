@@ -2,37 +2,18 @@
 
 #include <cstring>
 
-#include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/bitmap_font.h"
 #include "framework/pictures/pictures_set.h"
+#include "framework/widgets/typed_character.h"
 
 namespace {
 
-constexpr int kKeyBackspace = 8;
-constexpr int kKeyEnter = 13;
-constexpr int kKeyShift = 16;
-constexpr int kKeyDelete = 46;
-constexpr int kKeyMinus = 189;
-constexpr int kKeyPeriod = 190;
 constexpr double kCaretPeriod = 1.0;
 constexpr double kCaretShownAfter = 0.5;
 constexpr double kFirstUpdate = 0.1;
 
 bool IsAsciiLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// The character a key press stands for: the event's own when it may stand in a
-// name, else one derived from the key (letters follow Shift).
-int CharacterOf(int key, int character) {
-    if (IsNameCharacter(character)) return character;
-    if (key >= 'A' && key <= 'Z') {
-        const bool shift = g_engine && g_engine->Input_GetKeyState(kKeyShift);
-        return shift ? key : key - 'A' + 'a';
-    }
-    if (key == kKeyMinus) return '-';
-    if (key == kKeyPeriod) return '.';
-    return character;
-}
 
 }  // namespace
 
@@ -66,15 +47,15 @@ void CEnterName::Init(CMessage* owner, bool first) {
 
 void CEnterName::OnKey(int key, int character) {
     if (closing_) return;
-    const int c = CharacterOf(key, character);
-    if (key == kKeyBackspace || key == kKeyDelete) {
+    const int c = TypedCharacter(key, character, &IsNameCharacter);
+    if (key == Key_Backspace || key == Key_Delete) {
         if (!name_.empty()) {
             fresh_ = false;
             name_.pop_back();
         }
         return;
     }
-    if (key == kKeyEnter) {
+    if (key == Key_Enter) {
         Close(true);
         return;
     }

@@ -23,7 +23,6 @@ constexpr const char* kSettingsFile = "Settings.dat";
 constexpr const char* kLinksFile = "links.txt";
 constexpr const char* kAudio = "Audio";
 constexpr const char* kGraphics = "Graphics";
-constexpr int kKeyEnter = 13;
 constexpr int kScreenBpp = 32;
 constexpr int kMinVolume = 0;
 constexpr int kMaxVolume = 100;
@@ -92,7 +91,7 @@ bool CGameSettings::Save() {
 
 bool CGameSettings::OnInput(const InputEvent* event) {
     if (!event) return false;
-    if (event->type == InputEvent_KeyDown && event->key == kKeyEnter && (event->flags & InputFlag_Alt)) {
+    if (event->type == InputEvent_KeyDown && event->key == Key_Enter && (event->flags & InputFlag_Alt)) {
         fullscreen_ = !fullscreen_;
         if (!fullscreen_ && !CanWorkInWindowedMode) {
             fullscreen_ = true;

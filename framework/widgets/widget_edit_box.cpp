@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "engine/canvas.h"
+#include "engine/kiln.h"
 #include "framework/bitmap_font.h"
+#include "framework/widgets/typed_character.h"
 #include "framework/widgets/widget_attributes.h"
 #include "framework/widgets/widget_wnd.h"
 
@@ -36,18 +38,8 @@ bool CEditBoxWidget::ReadAttributes(const TiXmlElement& element) {
 }
 
 void CEditBoxWidget::OnKeyDown(int key, int character) {
-    int c = character;
-    if (!IsAllowed(character)) {
-        if (key >= 'A' && key <= 'Z') {
-            c = key - 'A' + 'a';
-            if (g_engine && g_engine->Input_GetKeyState(kShiftKey)) c = key;
-        } else if (key == kMinusKey) {
-            c = '-';
-        } else if (key == kPeriodKey) {
-            c = '.';
-        }
-    }
-    if (key == kBackspaceKey || key == kDeleteKey) {
+    const int c = TypedCharacter(key, character, &IsAllowed);
+    if (key == Key_Backspace || key == Key_Delete) {
         if (text_.empty()) return;
         text_.pop_back();
         if (container) container->SendCommand(id, 1);

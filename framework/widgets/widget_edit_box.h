@@ -14,11 +14,6 @@ class TiXmlElement;
 class CEditBoxWidget : public CWidget {
 public:
     static constexpr size_t kMaxLength = 12;
-    static constexpr int kBackspaceKey = 8;
-    static constexpr int kDeleteKey = 46;
-    static constexpr int kShiftKey = 16;
-    static constexpr int kMinusKey = 189;
-    static constexpr int kPeriodKey = 190;
     static constexpr int kCursorWidth = 3;
 
     CEditBoxWidget() = default;

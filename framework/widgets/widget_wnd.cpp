@@ -16,14 +16,6 @@
 #include "framework/widgets/widget_manager.h"
 #include "services/game_settings.h"
 
-namespace {
-
-constexpr int kRightButton = 2;
-constexpr int kEnterKey = 13;
-constexpr int kEscKey = 27;
-
-}  // namespace
-
 CWidgetWnd::CWidgetWnd(CRenderable* renderer) : renderer_(renderer) {}
 
 CWidgetWnd::~CWidgetWnd() { Clear(); }
@@ -154,7 +146,7 @@ void CWidgetWnd::OnInput(const InputEvent* event) {
         }
     };
     double x = 0, y = 0;
-    if (event->key == kRightButton) {
+    if (event->key == Key_RightButton) {
         if (event->type == InputEvent_MouseDown) {
             ToWindow(event, &x, &y);
             each([&](CWidget& w) { w.OnRButtonDown(x, y); });
@@ -175,8 +167,8 @@ void CWidgetWnd::OnInput(const InputEvent* event) {
                 each([&](CWidget& w) { w.OnMouseMove(x, y); });
                 break;
             case InputEvent_KeyDown:
-                if (event->key == kEnterKey) SendCommand(kEnterCommandId, CGUICommandSink::kCodeEnterEsc);
-                else if (event->key == kEscKey) SendCommand(kEscCommandId, CGUICommandSink::kCodeEnterEsc);
+                if (event->key == Key_Enter) SendCommand(kEnterCommandId, CGUICommandSink::kCodeEnterEsc);
+                else if (event->key == Key_Escape) SendCommand(kEscCommandId, CGUICommandSink::kCodeEnterEsc);
                 each([&](CWidget& w) { w.OnKeyDown(event->key, event->character); });
                 break;
             case InputEvent_MouseWheel:

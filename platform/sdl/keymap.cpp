@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/key_codes.h"
+
 namespace platform::sdl {
 namespace {
 
@@ -10,17 +12,17 @@ int VirtualKeyOfScancode(SDL_Scancode scan) {
     if (scan >= SDL_SCANCODE_1 && scan <= SDL_SCANCODE_9) return '1' + (scan - SDL_SCANCODE_1);
     switch (scan) {
         case SDL_SCANCODE_0: return '0';
-        case SDL_SCANCODE_SEMICOLON: return 186;
-        case SDL_SCANCODE_EQUALS: return 187;
-        case SDL_SCANCODE_COMMA: return 188;
-        case SDL_SCANCODE_MINUS: return 189;
-        case SDL_SCANCODE_PERIOD: return 190;
-        case SDL_SCANCODE_SLASH: return 191;
-        case SDL_SCANCODE_GRAVE: return 192;
-        case SDL_SCANCODE_LEFTBRACKET: return 219;
-        case SDL_SCANCODE_BACKSLASH: return 220;
-        case SDL_SCANCODE_RIGHTBRACKET: return 221;
-        case SDL_SCANCODE_APOSTROPHE: return 222;
+        case SDL_SCANCODE_SEMICOLON: return Key_Semicolon;
+        case SDL_SCANCODE_EQUALS: return Key_Equals;
+        case SDL_SCANCODE_COMMA: return Key_Comma;
+        case SDL_SCANCODE_MINUS: return Key_Minus;
+        case SDL_SCANCODE_PERIOD: return Key_Period;
+        case SDL_SCANCODE_SLASH: return Key_Slash;
+        case SDL_SCANCODE_GRAVE: return Key_Grave;
+        case SDL_SCANCODE_LEFTBRACKET: return Key_LeftBracket;
+        case SDL_SCANCODE_BACKSLASH: return Key_Backslash;
+        case SDL_SCANCODE_RIGHTBRACKET: return Key_RightBracket;
+        case SDL_SCANCODE_APOSTROPHE: return Key_Apostrophe;
         default: return 0;
     }
 }
@@ -35,20 +37,20 @@ char ShiftedUs(char c) {
 
 // The unshifted character of a virtual key on a US layout.
 int BaseCharOfVk(int vk) {
-    if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 'a';
-    if (vk >= '0' && vk <= '9') return vk;
+    if (vk >= Key_A && vk <= Key_Z) return vk - 'A' + 'a';
+    if (vk >= Key_0 && vk <= Key_9) return vk;
     switch (vk) {
-        case 186: return ';';
-        case 187: return '=';
-        case 188: return ',';
-        case 189: return '-';
-        case 190: return '.';
-        case 191: return '/';
-        case 192: return '`';
-        case 219: return '[';
-        case 220: return '\\';
-        case 221: return ']';
-        case 222: return '\'';
+        case Key_Semicolon: return ';';
+        case Key_Equals: return '=';
+        case Key_Comma: return ',';
+        case Key_Minus: return '-';
+        case Key_Period: return '.';
+        case Key_Slash: return '/';
+        case Key_Grave: return '`';
+        case Key_LeftBracket: return '[';
+        case Key_Backslash: return '\\';
+        case Key_RightBracket: return ']';
+        case Key_Apostrophe: return '\'';
         default: return 0;
     }
 }
@@ -58,82 +60,82 @@ int BaseCharOfVk(int vk) {
 int VirtualKey(SDL_Keycode key, SDL_Scancode scan) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
     if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
-    if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
-    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return 97 + (key - SDLK_KP_1);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return Key_F1 + (key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return Key_NumPad0 + 1 + (key - SDLK_KP_1);
     switch (key) {
-        case SDLK_BACKSPACE: return 8;
-        case SDLK_TAB: return 9;
+        case SDLK_BACKSPACE: return Key_Backspace;
+        case SDLK_TAB: return Key_Tab;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return 13;
+        case SDLK_KP_ENTER: return Key_Enter;
         case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return 16;
+        case SDLK_RSHIFT: return Key_Shift;
         case SDLK_LCTRL:
-        case SDLK_RCTRL: return 17;
+        case SDLK_RCTRL: return Key_Ctrl;
         case SDLK_LALT:
-        case SDLK_RALT: return 18;
-        case SDLK_PAUSE: return 19;
-        case SDLK_CAPSLOCK: return 20;
-        case SDLK_ESCAPE: return 27;
-        case SDLK_SPACE: return 32;
-        case SDLK_PAGEUP: return 33;
-        case SDLK_PAGEDOWN: return 34;
-        case SDLK_END: return 35;
-        case SDLK_HOME: return 36;
-        case SDLK_LEFT: return 37;
-        case SDLK_UP: return 38;
-        case SDLK_RIGHT: return 39;
-        case SDLK_DOWN: return 40;
-        case SDLK_PRINTSCREEN: return 44;
-        case SDLK_INSERT: return 45;
-        case SDLK_DELETE: return 46;
-        case SDLK_LGUI: return 91;
-        case SDLK_RGUI: return 92;
-        case SDLK_APPLICATION: return 93;
-        case SDLK_KP_0: return 96;
-        case SDLK_KP_MULTIPLY: return 106;
-        case SDLK_KP_PLUS: return 107;
-        case SDLK_KP_MINUS: return 109;
-        case SDLK_KP_PERIOD: return 110;
-        case SDLK_KP_DIVIDE: return 111;
-        case SDLK_NUMLOCKCLEAR: return 144;
-        case SDLK_SCROLLLOCK: return 145;
-        case SDLK_SEMICOLON: return 186;
-        case SDLK_EQUALS: return 187;
-        case SDLK_COMMA: return 188;
-        case SDLK_MINUS: return 189;
-        case SDLK_PERIOD: return 190;
-        case SDLK_SLASH: return 191;
-        case SDLK_BACKQUOTE: return 192;
-        case SDLK_LEFTBRACKET: return 219;
-        case SDLK_BACKSLASH: return 220;
-        case SDLK_RIGHTBRACKET: return 221;
-        case SDLK_QUOTE: return 222;
+        case SDLK_RALT: return Key_Alt;
+        case SDLK_PAUSE: return Key_Pause;
+        case SDLK_CAPSLOCK: return Key_CapsLock;
+        case SDLK_ESCAPE: return Key_Escape;
+        case SDLK_SPACE: return Key_Space;
+        case SDLK_PAGEUP: return Key_PageUp;
+        case SDLK_PAGEDOWN: return Key_PageDown;
+        case SDLK_END: return Key_End;
+        case SDLK_HOME: return Key_Home;
+        case SDLK_LEFT: return Key_Left;
+        case SDLK_UP: return Key_Up;
+        case SDLK_RIGHT: return Key_Right;
+        case SDLK_DOWN: return Key_Down;
+        case SDLK_PRINTSCREEN: return Key_PrintScreen;
+        case SDLK_INSERT: return Key_Insert;
+        case SDLK_DELETE: return Key_Delete;
+        case SDLK_LGUI: return Key_LeftWin;
+        case SDLK_RGUI: return Key_RightWin;
+        case SDLK_APPLICATION: return Key_Application;
+        case SDLK_KP_0: return Key_NumPad0;
+        case SDLK_KP_MULTIPLY: return Key_Multiply;
+        case SDLK_KP_PLUS: return Key_Add;
+        case SDLK_KP_MINUS: return Key_Subtract;
+        case SDLK_KP_PERIOD: return Key_Decimal;
+        case SDLK_KP_DIVIDE: return Key_Divide;
+        case SDLK_NUMLOCKCLEAR: return Key_NumLock;
+        case SDLK_SCROLLLOCK: return Key_ScrollLock;
+        case SDLK_SEMICOLON: return Key_Semicolon;
+        case SDLK_EQUALS: return Key_Equals;
+        case SDLK_COMMA: return Key_Comma;
+        case SDLK_MINUS: return Key_Minus;
+        case SDLK_PERIOD: return Key_Period;
+        case SDLK_SLASH: return Key_Slash;
+        case SDLK_BACKQUOTE: return Key_Grave;
+        case SDLK_LEFTBRACKET: return Key_LeftBracket;
+        case SDLK_BACKSLASH: return Key_Backslash;
+        case SDLK_RIGHTBRACKET: return Key_RightBracket;
+        case SDLK_QUOTE: return Key_Apostrophe;
         default: return VirtualKeyOfScancode(scan);
     }
 }
 
 int KeyCharacter(int vk, int scan, const uint8_t state[256]) {
-    const bool shift = state[16] & 0x80;
-    const bool ctrl = state[17] & 0x80;
-    const bool caps = state[20] & 0x01;
-    const bool numLock = state[144] & 0x01;
+    const bool shift = state[Key_Shift] & kKeyStateDown;
+    const bool ctrl = state[Key_Ctrl] & kKeyStateDown;
+    const bool caps = state[Key_CapsLock] & kKeyStateToggled;
+    const bool numLock = state[Key_NumLock] & kKeyStateToggled;
     switch (vk) {
-        case 8:
-        case 9:
-        case 13:
-        case 27: return vk;
-        case 32: return ' ';
+        case Key_Backspace:
+        case Key_Tab:
+        case Key_Enter:
+        case Key_Escape: return vk;
+        case Key_Space: return ' ';
         default: break;
     }
-    if (vk >= 'A' && vk <= 'Z' && ctrl) return vk - 'A' + 1;
+    if (vk >= Key_A && vk <= Key_Z && ctrl) return vk - Key_A + 1;
     if (ctrl) return 0;
-    if (vk >= 96 && vk <= 105) return numLock ? '0' + (vk - 96) : 0;
+    if (vk >= Key_NumPad0 && vk <= Key_NumPad9) return numLock ? '0' + (vk - Key_NumPad0) : 0;
     switch (vk) {
-        case 106: return '*';
-        case 107: return '+';
-        case 109: return '-';
-        case 110: return numLock ? '.' : 0;
-        case 111: return '/';
+        case Key_Multiply: return '*';
+        case Key_Add: return '+';
+        case Key_Subtract: return '-';
+        case Key_Decimal: return numLock ? '.' : 0;
+        case Key_Divide: return '/';
         default: break;
     }
     // The layout's own character for the key, else the US one.

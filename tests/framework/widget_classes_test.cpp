@@ -32,7 +32,7 @@ namespace {
 class WidgetKiln : public FakeKiln {
 public:
     void Gfx_RenderDualTextureQuad(const GfxDualQuad* quad) override { dualQuads.push_back(*quad); }
-    bool Input_GetKeyState(int key) override { return key == CEditBoxWidget::kShiftKey && shiftHeld; }
+    bool Input_GetKeyState(int key) override { return key == Key_Shift && shiftHeld; }
     std::vector<GfxDualQuad> dualQuads;
     bool shiftHeld = false;
 };

@@ -16,16 +16,10 @@
 
 namespace {
 
-constexpr int kShift = 16;
-constexpr int kBackspace = 8;
-constexpr int kEnter = 13;
-constexpr int kEscape = 27;
-constexpr int kDelete = 46;
-
 // An engine whose Shift key the test holds.
 class KeyboardKiln : public picturestest::LockableKiln {
 public:
-    bool Input_GetKeyState(int key) override { return key == kShift && shift; }
+    bool Input_GetKeyState(int key) override { return key == Key_Shift && shift; }
     bool shift = false;
 };
 
@@ -131,12 +125,12 @@ TEST_F(NameDialogsTest, TypingFollowsTheNameRules) {
          {{0, '<', false}, {0, '"', false}, {0, '/', false}, {'Q', 'q', false}}, "q"},
         {"bytes of 128 and above are ignored",
          {{0, 200, false}, {0, -56, false}, {0, 0xE9, false}, {0, 255, false}}, "Player1"},
-        {"Escape and keys without a character are ignored", {{kEscape, 27, false}, {112, 0, false}}, "Player1"},
-        {"Backspace ends freshness", {{kBackspace, 8, false}, {'X', 'x', false}}, "Playerx"},
-        {"Delete works as Backspace", {{kDelete, 0, false}, {kDelete, 0, false}}, "Playe"},
+        {"Escape and keys without a character are ignored", {{Key_Escape, 27, false}, {112, 0, false}}, "Player1"},
+        {"Backspace ends freshness", {{Key_Backspace, 8, false}, {'X', 'x', false}}, "Playerx"},
+        {"Delete works as Backspace", {{Key_Delete, 0, false}, {Key_Delete, 0, false}}, "Playe"},
         {"no blank at the start of an empty name",
-         {{kBackspace, 8, false}, {kBackspace, 8, false}, {kBackspace, 8, false}, {kBackspace, 8, false},
-          {kBackspace, 8, false}, {kBackspace, 8, false}, {kBackspace, 8, false}, {kBackspace, 8, false},
+         {{Key_Backspace, 8, false}, {Key_Backspace, 8, false}, {Key_Backspace, 8, false}, {Key_Backspace, 8, false},
+          {Key_Backspace, 8, false}, {Key_Backspace, 8, false}, {Key_Backspace, 8, false}, {Key_Backspace, 8, false},
           {' ', ' ', false}, {'A', 'a', false}, {' ', ' ', false}},
          "a "},
     };
@@ -159,7 +153,7 @@ TEST_F(NameDialogsTest, NamesStopAtTwelveCharactersAndBackspaceStillWorks) {
     dialog.Init(&owner, false);
     Type(dialog, "abcdefghijklmn");
     EXPECT_EQ(dialog.GetName(), "abcdefghijkl");
-    dialog.OnKey(kBackspace, 8);
+    dialog.OnKey(Key_Backspace, 8);
     EXPECT_EQ(dialog.GetName(), "abcdefghijk");
     Type(dialog, "xy");
     EXPECT_EQ(dialog.GetName(), "abcdefghijkx");
@@ -194,16 +188,16 @@ TEST_F(NameDialogsTest, EnterConfirmsButNeverAnEmptyName) {
     CEnterName dialog;
     dialog.Init(&owner, true);
     Settle(dialog.Dialog());
-    for (int i = 0; i < 7; ++i) dialog.OnKey(kBackspace, 8);
+    for (int i = 0; i < 7; ++i) dialog.OnKey(Key_Backspace, 8);
     ASSERT_EQ(dialog.GetName(), "");
-    dialog.OnKey(kEnter, 13);
+    dialog.OnKey(Key_Enter, 13);
     dialog.OnMessage(CEnterName::kConfirmId, dialog.Dialog());
     EXPECT_FALSE(dialog.IsClosing());
     Settle(dialog.Dialog());
     EXPECT_TRUE(owner.codes.empty() || owner.codes.back() != CEnterName::kReportClosed);
 
     Type(dialog, "zoe");
-    dialog.OnKey(kEnter, 13);
+    dialog.OnKey(Key_Enter, 13);
     EXPECT_TRUE(dialog.IsClosing());
     EXPECT_TRUE(dialog.IsConfirmed());
     Type(dialog, "x");  // too late: the answer stands
@@ -383,7 +377,7 @@ TEST_F(NameDialogsTest, AddingAPlayerByTyping) {
         list.Update(0.1);
         EXPECT_EQ(list.NewNameDialog()->GetName(), c.typed) << c.what;
         if (c.confirm)
-            list.OnKey(kEnter, 13);
+            list.OnKey(Key_Enter, 13);
         else
             list.NewNameDialog()->OnMessage(CEnterName::kCancelId, list.NewNameDialog()->Dialog());
         Settle(list.NewNameDialog()->Dialog());
@@ -413,7 +407,7 @@ TEST_F(NameDialogsTest, AddedPlayersScrollIntoViewEvenWhenConfirmedAtOnce) {
     Settle(list.List());
     list.OnMessage(CChangeName::kAddId, list.List());
     Type(*list.NewNameDialog(), "new");
-    list.OnKey(kEnter, 13);
+    list.OnKey(Key_Enter, 13);
     list.Update(0.016);
     ASSERT_EQ(list.NewNameDialog(), nullptr);
     EXPECT_EQ(list.Selected(), 5);
@@ -457,7 +451,7 @@ TEST_F(NameDialogsTest, MissingDialogFilesDoNotTrapThePlayer) {
     Settle(list.NewNameDialog()->Dialog());
     Type(*list.NewNameDialog(), "bo");
     list.Update(0.6);
-    list.OnKey(kEnter, 13);
+    list.OnKey(Key_Enter, 13);
     Settle(list.NewNameDialog()->Dialog());
     EXPECT_EQ(list.NewNameDialog(), nullptr);
     EXPECT_TRUE(profiles->NameExists("bo"));
