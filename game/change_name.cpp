@@ -3,6 +3,7 @@
 #include "framework/pictures/pictures_set.h"
 #include "game/enter_name.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void CChangeName::ScrollToSelected() { firstVisible_ = selected_ > kRows - 1 ? s
 
 void CChangeName::OnMessage(int code, CPicturesSet* sender) {
     if (!sender) {
-        if (code == CEnterName::kReportClosed && newName_) OnNewName();
+        if (code == screen_report::kNameDialogClosed && newName_) OnNewName();
         return;
     }
     if (sender == list_.get()) {
@@ -120,7 +121,7 @@ void CChangeName::OnListAnswer(int code) {
     } else if (code == kFadedOut) {
         profileChanged_ = deleted_ || (g_profileManager && g_profileManager->GetName() != nameAtOpen_);
         // The owner deletes this list in this call: nothing is touched afterwards.
-        if (owner_) owner_->OnMessage(kReportClosed, nullptr);
+        if (owner_) owner_->OnMessage(screen_report::kPlayerDialogClosed, nullptr);
     }
 }
 

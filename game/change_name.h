@@ -6,8 +6,8 @@
 // ("dialogs\confirm_delete.xml"). The only player cannot be deleted
 // ("dialogs\cannot_delete.xml"), nor a name taken twice ("dialogs\already_name.xml").
 // At most one of the confirmation, a notice or the new-name dialog is open above the
-// list. When the list has faded out it reports kReportClosed to its owner with no
-// sender; the owner reads ProfileChanged and deletes it. The list never writes
+// list. When the list has faded out it reports screen_report::kPlayerDialogClosed to
+// its owner with no sender; the owner reads ProfileChanged and deletes it. The list never writes
 // Profiles.dat: its changes reach the file with the next save. Main thread only.
 #pragma once
 
@@ -22,7 +22,6 @@ class CPicturesSet;
 
 class CChangeName : public CMessage {
 public:
-    static constexpr int kReportClosed = 172;
     static constexpr int kRows = 5;
     static constexpr const char* kListFile = "dialogs\\change_name.xml";
     static constexpr const char* kConfirmDeleteFile = "dialogs\\confirm_delete.xml";
@@ -56,7 +55,7 @@ public:
     void OnMessage(int code, CPicturesSet* sender) override;
     void RefreshList();
 
-    // After kReportClosed: a profile was deleted or another one is active.
+    // After its report: a profile was deleted or another one is active.
     bool ProfileChanged() const { return profileChanged_; }
 
     // Views for the owner and for tests.

@@ -6,6 +6,7 @@
 #include "framework/bitmap_font.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/widgets/typed_character.h"
+#include "game/screen_reports.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void CEnterName::Update(double dt) {
     if (reportPending_) {
         reportPending_ = false;
         // The owner deletes this dialog in this call: nothing is touched afterwards.
-        if (owner_) owner_->OnMessage(kReportClosed, nullptr);
+        if (owner_) owner_->OnMessage(screen_report::kNameDialogClosed, nullptr);
     }
 }
 
@@ -104,6 +105,6 @@ void CEnterName::OnMessage(int code, CPicturesSet* sender) {
         Close(false);
     } else if (code == kFadedOut) {
         // The owner deletes this dialog in this call: nothing is touched afterwards.
-        if (owner_) owner_->OnMessage(kReportClosed, nullptr);
+        if (owner_) owner_->OnMessage(screen_report::kNameDialogClosed, nullptr);
     }
 }

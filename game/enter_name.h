@@ -5,7 +5,7 @@
 // with the next free default name. The keyboard reaches it through OnKey; element 10
 // shows the name with a blinking caret, centred on x = 513. Confirming (Enter or
 // element 1) or cancelling (element 2) fades it out; when the fade has ended it
-// reports kReportClosed to its owner with no sender, and the owner reads IsConfirmed
+// reports screen_report::kNameDialogClosed to its owner with no sender, and the owner reads IsConfirmed
 // and GetName and deletes it (an answer given before the dialog was ever visible is
 // reported by the next Update instead, which the owner calls every frame). An empty name cannot be confirmed: the dialog stays
 // open. Main thread only.
@@ -25,7 +25,6 @@ bool IsNameCharacter(int c);
 
 class CEnterName : public CMessage {
 public:
-    static constexpr int kReportClosed = 173;
     static constexpr const char* kFirstNameFile = "dialogs\\first_name.xml";
     static constexpr const char* kNewNameFile = "dialogs\\new_name.xml";
     static constexpr int kConfirmId = 1;

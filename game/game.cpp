@@ -5,6 +5,7 @@
 #include "game/enter_name.h"
 #include "game/main_menu.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 
 bool g_firstMenuShow = true;
 
@@ -68,13 +69,13 @@ void CGame::Render() {
 }
 
 void CGame::OnMessage(int code, CPicturesSet*) {
-    if (code == CMainMenu::kRebuildScreens) {
+    if (code == screen_report::kRebuildScreens) {
         menu_.reset();
         firstName_.reset();
         CreateScreens();
         return;
     }
-    if (code == CEnterName::kReportClosed && firstName_) {
+    if (code == screen_report::kNameDialogClosed && firstName_) {
         const bool confirmed = firstName_->IsConfirmed();
         const std::string name = firstName_->GetName();
         firstName_.reset();

@@ -9,6 +9,7 @@
 #include "framework/load_problems.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
+#include "game/screen_reports.h"
 #include "platform/system.h"
 #include "services/game_settings.h"
 
@@ -154,7 +155,7 @@ void CHelp::OnMessage(int code, CPicturesSet* sender) {
     case kFadedOut:
         if (sender == interface_.get() && closing_) {
             // The owner deletes this help here: nothing may follow the report.
-            if (owner_) owner_->OnMessage(kReportClosed, nullptr);
+            if (owner_) owner_->OnMessage(screen_report::kHelpClosed, nullptr);
             return;
         }
         if (sender == pageSet_.get() && !closing_) BuildPage(0);

@@ -6,7 +6,7 @@
 // take clicks together, so a page's own controls and the shared buttons both work
 // on every page; a set opened above them (a hint) still blocks both. A page turn
 // fades the old page out and builds the page and interface anew. Close fades every
-// set out; when the interface has faded out the help reports kReportClosed to its
+// set out; when the interface has faded out the help reports screen_report::kHelpClosed to its
 // owner with no sender, and the owner deletes it in that call.
 //
 // A title's link is opened only through Kiln::System_Launch, which opens http and
@@ -24,7 +24,6 @@ class CTextureRegion;
 
 class CHelp : public CMessage {
 public:
-    static constexpr int kReportClosed = 1031;
     static constexpr int kFirstPage = 1;
     static constexpr int kOtherGamesPage = 11;
     static constexpr double kShiftX = 171;

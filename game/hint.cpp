@@ -4,6 +4,7 @@
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_links.h"
 #include "framework/pictures/pictures_set.h"
+#include "game/screen_reports.h"
 
 CHint::CHint() = default;
 CHint::~CHint() = default;
@@ -27,11 +28,11 @@ void CHint::Create(CMessage* owner, const char* fileName, int mode) {
 int CHint::ReportCode() const {
     switch (mode_) {
     case 1:
-        return kReportMode1;
+        return screen_report::kHintMode1Closed;
     case 2:
-        return kReportMode2;
+        return screen_report::kHintMode2Closed;
     default:
-        return kReportMode0;
+        return screen_report::kHintClosed;
     }
 }
 

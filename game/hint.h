@@ -2,8 +2,9 @@
 //
 // The bubble fades in, is closed by a click on its close control (element id 1000)
 // once it has been shown for more than a second, or by Close, and reports to its
-// owner when the fade-out has ended: 531 for mode 0 (and any mode but 1 and 2), 532
-// for mode 1, 533 for mode 2, with no sender. The owner deletes the hint in that call.
+// owner when the fade-out has ended, with no sender (game/screen_reports.h:
+// kHintClosed for mode 0 and any mode but 1 and 2, kHintMode1Closed, kHintMode2Closed).
+// The owner deletes the hint in that call.
 // Mode 0 closes on a click anywhere; the other modes close through their file's own
 // control 1000, and a file without one gets the full-screen close area of mode 0, so
 // that a bubble can always be closed. Main thread only.
@@ -23,9 +24,6 @@ public:
     static constexpr int kSetZ = 1000;
     static constexpr double kMinShownSeconds = 1.0;
     static constexpr int kCloseArea = 10000;  // the full-screen area reaches +-10000
-    static constexpr int kReportMode0 = 531;
-    static constexpr int kReportMode1 = 532;
-    static constexpr int kReportMode2 = 533;
     static constexpr const char* kSound = "hint_appears.ogg";
 
     CHint();

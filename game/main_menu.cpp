@@ -12,6 +12,7 @@
 #include "game/minigames/mini_game.h"
 #include "game/options.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "match3/m3.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -324,26 +325,26 @@ void CMainMenu::OnMenuAnswer(int code) {
 void CMainMenu::OnChildReport(int code) {
     GameResults results;
     switch (code) {
-    case kHintClosed: hint_.reset(); break;
-    case kPlayerDialogClosed: {
+    case screen_report::kHintClosed: hint_.reset(); break;
+    case screen_report::kPlayerDialogClosed: {
         const bool changed = playerDialog_ && playerDialog_->ProfileChanged();
         playerDialog_.reset();
         if (changed) {
             // The owner deletes this menu here: nothing may follow.
-            if (owner_) owner_->OnMessage(kRebuildScreens, nullptr);
+            if (owner_) owner_->OnMessage(screen_report::kRebuildScreens, nullptr);
             return;
         }
         ReturnToMenu();
         break;
     }
-    case kOptionsClosed: options_.reset(); break;
-    case kHelpClosed: help_.reset(); break;
-    case kHogOver:
-    case kFtdOver:
+    case screen_report::kOptionsClosed: options_.reset(); break;
+    case screen_report::kHelpClosed: help_.reset(); break;
+    case screen_report::kHogOver:
+    case screen_report::kFtdOver:
         EndMiniGame(&results);
         AfterMiniGame(results.skipped);
         break;
-    case kSolitaireOver: {
+    case screen_report::kSolitaireOver: {
         EndMiniGame(&results);
         const bool third = g_profileManager && g_profileManager->CountSolitaireSkip(results.skipped);
         if (g_profileManager) g_profileManager->AdvanceLevel();
@@ -356,7 +357,7 @@ void CMainMenu::OnChildReport(int code) {
         if (!ProfileCompleted() && !results.skipped) StartNextGame();
         break;
     }
-    case kMahjongOver: {
+    case screen_report::kMahjongOver: {
         EndMiniGame(&results);
         const bool third = g_profileManager && g_profileManager->CountMahjongSkip(results.skipped);
         if (g_profileManager) g_profileManager->AdvanceLevel();
@@ -366,14 +367,14 @@ void CMainMenu::OnChildReport(int code) {
         if (results.completed && g_profileManager) g_profileManager->IncMahjongCompleted();
         break;
     }
-    case kSceneOver: {
+    case screen_report::kSceneOver: {
         const bool intro = InitStatusSet();
         if (g_profileManager) g_profileManager->ClearInitStatus();
         if (intro) StartNextGame();
         if (results.outro && g_settings && g_settings->OfferedNotInstalled() > 0) OpenHelp(CHelp::kOtherGamesPage);
         break;
     }
-    case kMatch3Over:
+    case screen_report::kMatch3Over:
         // The board is deleted here, in its own report: it is not touched again.
         if (m3_) {
             const CM3Results& board = m3_->Results();

@@ -2,7 +2,7 @@
 //
 // It shows the menu ("dialogs\logomenu.xml"), opens the options, help, player and
 // confirmation dialogs and the offers, starts the game of the active profile's
-// current level, and acts on every screen's report (the codes below). The menu
+// current level, and acts on every screen's report (game/screen_reports.h). The menu
 // slides out while anything else runs and after kIdleSeconds without mouse input,
 // and comes back with the next mouse event once nothing is active. Every dialog and
 // screen it opens is owned here and deleted in the report that ends it; after such a
@@ -31,19 +31,6 @@ class CSoundSample;
 
 class CMainMenu : public CMessage {
 public:
-    // Report codes of the screens (a child reports with no sender).
-    static constexpr int kRebuildScreens = 1;
-    static constexpr int kPlayerDialogClosed = 172;
-    static constexpr int kHintClosed = 531;
-    static constexpr int kOptionsClosed = 1000;
-    static constexpr int kHelpClosed = 1031;
-    static constexpr int kHogOver = 1112;
-    static constexpr int kSolitaireOver = 1113;
-    static constexpr int kMahjongOver = 1114;
-    static constexpr int kMatch3Over = 1115;
-    static constexpr int kFtdOver = 1116;
-    static constexpr int kSceneOver = 9998;
-
     static constexpr const char* kMenuFile = "dialogs\\logomenu.xml";
     static constexpr const char* kNoAudioFile = "dialogs\\no_audio.xml";
     static constexpr const char* kExitConfirmFile = "dialogs\\exit_confirm.xml";

@@ -3,6 +3,7 @@
 #include "engine/canvas.h"
 #include "framework/pictures/pictures_set.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "platform/audio/audio_device.h"
 #include "services/game_settings.h"
 #include "services/sound_sample.h"
@@ -108,7 +109,7 @@ void COptions::OnDialogAnswer(int code) {
     case kFadedOut:
         dialog_.reset();
         // The owner deletes this object here: nothing may follow the report.
-        if (owner_) owner_->OnMessage(kReportClosed, nullptr);
+        if (owner_) owner_->OnMessage(screen_report::kOptionsClosed, nullptr);
         return;
     default:
         break;

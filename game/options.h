@@ -3,7 +3,7 @@
 // Two volume sliders (heard at once), check boxes for full screen, the custom cursor
 // and hints, and three radio boxes for the play mode. Nothing but the heard volumes
 // changes until the player confirms; cancel restores the stored volumes. When the
-// dialog has faded out it reports kReportClosed to its owner with no sender, and the
+// dialog has faded out it reports screen_report::kOptionsClosed to its owner with no sender, and the
 // owner deletes it in that call. Full screen can be cleared only where the desktop
 // allows windowed mode; elsewhere the box springs back and a notice explains why.
 // Main thread only.
@@ -18,7 +18,6 @@ class CSoundSample;
 
 class COptions : public CMessage {
 public:
-    static constexpr int kReportClosed = 1000;
     static constexpr const char* kDialogFile = "dialogs\\options.xml";
     static constexpr const char* kNoWindowedFile = "dialogs\\no_windowed_mode.xml";
     static constexpr const char* kAdjustSound = "volume_adjust.ogg";

@@ -10,6 +10,7 @@
 #include "game/hint.h"
 #include "game/options.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
@@ -190,7 +191,7 @@ void CM3::Update(double dt) {
 bool CM3::ReportRefusedLevel() {
     if (level_.refused != 1) return false;
     level_.refused = 2;
-    if (screen_.parent) screen_.parent->OnMessage(kM3LevelOver, nullptr);
+    if (screen_.parent) screen_.parent->OnMessage(screen_report::kMatch3Over, nullptr);
     return true;
 }
 
@@ -686,7 +687,7 @@ void CM3::OnLevelFailedAnswer(int code) {
 void CM3::OnHudAnswer(int code) {
     if (code == kFadedOut) {
         // The parent deletes the board here: nothing may follow.
-        if (screen_.parent) screen_.parent->OnMessage(kM3LevelOver, nullptr);
+        if (screen_.parent) screen_.parent->OnMessage(screen_report::kMatch3Over, nullptr);
         return;
     }
     if (screen_.levelStartState) return;
@@ -745,8 +746,8 @@ void CM3::OnMenuAnswer(int code) {
 
 void CM3::OnChildReport(int code) {
     switch (code) {
-    case CHelp::kReportClosed: screen_.help.reset(); break;
-    case COptions::kReportClosed: {
+    case screen_report::kHelpClosed: screen_.help.reset(); break;
+    case screen_report::kOptionsClosed: {
         screen_.options.reset();
         // A change of mode restarts the level with the new modes.
         const bool timed = g_profileManager && g_profileManager->IsTimedMode();
@@ -758,9 +759,9 @@ void CM3::OnChildReport(int code) {
         }
         break;
     }
-    case CHint::kReportMode0:
-    case CHint::kReportMode1:
-    case CHint::kReportMode2:
+    case screen_report::kHintClosed:
+    case screen_report::kHintMode1Closed:
+    case screen_report::kHintMode2Closed:
         // A bubble's help page becomes the pending page once bubbles carry one.
         screen_.tutorialHint.reset();
         screen_.hintPause = false;

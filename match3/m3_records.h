@@ -27,8 +27,6 @@ constexpr int kTileSets = 5;
 // The canvas point every level is centred on.
 constexpr int kBoardCentreX = 683;
 constexpr int kBoardCentreY = 404;
-// The code the board reports to its parent when a level is over.
-constexpr int kM3LevelOver = 1115;
 constexpr int kInitialAnalysisAttempts = 10000;
 
 

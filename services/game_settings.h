@@ -38,6 +38,8 @@ struct TitleLink {
 
 class CGameSettings {
 public:
+    // The volumes (0..100) of a Settings.dat that has none; the sound system and the
+    // options fall back to them while no settings object exists.
     static constexpr int kDefaultSoundVol = 99;
     static constexpr int kDefaultMusicVol = 62;
     // How many links the help screen offers at most.

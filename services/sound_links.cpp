@@ -2,7 +2,8 @@
 //
 // By default the volumes come from the game settings and the files from the resource
 // manager; tests put their own links in (SetSoundSystemLinks). Without a settings
-// object the volumes are the settings' defaults (SoundVol 99, MusicVol 62).
+// object the volumes are the settings' defaults (CGameSettings::kDefaultSoundVol and
+// kDefaultMusicVol).
 #include <cstdlib>
 
 #include "framework/resource_manager.h"
@@ -11,12 +12,9 @@
 
 namespace {
 
-constexpr int kDefaultSoundVol = 99;
-constexpr int kDefaultMusicVol = 62;
-
 SoundSettingsVolumes DefaultSettingsVolumes() {
     if (g_settings) return {g_settings->SoundVol(), g_settings->MusicVol()};
-    return {kDefaultSoundVol, kDefaultMusicVol};
+    return {CGameSettings::kDefaultSoundVol, CGameSettings::kDefaultMusicVol};
 }
 
 SoundFileBytes DefaultFileBytes(const char* name) {

@@ -4,8 +4,8 @@
 // Start with itself as owner and the row's number, and then, until the game reports,
 // hands it every mouse click and move (canvas coordinates), the frame time and one
 // draw call per frame. The game reports its end exactly once, to its owner with no
-// sender, with its own code: 1112 hidden object, 1113 solitaire, 1114 mahjong, 1116
-// find the difference. In that call the menu reads IsSkipped and IsCompleted and
+// sender, with its own code of game/screen_reports.h (kHogOver, kSolitaireOver,
+// kMahjongOver, kFtdOver). In that call the menu reads IsSkipped and IsCompleted and
 // deletes the game, so a game touches nothing of itself after its report. A game
 // that draws only through its picture sets keeps the empty Render.
 //

@@ -12,6 +12,7 @@
 #include "game/help.h"
 #include "game/hint.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "services/sound_system.h"
 
 CSolitaire* g_solitaire = nullptr;
@@ -591,7 +592,7 @@ void CSolitaire::UpdateStockGlow(bool fitting) {
 void CSolitaire::Report() {
     if (reported_) return;
     reported_ = true;
-    if (owner_) owner_->OnMessage(kReportOver, nullptr);  // the owner deletes this game here
+    if (owner_) owner_->OnMessage(screen_report::kSolitaireOver, nullptr);  // the owner deletes this game here
 }
 
 void CSolitaire::PlayAgain() {
@@ -603,12 +604,12 @@ void CSolitaire::PlayAgain() {
 void CSolitaire::OnMessage(int code, CPicturesSet* sender) {
     if (!sender) {
         switch (code) {
-        case CHelp::kReportClosed: help_.reset(); break;
-        case CHint::kReportMode0:
+        case screen_report::kHelpClosed: help_.reset(); break;
+        case screen_report::kHintClosed:
             hint_.reset();
             if (TutorialHints() && table_.moveCounter == kCountAside) pulse_ = kPulseAfterBubble;
             break;
-        case CHint::kReportMode1:
+        case screen_report::kHintMode1Closed:
             hint_.reset();
             oopsState_ = kOopsNone;
             if (!over_) {
@@ -616,7 +617,7 @@ void CSolitaire::OnMessage(int code, CPicturesSet* sender) {
                 PlaySound(Sound_Undo);
             }
             break;
-        case CHint::kReportMode2: hint_.reset(); break;
+        case screen_report::kHintMode2Closed: hint_.reset(); break;
         default: break;
         }
         return;

@@ -10,8 +10,8 @@
 // and answers the player's clicks, its dialogs and its bubbles.
 //
 // The owner (the main menu) calls Start once, then every frame Update and the mouse
-// handlers, and deletes the game in its report kReportOver (sent once, with no
-// sender), after reading IsSkipped (and IsCompleted, set once the won game has
+// handlers, and deletes the game in its report screen_report::kSolitaireOver (sent
+// once, with no sender), after reading IsSkipped (and IsCompleted, set once the won game has
 // counted itself in the profile). A level that cannot be played (not in the layout
 // file, no card on the table, more than fit the deck) shows an error box in Start,
 // draws nothing and reports at its first Update, neither won nor skipped. Every
@@ -35,7 +35,6 @@ class CTextureRegion;
 
 class CSolitaire : public CMiniGame {
 public:
-    static constexpr int kReportOver = 1113;
     static constexpr int kLevelCount = 50;
     static constexpr int kHelpPage = 9;
     static constexpr int kMainZ = 126;

@@ -19,6 +19,7 @@
 #include "game/options.h"
 #include "game/profile_manager.h"
 #include "game/program_entry.h"
+#include "game/screen_reports.h"
 #include "match3/m3.h"
 #include "tests/game/menu_run.h"
 #include "tests/services/sound_recorder.h"
@@ -240,11 +241,11 @@ TEST_F(MenuRun, EveryScreenReportReachesItsHandler) {
         int initStatus;   // the profile's intro status afterwards (from 1)
     };
     const std::vector<Case> cases = {
-        {CMainMenu::kHogOver, 3, true, 1},       {CMainMenu::kFtdOver, 3, true, 1},
-        {CMainMenu::kSolitaireOver, 3, true, 1}, {CMainMenu::kMahjongOver, 3, false, 1},
-        {CMainMenu::kMatch3Over, 2, false, 1},   {CMainMenu::kSceneOver, 2, true, 0},
-        {CMainMenu::kHintClosed, 2, false, 1},   {CMainMenu::kOptionsClosed, 2, false, 1},
-        {CMainMenu::kHelpClosed, 2, false, 1},
+        {screen_report::kHogOver, 3, true, 1},       {screen_report::kFtdOver, 3, true, 1},
+        {screen_report::kSolitaireOver, 3, true, 1}, {screen_report::kMahjongOver, 3, false, 1},
+        {screen_report::kMatch3Over, 2, false, 1},   {screen_report::kSceneOver, 2, true, 0},
+        {screen_report::kHintClosed, 2, false, 1},   {screen_report::kOptionsClosed, 2, false, 1},
+        {screen_report::kHelpClosed, 2, false, 1},
     };
     WriteProfiles("<profile name=\"Ann\" level=\"2\"/>");
     std::vector<Case> got;
@@ -263,8 +264,8 @@ TEST_F(MenuRun, EveryScreenReportReachesItsHandler) {
                            pm.GetInitStatus()});
             // A started mini-game is ended unplayed, which starts the row after it; a
             // started board is ended unplayed, which starts nothing.
-            if (g_mainMenu->MiniGame()) g_mainMenu->OnMessage(CMainMenu::kSolitaireOver, nullptr);
-            if (g_mainMenu->Board()) g_mainMenu->OnMessage(CMainMenu::kMatch3Over, nullptr);
+            if (g_mainMenu->MiniGame()) g_mainMenu->OnMessage(screen_report::kSolitaireOver, nullptr);
+            if (g_mainMenu->Board()) g_mainMenu->OnMessage(screen_report::kMatch3Over, nullptr);
             boxes += platform::testing::MessageBoxes().size();  // checked below
         });
     }

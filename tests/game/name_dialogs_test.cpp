@@ -10,6 +10,7 @@
 #include "game/change_name.h"
 #include "game/enter_name.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "services/string_table.h"
 #include "tests/framework/pictures/pictures_fixture.h"
 #include "tests/support/scratch_folder.h"
@@ -194,7 +195,7 @@ TEST_F(NameDialogsTest, EnterConfirmsButNeverAnEmptyName) {
     dialog.OnMessage(CEnterName::kConfirmId, dialog.Dialog());
     EXPECT_FALSE(dialog.IsClosing());
     Settle(dialog.Dialog());
-    EXPECT_TRUE(owner.codes.empty() || owner.codes.back() != CEnterName::kReportClosed);
+    EXPECT_TRUE(owner.codes.empty() || owner.codes.back() != screen_report::kNameDialogClosed);
 
     Type(dialog, "zoe");
     dialog.OnKey(Key_Enter, 13);
@@ -204,7 +205,7 @@ TEST_F(NameDialogsTest, EnterConfirmsButNeverAnEmptyName) {
     EXPECT_EQ(dialog.GetName(), "zoe");
     Settle(dialog.Dialog());
     ASSERT_FALSE(owner.codes.empty());
-    EXPECT_EQ(owner.codes.back(), CEnterName::kReportClosed);
+    EXPECT_EQ(owner.codes.back(), screen_report::kNameDialogClosed);
     EXPECT_EQ(owner.senders.back(), nullptr);
 }
 
@@ -216,7 +217,7 @@ TEST_F(NameDialogsTest, CancelReportsWithoutConfirming) {
     EXPECT_TRUE(dialog.IsClosing());
     Settle(dialog.Dialog());
     ASSERT_FALSE(owner.codes.empty());
-    EXPECT_EQ(owner.codes.back(), CEnterName::kReportClosed);
+    EXPECT_EQ(owner.codes.back(), screen_report::kNameDialogClosed);
     EXPECT_FALSE(dialog.IsConfirmed());
 }
 
@@ -263,7 +264,7 @@ TEST_F(NameDialogsTest, ListShowsFiveRowsAroundTheActivePlayerAndScrolls) {
     EXPECT_EQ(profiles->GetActiveIndex(), 1);
     Settle(list.List());
     ASSERT_FALSE(owner.codes.empty());
-    EXPECT_EQ(owner.codes.back(), CChangeName::kReportClosed);
+    EXPECT_EQ(owner.codes.back(), screen_report::kPlayerDialogClosed);
     EXPECT_TRUE(list.ProfileChanged());
     EXPECT_FALSE(std::filesystem::exists(scratch / "Profiles.dat")) << "the list never saves";
 }
@@ -280,7 +281,7 @@ TEST_F(NameDialogsTest, FewPlayersLeaveRowsEmptyAndCancelChangesNothing) {
     list.OnMessage(21, list.List());
     list.OnMessage(CChangeName::kCancelId, list.List());
     Settle(list.List());
-    EXPECT_EQ(owner.codes.back(), CChangeName::kReportClosed);
+    EXPECT_EQ(owner.codes.back(), screen_report::kPlayerDialogClosed);
     EXPECT_FALSE(list.ProfileChanged());
     EXPECT_EQ(profiles->GetActiveIndex(), 0);
 }
@@ -458,7 +459,7 @@ TEST_F(NameDialogsTest, MissingDialogFilesDoNotTrapThePlayer) {
     list.OnMessage(CChangeName::kCancelId, list.List());
     Settle(list.List());
     ASSERT_FALSE(owner.codes.empty());
-    EXPECT_EQ(owner.codes.back(), CChangeName::kReportClosed);
+    EXPECT_EQ(owner.codes.back(), screen_report::kPlayerDialogClosed);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/help.h"
 #include "game/hint.h"
 #include "game/options.h"
+#include "game/screen_reports.h"
 #include "tests/match3/m3_flow_fixture.h"
 
 using m3test::FlowFixture;
@@ -249,7 +250,7 @@ TEST_F(FlowTest, AWonLevelCollectsItsCoinsAdvancesOnceAndReportsAfterTheHudFaded
     EXPECT_TRUE(parent.codes.empty()) << "no report before the HUD has faded out";
     dialog->FadeOut(0.1);
     ASSERT_TRUE(RunUntil([&] { return !parent.codes.empty(); }, 3.0));
-    EXPECT_EQ(parent.codes, std::vector<int>{kM3LevelOver});
+    EXPECT_EQ(parent.codes, std::vector<int>{screen_report::kMatch3Over});
     EXPECT_TRUE(board.Results().transferStarted);
     EXPECT_EQ(board.Results().cityChange, 0);
     EXPECT_FALSE(board.Results().gameCompleted);
@@ -329,7 +330,7 @@ TEST_F(FlowTest, AChangeOfModeInTheOptionsRestartsTheLevelWithTheNewModes) {
         Answer(board.Screen().menu.get(), 3);
         ASSERT_NE(board.Screen().options, nullptr);
         if (change) g_profileManager->SetTimedMode(true);
-        board.OnMessage(COptions::kReportClosed, nullptr);
+        board.OnMessage(screen_report::kOptionsClosed, nullptr);
         EXPECT_EQ(board.Screen().options, nullptr);
         if (!change) Answer(board.Screen().menu.get(), 1);
         Run(2.0);
@@ -361,7 +362,7 @@ TEST_F(FlowTest, HelpOpensThePageOfTheLevel) {
         EXPECT_EQ(board.Screen().help->Page(), c.page);
         EXPECT_EQ(board.Screen().pendingHelpPage, 0);
         EXPECT_FALSE(board.TakesInput());
-        board.OnMessage(CHelp::kReportClosed, nullptr);
+        board.OnMessage(screen_report::kHelpClosed, nullptr);
         EXPECT_EQ(board.Screen().help, nullptr);
     }
 }
@@ -384,7 +385,7 @@ TEST_F(FlowTest, LeavingFromTheMenuReportsOnceTheHudHasFaded) {
     EXPECT_TRUE(board.Screen().leaving);
     EXPECT_FALSE(board.TakesInput()) << "nothing is swapped while the figures fly off";
     ASSERT_TRUE(RunUntil([&] { return !parent.codes.empty(); }, 3.0));
-    EXPECT_EQ(parent.codes, std::vector<int>{kM3LevelOver});
+    EXPECT_EQ(parent.codes, std::vector<int>{screen_report::kMatch3Over});
     EXPECT_FALSE(board.Results().transferStarted);
     EXPECT_EQ(g_profileManager->GetLevel(), 1);
 }
@@ -393,7 +394,7 @@ TEST_F(FlowTest, ALevelThatCannotBePlayedIsNeverWon) {
     env.kiln.AddFile("level\\001.xml", "<Level num=\"1\"><Item fname=\"fig_a\"/></Level>");
     CM3& board = StartOrdinal(1);
     Run(5.0);
-    EXPECT_EQ(parent.codes, std::vector<int>{kM3LevelOver});
+    EXPECT_EQ(parent.codes, std::vector<int>{screen_report::kMatch3Over});
     EXPECT_FALSE(board.Outcome().won);
     EXPECT_FALSE(board.Results().transferStarted);
     EXPECT_EQ(board.Screen().levelComplete, nullptr);
@@ -471,7 +472,7 @@ TEST_F(FlowTest, HostileDialogTemplatesAreShownAsText) {
 // A tutorial bubble holds the board while it is open; its closing report (any of its
 // three modes) deletes it and lets the board go on.
 TEST_F(FlowTest, AClosedTutorialHintReleasesTheBoard) {
-    for (const int code : {CHint::kReportMode0, CHint::kReportMode1, CHint::kReportMode2}) {
+    for (const int code : {screen_report::kHintClosed, screen_report::kHintMode1Closed, screen_report::kHintMode2Closed}) {
         SCOPED_TRACE(code);
         CM3& board = Start(kOneMoveLeavesATile);
         ASSERT_TRUE(RunUntilInput());

@@ -6,6 +6,7 @@
 
 #include "framework/pictures/pictures_links.h"
 #include "framework/pictures/pictures_set.h"
+#include "game/screen_reports.h"
 #include "tests/match3/m3_test_env.h"
 
 using m3test::BoardEnv;
@@ -330,7 +331,7 @@ TEST_F(LevelTest, UnplayableLevelsAreReportedFromTheFirstUpdate) {
         EXPECT_FALSE(board.Level().loaded);
         board.Update(0.01);
         board.Update(0.01);
-        EXPECT_EQ(parent.codes, std::vector<int>{kM3LevelOver});
+        EXPECT_EQ(parent.codes, std::vector<int>{screen_report::kMatch3Over});
         EXPECT_FALSE(board.Results().transferStarted);
         EXPECT_EQ(g_profileManager->GetLevel(), levelBefore);
     }

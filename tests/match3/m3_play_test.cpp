@@ -11,6 +11,7 @@
 
 #include "framework/pictures/pictures_set.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "match3/m3.h"
 #include "services/sound_system.h"
 #include "tests/match3/m3_content_env.h"
@@ -105,7 +106,7 @@ TEST_F(PlayTest, ALevelWonByMouseMovesClearsItsTilesAndTransfersItsCoinsToTheSav
     EXPECT_TRUE(g_profileManager->GetLevelBest(kWinLevel, &bestTime, &bestMoves));
     EXPECT_EQ(bestMoves, b.Turn().movesMade);
     // The dialog fades out, the figures fly off, the HUD fades: the board reports.
-    ASSERT_TRUE(m3play::StepUntil(b, [&] { return parent.Got(kM3LevelOver); }, 60 * 10));
+    ASSERT_TRUE(m3play::StepUntil(b, [&] { return parent.Got(screen_report::kMatch3Over); }, 60 * 10));
     EXPECT_EQ(b.Screen().levelComplete, nullptr);
 
     // The advance was saved: a new manager reads it back from Profiles.dat.
@@ -217,7 +218,7 @@ TEST_F(PlayTest, ALimitLevelFailedInItsModeGivesTheNextTryMoreMovesOrTime) {
         EXPECT_FALSE(b.Outcome().outcomeShown);
         const char* limit = b.Screen().hud ? b.Screen().hud->GetElementText(14) : nullptr;
         EXPECT_STREQ(limit, k.nextTryLimit);
-        EXPECT_FALSE(parent.Got(kM3LevelOver)) << "a replay does not leave the board";
+        EXPECT_FALSE(parent.Got(screen_report::kMatch3Over)) << "a replay does not leave the board";
         EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
     }
 }

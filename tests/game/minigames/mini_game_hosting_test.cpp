@@ -12,6 +12,7 @@
 #include "game/main_menu.h"
 #include "game/minigames/mini_game.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "platform/system.h"
 #include "tests/support/fake_kiln.h"
 #include "tests/support/scratch_folder.h"
@@ -134,7 +135,7 @@ TEST_F(Hosting, AMiniGameRowStartsItsGameWhichGetsInputFramesAndDrawingUntilItsR
     EXPECT_EQ(g_log.calls, (std::vector<std::string>{"click 10000 200", "move 30000 400", "update 25 0", "render"}));
     EXPECT_TRUE(menu->IsMenuHidden()) << "the menu slides away while the game runs";
 
-    Report(CMainMenu::kMahjongOver, false, true);
+    Report(screen_report::kMahjongOver, false, true);
     EXPECT_EQ(g_log.deleted, 1) << "deleted in its own report";
     EXPECT_EQ(menu->MiniGame(), nullptr);
     EXPECT_FALSE(menu->IsScreenActive());
@@ -156,14 +157,14 @@ TEST_F(Hosting, EachReportReadsTheFlagsItsKindNeedsAndGoesOnAsTheKindAsks) {
         int mahjongsCompleted;
     };
     const std::vector<Case> cases = {
-        {"mahjong won", 2, CMainMenu::kMahjongOver, false, true, 3, false, 1},
-        {"mahjong given up", 2, CMainMenu::kMahjongOver, false, false, 3, false, 0},
-        {"mahjong skipped", 2, CMainMenu::kMahjongOver, true, false, 3, false, 0},
-        {"hidden object done", 3, CMainMenu::kHogOver, false, true, 4, true, 0},
-        {"hidden object skipped", 3, CMainMenu::kHogOver, true, false, 4, false, 0},
-        {"solitaire done", 4, CMainMenu::kSolitaireOver, false, true, 5, true, 0},
-        {"solitaire skipped", 4, CMainMenu::kSolitaireOver, true, false, 5, false, 0},
-        {"difference done", 5, CMainMenu::kFtdOver, false, true, 6, true, 0},
+        {"mahjong won", 2, screen_report::kMahjongOver, false, true, 3, false, 1},
+        {"mahjong given up", 2, screen_report::kMahjongOver, false, false, 3, false, 0},
+        {"mahjong skipped", 2, screen_report::kMahjongOver, true, false, 3, false, 0},
+        {"hidden object done", 3, screen_report::kHogOver, false, true, 4, true, 0},
+        {"hidden object skipped", 3, screen_report::kHogOver, true, false, 4, false, 0},
+        {"solitaire done", 4, screen_report::kSolitaireOver, false, true, 5, true, 0},
+        {"solitaire skipped", 4, screen_report::kSolitaireOver, true, false, 5, false, 0},
+        {"difference done", 5, screen_report::kFtdOver, false, true, 6, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,14 +181,14 @@ TEST_F(Hosting, EachReportReadsTheFlagsItsKindNeedsAndGoesOnAsTheKindAsks) {
         EXPECT_EQ(menu->MiniGame() != nullptr, c.nextStarted);
         EXPECT_EQ(g_profileManager->Active()->MahjongCompleted, c.mahjongsCompleted);
         // A game started by the report is ended unplayed for the next case.
-        if (menu->MiniGame()) Report(CMainMenu::kFtdOver, true, false);
+        if (menu->MiniGame()) Report(screen_report::kFtdOver, true, false);
     }
 }
 
 TEST_F(Hosting, TheThirdMahjongSkippedInARowOffersToSkipEveryMahjong) {
     for (int i = 1; i <= 3; ++i) {
         StartAtRow(2);
-        Report(CMainMenu::kMahjongOver, true, false);
+        Report(screen_report::kMahjongOver, true, false);
         EXPECT_EQ(menu->MahjongSkipOffer() != nullptr, i == 3) << "skip " << i;
     }
 }

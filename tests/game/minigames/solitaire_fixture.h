@@ -18,6 +18,7 @@
 #include "framework/resource_manager.h"
 #include "game/minigames/solitaire.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "platform/audio/audio_device.h"
 #include "platform/system.h"
 #include "services/sound_system.h"
@@ -141,7 +142,7 @@ public:
 
     struct Owner : CMessage {
         void OnMessage(int code, CPicturesSet* sender) override {
-            if (sender || code != CSolitaire::kReportOver) return;
+            if (sender || code != screen_report::kSolitaireOver) return;
             ++reports;
             skipped = env->game->IsSkipped();
             completed = env->game->IsCompleted();

@@ -7,6 +7,7 @@
 #include "framework/texture_region.h"
 #include "game/help.h"
 #include "game/hint.h"
+#include "game/screen_reports.h"
 #include "tests/game/minigames/solitaire_fixture.h"
 
 namespace soltest {
@@ -287,7 +288,7 @@ TEST_F(SolitaireGame, TheHelpOpensAtItsPageAndHoldsThePlay) {
     EXPECT_EQ(env.game->Help()->Page(), CSolitaire::kHelpPage);
     env.ClickCard(0);
     EXPECT_EQ(T().cards[0].state, SolitaireCard_Table);
-    env.game->OnMessage(CHelp::kReportClosed, nullptr);
+    env.game->OnMessage(screen_report::kHelpClosed, nullptr);
     EXPECT_EQ(env.game->Help(), nullptr);
     env.ClickCard(0);
     EXPECT_EQ(T().cards[0].state, SolitaireCard_ToWaste);
