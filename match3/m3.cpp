@@ -6,6 +6,7 @@
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/particle_system.h"
+#include "framework/pictures/pictures_links.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "game/help.h"
@@ -42,7 +43,10 @@ CM3::~CM3() {
               p.wall, p.wallShadow, p.boards, p.boardsShadow, p.stones, p.stonesShadow, p.disableItemGeneration})
             g_resourceManager->ReleaseTexture(region);
     }
-    if (g_m3 == this) g_m3 = nullptr;
+    if (g_m3 == this) {
+        g_m3 = nullptr;
+        pictures_links::SetBoardCellsRectHook(nullptr);
+    }
 }
 
 void CM3::NoteItemFalling() {

@@ -3,7 +3,8 @@
 // Rules:
 // - One board at a time. Its cells, items and effects are handed the board when they
 //   are made; g_m3 points at it from Init until it is destroyed only for what outside
-//   the board needs it (the HUD's post-render hook, the picture sets' cell ranges).
+//   the board needs it (the HUD's post-render hook). The picture sets' cell ranges
+//   reach it through the hook it installs for that time (pictures_links).
 // - The board's state is a few private records (m3_records.h, m3_grid.h), each
 //   changed by one part of the board: the level start (m3_level.cpp), the turn rules
 //   (m3_turn_rules.cpp), the mouse input (m3_input.cpp), the frame update and its
@@ -107,8 +108,8 @@ public:
     double BoardAlpha() const;
 
     // --- level start ---
-    // Sets g_m3 and the parent, loads the assets and the board definition, makes the
-    // HUD.
+    // Sets g_m3, the picture sets' board-cell hook and the parent, loads the assets
+    // and the board definition, makes the HUD.
     void Init(CMessage* parent);
     // Starts (or restarts) the match-3 level with that ordinal.
     void InitLevel(int ordinal);

@@ -12,6 +12,7 @@
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/poly_trail_effect.h"
+#include "framework/pictures/pictures_links.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "game/profile_manager.h"
@@ -159,8 +160,27 @@ void CM3::MakeHud(const char* fileName) {
     screen_.hud->SetPostRenderHook(CM3HudPostRenderHook);
 }
 
+// The canvas rectangle of a block of this board's cells, for the picture sets' holes
+// (pictures_links::BoardCellsRect).
+static bool BoardCellsRectOf(const CM3& board, int c0, int c1, int r0, int r1, int* x1, int* y1, int* x2,
+                             int* y2) {
+    // Only cells of the board: a range outside it or running backwards names none.
+    if (c0 < 0 || r0 < 0 || c1 >= kBoardColumns || r1 >= kBoardRows || c0 > c1 || r0 > r1) return false;
+    double sx, sy;
+    board.CellToScreen(c0, r0, &sx, &sy);
+    *x1 = int(sx + 1);
+    *y1 = int(sy + 1);
+    board.CellToScreen(c1, r1, &sx, &sy);
+    *x2 = int(board.CellWidth() + sx + 1);
+    *y2 = int(board.CellHeight() + sy + 1);
+    return true;
+}
+
 void CM3::Init(CMessage* owner) {
     g_m3 = this;
+    pictures_links::SetBoardCellsRectHook([this](int c0, int c1, int r0, int r1, int* x1, int* y1, int* x2, int* y2) {
+        return BoardCellsRectOf(*this, c0, c1, r0, r1, x1, y1, x2, y2);
+    });
     screen_.parent = owner;
     assets_.LoadGraphics();
     assets_.LoadSounds();

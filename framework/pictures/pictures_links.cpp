@@ -1,7 +1,8 @@
 #include "framework/pictures/pictures_links.h"
 
+#include <utility>
+
 #include "framework/resource_manager.h"
-#include "match3/m3.h"
 #include "services/sound_system.h"
 
 namespace pictures_links {
@@ -12,18 +13,13 @@ CScene2D* GetScene(const char* name) { return g_resourceManager ? g_resourceMana
 void ReleaseScene(CScene2D* scene) {
     if (g_resourceManager) g_resourceManager->ReleaseScene(scene);
 }
-bool BoardCellsRect(int c0, int c1, int r0, int r1, int* x1, int* y1, int* x2, int* y2) {
-    if (!g_m3) return false;
-    // Only cells of the board: a range outside it or running backwards names none.
-    if (c0 < 0 || r0 < 0 || c1 >= kBoardColumns || r1 >= kBoardRows || c0 > c1 || r0 > r1) return false;
-    double sx, sy;
-    g_m3->CellToScreen(c0, r0, &sx, &sy);
-    *x1 = int(sx + 1);
-    *y1 = int(sy + 1);
-    g_m3->CellToScreen(c1, r1, &sx, &sy);
-    *x2 = int(g_m3->CellWidth() + sx + 1);
-    *y2 = int(g_m3->CellHeight() + sy + 1);
-    return true;
+namespace {
+BoardCellsRectHook g_boardCellsRect;
 }
+
+bool BoardCellsRect(int c0, int c1, int r0, int r1, int* x1, int* y1, int* x2, int* y2) {
+    return g_boardCellsRect && g_boardCellsRect(c0, c1, r0, r1, x1, y1, x2, y2);
+}
+void SetBoardCellsRectHook(BoardCellsRectHook hook) { g_boardCellsRect = std::move(hook); }
 
 }  // namespace pictures_links

@@ -463,6 +463,8 @@ TEST_F(LevelTest, PictureSetsFindTheBoardCells) {
     EXPECT_EQ(y2, int(64 + board.OriginY() + 192 + 1));
     EXPECT_FALSE(pictures_links::BoardCellsRect(0, 21, 0, 0, &x1, &y1, &x2, &y2));
     EXPECT_FALSE(pictures_links::BoardCellsRect(3, 1, 0, 0, &x1, &y1, &x2, &y2));
+    env.board.reset();
+    EXPECT_FALSE(pictures_links::BoardCellsRect(1, 2, 0, 3, &x1, &y1, &x2, &y2)) << "the board has gone";
 }
 
 }  // namespace
