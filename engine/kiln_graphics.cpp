@@ -693,11 +693,17 @@ void Kiln_Impl::_SetBlendMode(uint32_t blend) {
 }
 
 // Makes room for one primitive: continues the batch when the type, texture and blend
-// match and the batch has room, else flushes and makes them current. False when no
-// scene is open.
+// match and the batch has room, else starts a new one. False when no scene is open.
 bool Kiln_Impl::_BatchFor(int primType, int limit, TextureHandle tex, uint32_t blend) {
     if (!vertArray) return false;
     if (curPrimType == primType && primCount < limit && curTexture == tex && curBlend == blend) return true;
+    return _NewBatch(primType, tex, blend);
+}
+
+// Draws what the batch holds and starts an empty one of that type, texture and blend
+// (state is only sent to the device where it changes). False when no scene is open,
+// or when drawing the old batch lost it.
+bool Kiln_Impl::_NewBatch(int primType, TextureHandle tex, uint32_t blend) {
     _RenderBatch(false);
     if (!vertArray) return false;
     curPrimType = primType;
@@ -732,15 +738,7 @@ void Kiln_Impl::Gfx_RenderLine(float x1, float y1, float x2, float y2, uint32_t 
 
 GfxVertex* Kiln_Impl::Gfx_StartBatch(int primType, TextureHandle tex, uint32_t blend, int* maxPrim) {
     if (maxPrim) *maxPrim = 0;
-    if (!vertArray || MaxPrims(primType) == 0) return nullptr;
-    _RenderBatch(false);
-    if (!vertArray) return nullptr;
-    curPrimType = primType;
-    if (curBlend != blend) _SetBlendMode(blend);
-    if (curTexture != tex) {
-        device->SetTexture(0, device->TextureFromHandle(tex));
-        curTexture = tex;
-    }
+    if (!vertArray || MaxPrims(primType) == 0 || !_NewBatch(primType, tex, blend)) return nullptr;
     if (maxPrim) *maxPrim = kVertexCount / primType;
     return vertArray;
 }

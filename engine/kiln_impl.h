@@ -191,6 +191,7 @@ public:
     bool _InitLost();
     void _RenderBatch(bool endScene);
     bool _BatchFor(int primType, int limit, TextureHandle tex, uint32_t blend);
+    bool _NewBatch(int primType, TextureHandle tex, uint32_t blend);
     void _SetBlendMode(uint32_t blend);
     void _ChooseVideoMode(int width, int height);
     void _AdjustWindow();
