@@ -55,63 +55,82 @@ int BaseCharOfVk(int vk) {
     }
 }
 
+// The keys with a name of their own. A key code named twice (Enter, Shift, Ctrl, Alt)
+// stands for its first key where a key is made from a code.
+struct NamedKey {
+    SDL_Keycode key;
+    int vk;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {SDLK_BACKSPACE, Key_Backspace},
+    {SDLK_TAB, Key_Tab},
+    {SDLK_RETURN, Key_Enter},
+    {SDLK_KP_ENTER, Key_Enter},
+    {SDLK_LSHIFT, Key_Shift},
+    {SDLK_RSHIFT, Key_Shift},
+    {SDLK_LCTRL, Key_Ctrl},
+    {SDLK_RCTRL, Key_Ctrl},
+    {SDLK_LALT, Key_Alt},
+    {SDLK_RALT, Key_Alt},
+    {SDLK_PAUSE, Key_Pause},
+    {SDLK_CAPSLOCK, Key_CapsLock},
+    {SDLK_ESCAPE, Key_Escape},
+    {SDLK_SPACE, Key_Space},
+    {SDLK_PAGEUP, Key_PageUp},
+    {SDLK_PAGEDOWN, Key_PageDown},
+    {SDLK_END, Key_End},
+    {SDLK_HOME, Key_Home},
+    {SDLK_LEFT, Key_Left},
+    {SDLK_UP, Key_Up},
+    {SDLK_RIGHT, Key_Right},
+    {SDLK_DOWN, Key_Down},
+    {SDLK_PRINTSCREEN, Key_PrintScreen},
+    {SDLK_INSERT, Key_Insert},
+    {SDLK_DELETE, Key_Delete},
+    {SDLK_LGUI, Key_LeftWin},
+    {SDLK_RGUI, Key_RightWin},
+    {SDLK_APPLICATION, Key_Application},
+    {SDLK_KP_0, Key_NumPad0},
+    {SDLK_KP_MULTIPLY, Key_Multiply},
+    {SDLK_KP_PLUS, Key_Add},
+    {SDLK_KP_MINUS, Key_Subtract},
+    {SDLK_KP_PERIOD, Key_Decimal},
+    {SDLK_KP_DIVIDE, Key_Divide},
+    {SDLK_NUMLOCKCLEAR, Key_NumLock},
+    {SDLK_SCROLLLOCK, Key_ScrollLock},
+    {SDLK_SEMICOLON, Key_Semicolon},
+    {SDLK_EQUALS, Key_Equals},
+    {SDLK_COMMA, Key_Comma},
+    {SDLK_MINUS, Key_Minus},
+    {SDLK_PERIOD, Key_Period},
+    {SDLK_SLASH, Key_Slash},
+    {SDLK_BACKQUOTE, Key_Grave},
+    {SDLK_LEFTBRACKET, Key_LeftBracket},
+    {SDLK_BACKSLASH, Key_Backslash},
+    {SDLK_RIGHTBRACKET, Key_RightBracket},
+    {SDLK_QUOTE, Key_Apostrophe},
+};
+
 }  // namespace
 
 int VirtualKey(SDL_Keycode key, SDL_Scancode scan) {
-    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_a && key <= SDLK_z) return Key_A + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return Key_0 + (key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F12) return Key_F1 + (key - SDLK_F1);
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return Key_NumPad0 + 1 + (key - SDLK_KP_1);
-    switch (key) {
-        case SDLK_BACKSPACE: return Key_Backspace;
-        case SDLK_TAB: return Key_Tab;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key_Enter;
-        case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return Key_Shift;
-        case SDLK_LCTRL:
-        case SDLK_RCTRL: return Key_Ctrl;
-        case SDLK_LALT:
-        case SDLK_RALT: return Key_Alt;
-        case SDLK_PAUSE: return Key_Pause;
-        case SDLK_CAPSLOCK: return Key_CapsLock;
-        case SDLK_ESCAPE: return Key_Escape;
-        case SDLK_SPACE: return Key_Space;
-        case SDLK_PAGEUP: return Key_PageUp;
-        case SDLK_PAGEDOWN: return Key_PageDown;
-        case SDLK_END: return Key_End;
-        case SDLK_HOME: return Key_Home;
-        case SDLK_LEFT: return Key_Left;
-        case SDLK_UP: return Key_Up;
-        case SDLK_RIGHT: return Key_Right;
-        case SDLK_DOWN: return Key_Down;
-        case SDLK_PRINTSCREEN: return Key_PrintScreen;
-        case SDLK_INSERT: return Key_Insert;
-        case SDLK_DELETE: return Key_Delete;
-        case SDLK_LGUI: return Key_LeftWin;
-        case SDLK_RGUI: return Key_RightWin;
-        case SDLK_APPLICATION: return Key_Application;
-        case SDLK_KP_0: return Key_NumPad0;
-        case SDLK_KP_MULTIPLY: return Key_Multiply;
-        case SDLK_KP_PLUS: return Key_Add;
-        case SDLK_KP_MINUS: return Key_Subtract;
-        case SDLK_KP_PERIOD: return Key_Decimal;
-        case SDLK_KP_DIVIDE: return Key_Divide;
-        case SDLK_NUMLOCKCLEAR: return Key_NumLock;
-        case SDLK_SCROLLLOCK: return Key_ScrollLock;
-        case SDLK_SEMICOLON: return Key_Semicolon;
-        case SDLK_EQUALS: return Key_Equals;
-        case SDLK_COMMA: return Key_Comma;
-        case SDLK_MINUS: return Key_Minus;
-        case SDLK_PERIOD: return Key_Period;
-        case SDLK_SLASH: return Key_Slash;
-        case SDLK_BACKQUOTE: return Key_Grave;
-        case SDLK_LEFTBRACKET: return Key_LeftBracket;
-        case SDLK_BACKSLASH: return Key_Backslash;
-        case SDLK_RIGHTBRACKET: return Key_RightBracket;
-        case SDLK_QUOTE: return Key_Apostrophe;
-        default: return VirtualKeyOfScancode(scan);
-    }
+    for (const NamedKey& k : kNamedKeys)
+        if (k.key == key) return k.vk;
+    return VirtualKeyOfScancode(scan);
+}
+
+SDL_Keycode KeyOfVirtualKey(int vk) {
+    if (vk >= Key_A && vk <= Key_Z) return SDLK_a + (vk - Key_A);
+    if (vk >= Key_0 && vk <= Key_9) return SDLK_0 + (vk - Key_0);
+    if (vk >= Key_F1 && vk <= Key_F12) return SDLK_F1 + (vk - Key_F1);
+    if (vk > Key_NumPad0 && vk <= Key_NumPad9) return SDLK_KP_1 + (vk - Key_NumPad0 - 1);
+    for (const NamedKey& k : kNamedKeys)
+        if (k.vk == vk) return k.key;
+    return SDLK_UNKNOWN;
 }
 
 int KeyCharacter(int vk, int scan, const uint8_t state[256]) {

@@ -325,15 +325,15 @@ TEST_F(ResetTest, MinimisedFullScreenWindowLosesTheDevice) {
         while (platform::PeekMessage(&m))
             if (m.type != platform::Msg::Quit) platform::DispatchMessage(m);
     };
-    SDL_Event e = testsupport::WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
-    SDL_PushEvent(&e);
+    platform::testing::ScriptedEvent e = testsupport::WindowEvent(platform::testing::WindowChange::Minimized);
+    platform::testing::PushEvent(e);
     pump();
     EXPECT_EQ(Device()->TestCooperativeLevel(), platform::gfx::DeviceStatus::Lost);
     EXPECT_FALSE(engine->Gfx_BeginScene(nullptr));
-    e = testsupport::WindowEvent(SDL_WINDOWEVENT_RESTORED);
-    SDL_PushEvent(&e);
-    e = testsupport::WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
-    SDL_PushEvent(&e);
+    e = testsupport::WindowEvent(platform::testing::WindowChange::Restored);
+    platform::testing::PushEvent(e);
+    e = testsupport::WindowEvent(platform::testing::WindowChange::FocusGained);
+    platform::testing::PushEvent(e);
     pump();
     EXPECT_EQ(Device()->TestCooperativeLevel(), platform::gfx::DeviceStatus::NotReset);
     // Without a settings object the engine resets by itself.

@@ -164,17 +164,17 @@ TEST_F(InputTest, KeyNames) {
         EXPECT_STREQ(k->Input_GetKeyName(c.key), c.name) << c.key;
 }
 
-// The rest goes through SDL's queue and the main loop, as a player's input would.
+// The rest goes through the window system's queue and the main loop, as a player's input would.
 
 TEST_F(InputTest, HeldKeyRepeatsAndModifiersReachTheFlags) {
-    driver.At(0, KeyEvent(true, SDLK_LSHIFT, KMOD_LSHIFT));
-    driver.At(0, KeyEvent(true, SDLK_a, KMOD_LSHIFT));
-    driver.At(0, KeyEvent(true, SDLK_a, KMOD_LSHIFT, true));
-    driver.At(0, KeyEvent(true, SDLK_1, KMOD_LSHIFT));
-    driver.At(0, KeyEvent(false, SDLK_LSHIFT));
-    driver.At(0, KeyEvent(true, SDLK_LCTRL, KMOD_LCTRL));
-    driver.At(0, KeyEvent(true, SDLK_c, KMOD_LCTRL));
-    driver.At(0, KeyEvent(false, SDLK_LCTRL));
+    driver.At(0, KeyEvent(true, Key_Shift, platform::testing::kModShift));
+    driver.At(0, KeyEvent(true, 'A', platform::testing::kModShift));
+    driver.At(0, KeyEvent(true, 'A', platform::testing::kModShift, true));
+    driver.At(0, KeyEvent(true, '1', platform::testing::kModShift));
+    driver.At(0, KeyEvent(false, Key_Shift));
+    driver.At(0, KeyEvent(true, Key_Ctrl, platform::testing::kModCtrl));
+    driver.At(0, KeyEvent(true, 'C', platform::testing::kModCtrl));
+    driver.At(0, KeyEvent(false, Key_Ctrl));
     auto events = RunFor(10);
     ASSERT_EQ(events.size(), 8u);
     EXPECT_EQ(events[1].key, 'A');
@@ -188,9 +188,9 @@ TEST_F(InputTest, HeldKeyRepeatsAndModifiersReachTheFlags) {
 }
 
 TEST_F(InputTest, AltEnterArrivesAndAltF4ClosesWithoutAnEvent) {
-    driver.At(0, KeyEvent(true, SDLK_LALT, KMOD_LALT));
-    driver.At(0, KeyEvent(true, SDLK_RETURN, KMOD_LALT));
-    driver.At(5, KeyEvent(true, SDLK_F4, KMOD_LALT));
+    driver.At(0, KeyEvent(true, Key_Alt, platform::testing::kModAlt));
+    driver.At(0, KeyEvent(true, Key_Enter, platform::testing::kModAlt));
+    driver.At(5, KeyEvent(true, Key_F4, platform::testing::kModAlt));
     auto events = RunFor(1000);
     ASSERT_EQ(events.size(), 2u) << "the loop ended with the close";
     EXPECT_EQ(events[1].type, InputEvent_KeyDown);
@@ -201,10 +201,10 @@ TEST_F(InputTest, AltEnterArrivesAndAltF4ClosesWithoutAnEvent) {
 
 TEST_F(InputTest, DoubleClickIsDownUpDownWithRepeatUp) {
     driver.At(0, MotionEvent(50, 60));
-    driver.At(1, ButtonEvent(true, SDL_BUTTON_LEFT, 50, 60, 1));
-    driver.At(2, ButtonEvent(false, SDL_BUTTON_LEFT, 50, 60, 1));
-    driver.At(3, ButtonEvent(true, SDL_BUTTON_LEFT, 50, 60, 2));
-    driver.At(4, ButtonEvent(false, SDL_BUTTON_LEFT, 50, 60, 2));
+    driver.At(1, ButtonEvent(true, Key_LeftButton, 50, 60, 1));
+    driver.At(2, ButtonEvent(false, Key_LeftButton, 50, 60, 1));
+    driver.At(3, ButtonEvent(true, Key_LeftButton, 50, 60, 2));
+    driver.At(4, ButtonEvent(false, Key_LeftButton, 50, 60, 2));
     auto events = RunFor(10);
     std::vector<std::pair<int, int>> seen;
     for (auto& e : events) seen.push_back({e.type, e.flags & InputFlag_Repeat});
@@ -235,12 +235,12 @@ TEST_F(InputTest, WheelSumsItsNotchesForTheFrame) {
 }
 
 TEST_F(InputTest, CapsLockTogglesItsFlag) {
-    driver.At(0, KeyEvent(true, SDLK_CAPSLOCK));
-    driver.At(0, KeyEvent(false, SDLK_CAPSLOCK));
-    driver.At(0, KeyEvent(true, SDLK_k));
-    driver.At(0, KeyEvent(true, SDLK_CAPSLOCK));
-    driver.At(0, KeyEvent(false, SDLK_CAPSLOCK));
-    driver.At(0, KeyEvent(true, SDLK_k));
+    driver.At(0, KeyEvent(true, Key_CapsLock));
+    driver.At(0, KeyEvent(false, Key_CapsLock));
+    driver.At(0, KeyEvent(true, 'K'));
+    driver.At(0, KeyEvent(true, Key_CapsLock));
+    driver.At(0, KeyEvent(false, Key_CapsLock));
+    driver.At(0, KeyEvent(true, 'K'));
     auto events = RunFor(10);
     ASSERT_EQ(events.size(), 6u);
     EXPECT_TRUE(events[2].flags & InputFlag_CapsLock);

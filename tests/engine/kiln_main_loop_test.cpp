@@ -98,7 +98,7 @@ TEST_F(EngineTest, FrameCallbackTrueEndsTheLoopAndSkipsRender) {
 
 TEST_F(EngineTest, EventsNotTakenByAFrameAreDropped) {
     Initiate();
-    driver.At(0, KeyEvent(true, SDLK_a));
+    driver.At(0, KeyEvent(true, 'A'));
     int frame = 0;
     bool sawKeyDown = false, secondFrameEvent = true, secondFrameKey = true;
     onFrame = [&] {
@@ -127,8 +127,8 @@ TEST_F(EngineTest, InactiveWindowMakesNoFramesAndNoTime) {
     std::vector<uint32_t> frameTimes;
     std::vector<float> deltas;
     const uint32_t start = driver.Elapsed();
-    driver.At(start + 50, WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
-    driver.At(start + 550, WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    driver.At(start + 50, WindowEvent(platform::testing::WindowChange::FocusLost));
+    driver.At(start + 550, WindowEvent(platform::testing::WindowChange::FocusGained));
     onFrame = [&] {
         frameTimes.push_back(driver.Elapsed());
         deltas.push_back(k->Timer_GetDelta());
@@ -152,7 +152,7 @@ TEST_F(EngineTest, InactiveWindowMakesNoFramesAndNoTime) {
 TEST_F(EngineTest, DontSuspendKeepsMakingFramesWhileInactive) {
     k->System_SetStateBool(State_DontSuspend, true);
     Initiate();
-    driver.At(driver.Elapsed() + 20, WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    driver.At(driver.Elapsed() + 20, WindowEvent(platform::testing::WindowChange::FocusLost));
     int framesWhileInactive = 0;
     onFrame = [&] {
         if (!impl()->active) ++framesWhileInactive;

@@ -44,8 +44,8 @@ TEST(ContentCheck, TheGameRunsOnOurContentWithoutMissesOrErrorBoxes) {
     driver.AtDo(0, hurry);
     bool archiveOpen = false;
     driver.AtDo(100, [&] { archiveOpen = g_dataArchive && g_dataArchive->IsOpen(); });
-    driver.At(300, testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, 683, 384));
-    driver.At(330, testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, 683, 384));
+    driver.At(300, testsupport::ButtonEvent(true, Key_LeftButton, 683, 384));
+    driver.At(330, testsupport::ButtonEvent(false, Key_LeftButton, 683, 384));
     driver.At(600, testsupport::QuitEvent());
     EXPECT_EQ(ProgramMain(), 0);
 

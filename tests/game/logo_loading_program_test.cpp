@@ -110,8 +110,8 @@ void DriveThrough(LoopDriver& driver, Road& road, std::unique_ptr<EveryFrame>& t
             road.loadingDone = loading->IsDone();
             if (loading->IsDone() && !*clicked) {
                 *clicked = true;
-                driver.At(driver.Elapsed() + 1, testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, 400, 300));
-                driver.At(driver.Elapsed() + 2, testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, 400, 300));
+                driver.At(driver.Elapsed() + 1, testsupport::ButtonEvent(true, Key_LeftButton, 400, 300));
+                driver.At(driver.Elapsed() + 2, testsupport::ButtonEvent(false, Key_LeftButton, 400, 300));
             }
         }
         if (state == CGloamApp::Game && ++*gameFrames == 3) {

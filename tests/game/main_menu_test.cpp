@@ -323,7 +323,7 @@ TEST_F(MenuRun, FromTheFirstStartToTheMenuIntoTheOptionsAndBackOnOurContent) {
     bool firstName = false, menu = false, options = false, back = false;
     Wait(0.7);
     Do([&] { firstName = g_mainMenu == nullptr && platform::testing::MessageBoxes().empty(); });
-    Key(SDLK_RETURN);
+    Key(Key_Enter);
     Wait(0.7);
     Do([&] { menu = g_mainMenu != nullptr; });
     Wait(1.5);

@@ -96,16 +96,16 @@ protected:
         using testsupport::ButtonEvent;
         using testsupport::MotionEvent;
         hand.push_back(MotionEvent(ax, ay));
-        hand.push_back(ButtonEvent(true, SDL_BUTTON_LEFT, ax, ay));
+        hand.push_back(ButtonEvent(true, Key_LeftButton, ax, ay));
         if (moves % 2 == 0) {
-            hand.push_back(ButtonEvent(false, SDL_BUTTON_LEFT, ax, ay));
+            hand.push_back(ButtonEvent(false, Key_LeftButton, ax, ay));
             hand.push_back(MotionEvent(bx, by));
-            hand.push_back(ButtonEvent(true, SDL_BUTTON_LEFT, bx, by));
+            hand.push_back(ButtonEvent(true, Key_LeftButton, bx, by));
         } else {
             hand.push_back(MotionEvent((ax + bx) / 2, (ay + by) / 2));
             hand.push_back(MotionEvent(bx, by));
         }
-        hand.push_back(ButtonEvent(false, SDL_BUTTON_LEFT, bx, by));
+        hand.push_back(ButtonEvent(false, Key_LeftButton, bx, by));
         ++moves;
     }
 

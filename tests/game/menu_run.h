@@ -84,15 +84,15 @@ protected:
     }
     void Click(int x, int y) {
         AddEvent(0, testsupport::MotionEvent(x, y));
-        AddEvent(1, testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, x, y));
-        AddEvent(3, testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, x, y));
+        AddEvent(1, testsupport::ButtonEvent(true, Key_LeftButton, x, y));
+        AddEvent(3, testsupport::ButtonEvent(false, Key_LeftButton, x, y));
         t += kGapMs * 2;
     }
     void Move(int x, int y) {
         AddEvent(0, testsupport::MotionEvent(x, y));
         t += kGapMs;
     }
-    void Key(SDL_Keycode key) {
+    void Key(int key) {
         AddEvent(0, testsupport::KeyEvent(true, key));
         AddEvent(1, testsupport::KeyEvent(false, key));
         t += kGapMs;
@@ -132,8 +132,8 @@ protected:
     // Queues a move to the point and a click there.
     void HandClick(int x, int y) {
         hand.push_back(testsupport::MotionEvent(x, y));
-        hand.push_back(testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, x, y));
-        hand.push_back(testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, x, y));
+        hand.push_back(testsupport::ButtonEvent(true, Key_LeftButton, x, y));
+        hand.push_back(testsupport::ButtonEvent(false, Key_LeftButton, x, y));
     }
 
     std::string Boxes() const {
@@ -147,18 +147,20 @@ protected:
     static constexpr uint32_t kHurryMs = 100;
     fs::path userFolder;
     testsupport::LoopDriver driver;
-    std::deque<SDL_Event> hand;  // the events PlayEachFrame sends, one a frame
+    std::deque<platform::testing::ScriptedEvent> hand;  // the events PlayEachFrame sends, one a frame
     uint32_t t = 0;  // the script's time line, from the first game-state frame
 
 private:
     struct Step {
         uint32_t at;
         bool isEvent;
-        SDL_Event event;
+        platform::testing::ScriptedEvent event;
         std::function<void()> action;
     };
-    void AddEvent(uint32_t delay, const SDL_Event& e) { script_.push_back({t + delay, true, e, {}}); }
-    void AddAction(std::function<void()> a) { script_.push_back({t, false, SDL_Event{}, std::move(a)}); }
+    void AddEvent(uint32_t delay, const platform::testing::ScriptedEvent& e) {
+        script_.push_back({t + delay, true, e, {}});
+    }
+    void AddAction(std::function<void()> a) { script_.push_back({t, false, {}, std::move(a)}); }
 
     // Before every frame until the game state: a click once the preload is done, and
     // the clock let run ahead.
@@ -178,8 +180,8 @@ private:
                 wnd ? dynamic_cast<CLoadingScreenWidget*>(wnd->FindWidget(CLoadingScreenWidget::kId)) : nullptr;
             if (g_app && g_app->GetState() == CGloamApp::Loading && loading && loading->IsDone() && !clicked_) {
                 clicked_ = true;
-                driver.At(driver.Elapsed(), testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, 5, 5));
-                driver.At(driver.Elapsed() + 1, testsupport::ButtonEvent(false, SDL_BUTTON_LEFT, 5, 5));
+                driver.At(driver.Elapsed(), testsupport::ButtonEvent(true, Key_LeftButton, 5, 5));
+                driver.At(driver.Elapsed() + 1, testsupport::ButtonEvent(false, Key_LeftButton, 5, 5));
             }
             driver.clock.Advance(kHurryMs);
             Hurry();

@@ -110,10 +110,10 @@ TEST_F(ProgramServicesTest, StoredSettingsAreReadAndAltEnterIsTakenBeforeTheGui)
         kiln_hooks::SetVideoMode(1366, 768, true, true);
         seen.widescreenAfterHook = g_settings->Widescreen();
     });
-    driver.At(40, testsupport::KeyEvent(true, SDLK_LALT, KMOD_LALT));
-    driver.At(40, testsupport::KeyEvent(true, SDLK_RETURN, KMOD_LALT));
-    driver.At(41, testsupport::KeyEvent(false, SDLK_RETURN, KMOD_LALT));
-    driver.At(41, testsupport::KeyEvent(false, SDLK_LALT));
+    driver.At(40, testsupport::KeyEvent(true, Key_Alt, platform::testing::kModAlt));
+    driver.At(40, testsupport::KeyEvent(true, Key_Enter, platform::testing::kModAlt));
+    driver.At(41, testsupport::KeyEvent(false, Key_Enter, platform::testing::kModAlt));
+    driver.At(41, testsupport::KeyEvent(false, Key_Alt));
     driver.AtDo(80, [&] {
         seen.fullscreenAfter = g_settings->Fullscreen();
         seen.pendingAfterFrame = g_settings->VideoChangePending();

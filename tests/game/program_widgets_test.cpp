@@ -54,8 +54,8 @@ TEST(ProgramWidgets, FrameHandsInputAndUpdatesToTheMainWindowAndStopDeletesIt) {
         g_widgetManager->SetMainWindow(std::make_unique<CWidgetMainWnd>());
         g_widgetManager->GetMainWindow()->AddWidget(new Watcher(&seen));
     });
-    driver.At(20, testsupport::ButtonEvent(true, SDL_BUTTON_LEFT, 40, 30));
-    driver.At(30, testsupport::KeyEvent(true, SDLK_RETURN));
+    driver.At(20, testsupport::ButtonEvent(true, Key_LeftButton, 40, 30));
+    driver.At(30, testsupport::KeyEvent(true, Key_Enter));
     driver.AtDo(60, [&] { waitingAfterFrame = g_widgetManager->GetWindowsToDeleteCount(); });
     driver.At(80, testsupport::QuitEvent());
     EXPECT_EQ(ProgramMain(), 0);

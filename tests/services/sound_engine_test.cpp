@@ -2,8 +2,6 @@
 // loose files under the program folder.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "platform/audio/audio_device.h"
@@ -15,7 +13,6 @@
 namespace {
 
 TEST(SoundSystemOnTheEngine, EffectsLoadFromLooseFilesWhateverTheirCaseOnDisk) {
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
     testsupport::ScratchFolder dir;
     const auto& ogg = soundtest::Fixtures().monoBeep;
     dir.Write("sound/Beep.ogg", std::string(ogg.begin(), ogg.end()));

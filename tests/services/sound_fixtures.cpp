@@ -83,7 +83,6 @@ SoundSettingsVolumes& SoundSystemFixture::Settings() {
 }
 
 void SoundSystemFixture::SetUp() {
-    SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
     platform::audio::testing::SetDefaultBackend("capture");
     platform::testing::SetClock(&clock);
     g_engine = &engine;

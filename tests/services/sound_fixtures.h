@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>

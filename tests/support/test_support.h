@@ -1,19 +1,19 @@
-// Test helpers: a driven clock, scripted SDL events and an engine under test.
+// Test helpers: a driven clock and scripted window-system events.
 #pragma once
-
-#include <SDL.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/key_codes.h"
+#include "platform/scripted_input.h"
 #include "platform/system.h"
 
 namespace testsupport {
 
 // Installs a manual clock and a pump hook for the life of the object. Events put on
-// the script are pushed into SDL's queue once the clock reaches their time, from the
+// the script are pushed into the window system's queue once the clock reaches their time, from the
 // start of the main loop's "remove one message" step, as a player's would arrive.
 class LoopDriver {
 public:
@@ -23,7 +23,7 @@ public:
     LoopDriver& operator=(const LoopDriver&) = delete;
 
     // ms counts from the driver's creation.
-    void At(uint32_t ms, const SDL_Event& event);
+    void At(uint32_t ms, const platform::testing::ScriptedEvent& event);
     // Runs a function from the pump at that time (for example to change the desktop).
     void AtDo(uint32_t ms, std::function<void()> action);
     uint32_t Elapsed() const;
@@ -35,19 +35,20 @@ private:
     struct Step {
         uint32_t at;
         bool isEvent;
-        SDL_Event event;
+        platform::testing::ScriptedEvent event;
         std::function<void()> action;
     };
     std::vector<Step> steps_;
     uint32_t start_;
 };
 
-SDL_Event KeyEvent(bool down, SDL_Keycode key, uint16_t mod = KMOD_NONE, bool repeat = false);
-SDL_Event ButtonEvent(bool down, uint8_t button, int x, int y, uint8_t clicks = 1);
-SDL_Event MotionEvent(int x, int y);
-SDL_Event WheelEvent(int notches);
-SDL_Event WindowEvent(SDL_WindowEventID id);
-SDL_Event QuitEvent();
+using platform::testing::ButtonEvent;
+using platform::testing::KeyEvent;
+using platform::testing::MotionEvent;
+using platform::testing::QuitEvent;
+using platform::testing::WheelEvent;
+using platform::testing::WindowChange;
+using platform::testing::WindowEvent;
 
 // Writes into a program folder (ending in '/') the least the program needs to start:
 // the first window it opens. Without it the program takes its data for missing, says
