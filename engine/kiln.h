@@ -7,8 +7,10 @@
 // - Failures are return values (0, null or false); the text of the last failure is
 //   kept for System_GetErrorMessage. Nothing throws across this interface.
 // - Names of resources are relative paths with backslashes ("sound\\click.ogg").
-// - The order of the operations below is fixed: later areas add their bodies, never
-//   reorder them.
+// - The operations keep the order of the published interface, group by group; none
+//   is ever reordered.
+// - Each group below says who owns what its operations hand out, what a failure
+//   answers and which threads may call it.
 #pragma once
 
 #include <cstdint>
@@ -158,9 +160,17 @@ using TargetHandle = KilnTarget*;
 
 class Kiln {
 public:
+    // Drops the reference KilnCreate gave; the last one shuts the engine down and
+    // deletes it. Main thread.
     virtual void Release() = 0;
 
-    // System
+    // System. Main thread only. System_Initiate and System_Start answer false on
+    // failure, with the reason in System_GetErrorMessage: a text the engine owns,
+    // overwritten by the next failure (empty before the first). System_Log formats
+    // nothing and keeps nothing: this engine writes no log file. The strings of
+    // System_GetStateString are the engine's copies, valid until that state is set
+    // again; the INI and log file names answer null while unset. System_Launch opens
+    // only http and https addresses and answers false for any other.
     virtual bool System_Initiate() = 0;
     virtual bool System_IsWindowed() = 0;
     virtual void System_Shutdown() = 0;
@@ -182,7 +192,17 @@ public:
     virtual int System_GetStateInt(int state) = 0;
     virtual const char* System_GetStateString(int state) = 0;
 
-    // Resources
+    // Resources. Main thread only. Resource_Load reads a resource from data.bin, else
+    // from the loose file under the program folder: a buffer from malloc that the
+    // caller owns and frees with Resource_Free (never with delete), its size stored
+    // when asked; null when the resource cannot be read, with the error text set.
+    // Resource_MakePath answers the engine's one path buffer, overwritten by the next
+    // call (copy it to keep it); Resource_MakePathW a string of the caller's own.
+    // Resource_EnumFiles and Resource_EnumFolders start a search when given a
+    // wildcard and go on with it when not: each answer is a name in the engine's
+    // buffer, valid until the next call; null when no entry is left (the search is
+    // then closed). Resource_AttachPack answers false for a pack already attached or
+    // one that cannot be opened.
     virtual void* Resource_Load(const char* name, uint32_t* size = nullptr) = 0;
     virtual void Resource_Free(void* data) = 0;
     virtual bool Resource_AttachPack(const char* filename, const char* password = nullptr) = 0;
@@ -193,7 +213,9 @@ public:
     virtual const char* Resource_EnumFiles(const char* wildcard = nullptr) = 0;
     virtual const char* Resource_EnumFolders(const char* wildcard = nullptr) = 0;
 
-    // INI file of State_IniFile
+    // INI file of State_IniFile. Main thread only. Without an INI file the setters
+    // write nothing and the getters answer their default. Ini_GetString answers the
+    // engine's buffer, overwritten by the next Ini_GetString.
     virtual void Ini_SetInt(const char* section, const char* name, int value) = 0;
     virtual int Ini_GetInt(const char* section, const char* name, int def) = 0;
     virtual void Ini_SetFloat(const char* section, const char* name, float value) = 0;
@@ -201,12 +223,14 @@ public:
     virtual void Ini_SetString(const char* section, const char* name, const char* value) = 0;
     virtual const char* Ini_GetString(const char* section, const char* name, const char* def) = 0;
 
-    // Random numbers
+    // Random numbers. Any thread: the seed is one atomic word (the music thread draws
+    // the playlist order from it too). Random_Seed(0) seeds from the clock.
     virtual void Random_Seed(int seed = 0) = 0;
     virtual int Random_Int(int min, int max) = 0;
     virtual float Random_Float(float min, float max) = 0;
 
-    // Timer
+    // Timer: the figures of the frame being run, updated by the main loop before
+    // each frame function. Main thread only.
     virtual float Timer_GetTime() = 0;
     virtual float Timer_GetDelta() = 0;
     virtual int Timer_GetFPS() = 0;
@@ -258,7 +282,12 @@ public:
                                  float pitch = -1) = 0;
     virtual bool Channel_IsSliding(ChannelHandle channel) = 0;
 
-    // Input
+    // Input: the state the window's messages left, as of the frame being run. Main
+    // thread only. Key codes are those of platform/key_codes.h; a code outside 1..255
+    // is no key (never down, its name "?"). Input_GetKeyName answers a constant
+    // string, never freed. Input_GetEvent copies the oldest queued event out and
+    // removes it, false when the queue is empty; the queue is emptied at the end of
+    // every frame.
     virtual void Input_GetMousePos(float* x, float* y) = 0;
     virtual void Input_SetMousePos(float x, float y) = 0;
     virtual int Input_GetMouseWheel() = 0;
@@ -271,7 +300,14 @@ public:
     virtual int Input_GetChar() = 0;
     virtual bool Input_GetEvent(InputEvent* event) = 0;
 
-    // Graphics, render targets and textures
+    // Graphics, render targets and textures. Main thread only. Drawing (lines,
+    // triples, quads, batches, clipping, transforms) is heard only between a
+    // Gfx_BeginScene that answered true and its Gfx_EndScene; outside a scene it does
+    // nothing, so game logic runs without a device. Gfx_BeginScene answers false while
+    // the device is lost, before the graphics are up, or inside a scene already.
+    // Gfx_StartBatch hands out the engine's own vertex array for up to *maxPrim
+    // primitives, valid until Gfx_FinishBatch or the next drawing call; null (and
+    // *maxPrim 0) outside a scene or for an unknown primitive type.
     virtual bool Gfx_BeginScene(TargetHandle target = nullptr) = 0;
     virtual void Gfx_EndScene() = 0;
     virtual int Gfx_GetLetterboxMargin() = 0;
@@ -286,10 +322,21 @@ public:
     virtual void Gfx_SetTransform(float x = 0, float y = 0, float dx = 0, float dy = 0, float rot = 0,
                                   float hscale = 0, float vscale = 0) = 0;
 
+    // A render target is owned by the engine: freed with Target_Free, or when the
+    // engine shuts down; it survives device resets. Target_Create answers null when
+    // the device cannot make it.
     virtual TargetHandle Target_Create(int width, int height, bool zbuffer) = 0;
     virtual void Target_Free(TargetHandle target) = 0;
     virtual TextureHandle Target_GetTexture(TargetHandle target) = 0;
 
+    // Texture handles stand for device textures the caller owns and frees with
+    // Texture_Free (freeing one still in the batch draws the batch first); 0 is no
+    // texture and is what a failed Texture_Create or Texture_Load answers (a size of
+    // 0 loads the named resource, else the image is size bytes at filename). Sizes
+    // are the texture's (powers of two), or with imageSize the loaded image's.
+    // Texture_Lock answers the locked rectangle's pixels, rows packed (width x 4
+    // bytes), valid until Texture_Unlock; null for an unknown texture or one not in a
+    // 32-bit format.
     virtual TextureHandle Texture_Create(int width, int height) = 0;
     virtual TextureHandle Texture_Load(const char* filename, uint32_t size = 0, bool mipmap = false) = 0;
     virtual void Texture_Free(TextureHandle tex) = 0;
@@ -299,6 +346,9 @@ public:
                                    int width = 0, int height = 0) = 0;
     virtual void Texture_Unlock(TextureHandle tex) = 0;
 
+    // Direct drawing: the device and the engine's vertex buffer are lent until
+    // Gfx_EndDeviceAccess (the batch is drawn first); false without a device.
+    // ResetDevice answers false when the device could not be made again.
     virtual bool Gfx_BeginDeviceAccess(GfxDevice** device, GfxVertexBuffer** vertexBuffer) = 0;
     virtual void Gfx_EndDeviceAccess() = 0;
     virtual void Gfx_RenderDualTextureQuad(const GfxDualQuad* quad) = 0;
