@@ -36,8 +36,8 @@ bool ResourceNameMatch(const std::string& a, const char* b, NameCompare compare)
 CResourceManager::CResourceManager() = default;
 
 CResourceManager::~CResourceManager() {
-    // Purged in this order: raw bytes, textures, fonts, particle, plain particle and
-    // beam descriptions, scenes. The later lists join with their own issues.
+    // Each list frees what it holds. The scenes go last: their textures are entries
+    // of the texture list, which is already empty then, so none is freed twice.
     for (auto& e : bytes_.Entries())
         if (g_engine) g_engine->Resource_Free(e->bytes.data);
     bytes_.Entries().clear();

@@ -1,8 +1,8 @@
 // CResourceManager: the single named-resource cache of the game.
 //
 // Rules:
-// - Every texture, raw file and (with their own issues) font, scene and effect
-//   description is obtained here by its relative resource name ("graph\\cursor.png").
+// - Every texture, raw file, font, mesh scene and effect description is obtained
+//   here by its relative resource name ("graph\\cursor.png").
 //   A getter returns the cached object when the name is known, loads it on a miss,
 //   and returns null when loading fails (nothing is kept then, nothing reported).
 // - Each kind lives in its own list in insertion order; a lookup walks the list from
