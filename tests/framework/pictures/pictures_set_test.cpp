@@ -354,6 +354,81 @@ TEST_F(PicturesTest, OwnedPicturesAreReleasedWithTheirElementsAndKeptPackRegions
     EXPECT_EQ(manager->HoldersOf(loose), 1);
 }
 
+// A Special payload that counts its deletions.
+struct CountedSpecial : CSpecialPicturesSet {
+    explicit CountedSpecial(int* deletions) : deletions_(deletions) {}
+    ~CountedSpecial() override { ++*deletions_; }
+    void Render(double, double, double, double, double) override {}
+    void Update(double) override {}
+    int* deletions_;
+};
+
+TEST_F(PicturesTest, ClearingFreesWhatEachKindHoldsOnlyWhereTheElementOwnsIt) {
+    struct Case {
+        const char* what;
+        // Adds the element as id 1, given pictures a and b and a fresh Special.
+        std::function<void(Set&, CTextureRegion* a, CTextureRegion* b, CSpecialPicturesSet* special)> add;
+        int aFrees, bFrees, specialDeletions;
+    };
+    const Case cases[] = {
+        {"a texture held by pointer", [](Set& s, CTextureRegion* a, CTextureRegion*, CSpecialPicturesSet*) {
+             s.AddTexture(a, 1, 0, 0, 0);
+         }, 0, 0, 0},
+        {"an owned texture", [](Set& s, CTextureRegion* a, CTextureRegion*, CSpecialPicturesSet*) {
+             s.AddTexture(a, 1, 0, 0, 0);
+             s.SetElementAutoRemove(1);
+         }, 1, 0, 0},
+        {"an owned check box: both pictures", [](Set& s, CTextureRegion* a, CTextureRegion* b, CSpecialPicturesSet*) {
+             s.AddCheckbox(0, 0, a, 1, b, -1, -1, -1, -1, 0);
+             s.SetElementAutoRemove(1);
+         }, 1, 1, 0},
+        {"an owned slider: bar and knob", [](Set& s, CTextureRegion* a, CTextureRegion* b, CSpecialPicturesSet*) {
+             s.AddSlider(0, 0, a, 0, 0, b, 0, 1, 0);
+             s.SetElementAutoRemove(1);
+         }, 1, 1, 0},
+        {"a check box held by pointer", [](Set& s, CTextureRegion* a, CTextureRegion* b, CSpecialPicturesSet*) {
+             s.AddCheckbox(0, 0, a, 1, b, -1, -1, -1, -1, 0);
+         }, 0, 0, 0},
+        {"a picture put on an owned texture replaces it; the old one is not freed",
+         [](Set& s, CTextureRegion* a, CTextureRegion* b, CSpecialPicturesSet*) {
+             s.AddTexture(a, 1, 0, 0, 0);
+             s.SetElementAutoRemove(1);
+             s.SetElementObject(1, b);
+         }, 0, 1, 0},
+        {"a picture given as owned to a texture held by pointer",
+         [](Set& s, CTextureRegion* a, CTextureRegion* b, CSpecialPicturesSet*) {
+             s.AddTexture(a, 1, 0, 0, 0);
+             s.SetElementOwnedObject(1, b);
+         }, 0, 1, 0},
+        // Every Special payload is a night sky, deleted only while skies live
+        // (the town's tests see that); with none alive an owned one is left.
+        {"an owned Special payload while no night sky lives",
+         [](Set& s, CTextureRegion*, CTextureRegion*, CSpecialPicturesSet* special) {
+             s.AddSpecial(1, 0, 0, 0);
+             s.SetElementOwnedObject(1, special);
+         }, 0, 0, 0},
+        {"a Special payload held by pointer", [](Set& s, CTextureRegion*, CTextureRegion*, CSpecialPicturesSet* special) {
+             s.AddSpecial(1, 0, 0, 0);
+             s.SetElementObject(1, special);
+         }, 0, 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string a = "graph\\a" + std::to_string(n) + ".png", b = "graph\\b" + std::to_string(n) + ".png";
+        ++n;
+        int deletions = 0;
+        auto* special = new CountedSpecial(&deletions);
+        Set& set = NewSet();
+        c.add(set, Picture(a.c_str(), 10, 10), Picture(b.c_str(), 10, 10), special);
+        set.ClearElements();
+        EXPECT_TRUE(set.Elements().empty()) << c.what;
+        EXPECT_EQ(kiln.textureFrees[a], c.aFrees) << c.what;
+        EXPECT_EQ(kiln.textureFrees[b], c.bFrees) << c.what;
+        EXPECT_EQ(deletions, c.specialDeletions) << c.what;
+        if (deletions == 0) delete special;
+    }
+}
+
 TEST_F(PicturesTest, RemovingOneElementFreesWhatItHoldsAndLeavesTheOthers) {
     CTextureRegion* a = Picture("graph\\a.png", 10, 10);
     Set& set = NewSet();
