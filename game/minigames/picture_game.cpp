@@ -16,6 +16,7 @@
 #include "framework/texture_region.h"
 #include "game/hint.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "services/sound_sample.h"
 #include "services/sound_system.h"
 
@@ -368,7 +369,9 @@ void CPictureGame::Report() {
 
 void CPictureGame::OnMessage(int code, CPicturesSet* sender) {
     if (!sender) {
-        if (code == CHint::kReportMode0 || code == CHint::kReportMode1 || code == CHint::kReportMode2) hint_.reset();
+        if (code == screen_report::kHintClosed || code == screen_report::kHintMode1Closed ||
+            code == screen_report::kHintMode2Closed)
+            hint_.reset();
         return;
     }
     if (sender == main_.get()) {
