@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/canvas.h"
 #include "engine/kiln.h"
@@ -25,6 +26,10 @@ constexpr int kBlackFogMoves = 10;
 constexpr double kBlackFogReturnsUntil = 180.0;
 
 bool InBoard(int c, int r) { return c >= 0 && c < kBoardColumns && r >= 0 && r < kBoardRows; }
+
+// Draws of a figure colour before the pick is made among the colours the run rule
+// allows.
+constexpr int kColourRedraws = 16;
 
 }  // namespace
 
@@ -210,6 +215,23 @@ int CM3::UsableColourCount() const {
     return n;
 }
 
+int CM3::DrawColour(const std::function<bool(int)>& allowed) const {
+    const int count = level_.file.paletteCount;
+    double weight = 0;
+    for (int i = 0; i < count; ++i)
+        if (allowed(i)) weight += level_.file.palette[i].chance;
+    const double r = g_engine ? g_engine->Random_Float(0.0f, float(weight)) : 0.0;
+    int first = -1;
+    double sum = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!allowed(i)) continue;
+        if (first < 0) first = i;
+        sum += level_.file.palette[i].chance;
+        if (sum >= r) return i;
+    }
+    return first;
+}
+
 int CM3::PickFigureColour(int column) {
     const int count = level_.file.paletteCount;
     if (count <= 0) return 0;
@@ -219,17 +241,15 @@ int CM3::PickFigureColour(int column) {
     // cannot hold; the pick is then returned as drawn, so the picker always ends.
     const bool runRule = UsableColourCount() >= 2;
     auto& [last, run] = turn_.columnColours[std::clamp(column, 0, kBoardColumns - 1)];
-    for (;;) {
-        const double r = g_engine ? g_engine->Random_Float(0.0f, float(total)) : 0.0;
-        int pick = 0;
-        double sum = 0;
-        for (int i = 0; i < count; ++i) {
-            sum += level_.file.palette[i].chance;
-            if (sum >= r) {
-                pick = i;
-                break;
-            }
-        }
+    // A pick by chance among the colours that the test lets through.
+    auto draw = [&](auto allowed) { return DrawColour(allowed); };
+    for (int attempt = 0;; ++attempt) {
+        // One colour of a far greater chance than the others would be drawn again
+        // for a long time: after a few draws the pick is made among the others.
+        int pick = attempt < kColourRedraws
+                       ? draw([](int) { return true; })
+                       : draw([&](int i) { return i != last && level_.file.palette[i].chance > 0; });
+        if (pick < 0) pick = std::max(last, 0);
         if (pick != last || run == 0) {
             last = pick;
             run = 1;

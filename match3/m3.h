@@ -25,10 +25,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/pictures/message.h"
@@ -162,6 +164,9 @@ public:
 
     // --- figures and moves ---
     int PickFigureColour(int column);
+    // A palette entry drawn by chance among those the test allows; -1 when it allows
+    // none.
+    int DrawColour(const std::function<bool(int)>& allowed) const;
     // Palette entries with a chance above 0.
     int UsableColourCount() const;
     void TakeSnapshot(CM3Snapshot* snapshot) const;
@@ -184,8 +189,12 @@ public:
     // Steps every flying object; false once it has finished.
     bool UpdateFlyingObject(CM3FlyingObject* object, double dt);
     // Re-colours the random figures until there is no match and at least one move.
-    // False when it gave up.
+    // When the attempts run out, the random figures are coloured one by one so that
+    // none makes a run of three with those before it. False when that still leaves
+    // a match or no move.
     bool RunInitialAnalysis();
+    // That last resort.
+    void ColourWithoutMatches();
     // A figure of the level start is kept out of the matches until the first move:
     // the level starts with a short fall pause.
     void HoldInitialAnalysis();
@@ -270,7 +279,7 @@ private:
     void ShowLevelError(const std::string& text) const;
     // Reads the level file's cells and palette; false with the reason when the
     // level cannot be played.
-    bool ReadLevelText(const char* text, const std::string& fileName, std::string* refusal);
+    bool ReadLevelText(std::string_view text, const std::string& fileName, std::string* refusal);
     void MakeHud(const char* fileName);
     // The HUD file for the profile's modes and the goals of the level.
     const char* HudFileForModes() const;

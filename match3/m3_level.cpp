@@ -12,6 +12,7 @@
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/poly_trail_effect.h"
+#include "framework/load_problems.h"
 #include "framework/pictures/pictures_links.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
@@ -144,9 +145,7 @@ bool ParseNumberPair(int* a, int* b, const char* text) {
     return true;
 }
 
-void CM3::ShowLevelError(const std::string& text) const {
-    platform::ShowMessageBox(kBadLevelCaption, text.c_str(), platform::BoxIcon::Error);
-}
+void CM3::ShowLevelError(const std::string& text) const { ReportLoadProblem(kBadLevelCaption, text); }
 
 void CM3::RefuseLevel(const std::string& why) {
     ShowLevelError(why);
@@ -190,12 +189,8 @@ void CM3::Init(CMessage* owner) {
 }
 
 bool CM3::LoadBoardDef() {
-    char* text = CResourceManager::LoadTextFile(kBoardDefFile);
-    if (!text) return false;
     TiXmlDocument doc;
-    doc.Parse(text, nullptr, TIXML_ENCODING_UNKNOWN);
-    std::free(text);
-    if (doc.Error()) return false;
+    if (CResourceManager::LoadXmlFile(kBoardDefFile, &doc, TIXML_ENCODING_UNKNOWN) != XmlRead::Whole) return false;
     for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
         const std::string name = e->Value();
         if (name == "Layout") {
@@ -297,13 +292,14 @@ const char* CM3::HudFileForModes() const {
     return level_.goalCount > 0 ? kHudFile : kHudNoGoalsFile;
 }
 
-bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::string* refusal) {
+bool CM3::ReadLevelText(std::string_view text, const std::string& fileName, std::string* refusal) {
     TiXmlDocument doc;
-    doc.Parse(text, nullptr, TIXML_ENCODING_LEGACY);
-    if (doc.Error()) {
-        // A file cut short or broken: nothing of it is trusted.
-        *refusal = fileName + " cannot be read: " + doc.ErrorDesc();
-        return false;
+    // A file cut short or broken, or read only in part: nothing of it is trusted.
+    switch (ParseXml(&doc, text.data(), text.size(), TIXML_ENCODING_LEGACY)) {
+        case XmlRead::Whole: break;
+        case XmlRead::Broken: *refusal = fileName + " cannot be read: " + doc.ErrorDesc(); return false;
+        case XmlRead::Part: *refusal = fileName + " cannot be read whole: text or a NUL between its elements"; return false;
+        default: *refusal = fileName + " is nested too deep or has too many attributes to be read"; return false;
     }
     int made = 0;
     for (const TiXmlElement* lv = doc.FirstChildElement("Level"); lv; lv = lv->NextSiblingElement("Level")) {
@@ -330,7 +326,7 @@ bool CM3::ReadLevelText(const char* text, const std::string& fileName, std::stri
                 entry.arrow = CM3StandartItem::IsArrowFigureName(fname);
                 entry.name = fname;
                 entry.picture = Texture(std::string("graph\\m3\\") + fname + ".png");
-                if (!entry.picture) platform::ShowMessageBox("Cannot find item", fname, platform::BoxIcon::Error);
+                if (!entry.picture) ReportLoadProblem("Cannot find item", fname);
                 e->QueryDoubleAttribute("chance", &entry.chance);
                 for (int i = 0; i < kRemoveTiles; ++i) {
                     char attr[16];
@@ -377,13 +373,14 @@ bool CM3::LoadLevel(int fileNumber) {
     ClearLevel();
     level_.file.fileNumber = fileNumber;
     const std::string name = LevelFileName(fileNumber);
-    char* text = CResourceManager::LoadTextFile(name.c_str());
+    uint32_t size = 0;
+    char* text = CResourceManager::LoadTextFile(name.c_str(), &size);
     if (!text) {
         RefuseLevel(name + " cannot be read");
         return false;
     }
     std::string refusal;
-    const bool read = ReadLevelText(text, name, &refusal);
+    const bool read = ReadLevelText(std::string_view(text, size), name, &refusal);
     std::free(text);
     if (!read) {
         ClearLevel();
@@ -406,6 +403,9 @@ void CM3::InitLevel(int ordinal) {
     level_.loaded = false;
 
     const int fileNumber = g_profileManager ? g_profileManager->FileNumberOfM3Level(ordinal) : 0;
+    // Whatever the level start finds wrong, down to the items' own texts, is told in
+    // one box for the file.
+    CLoadProblems problems(fileNumber > 0 ? LevelFileName(fileNumber) : std::string("level\\levels.xml"));
     level_.file = CM3LevelData{};
     level_.goalCount = 0;
     outcome_.coinsOrTrunksRemain = 10;
@@ -546,7 +546,11 @@ bool CM3::RunInitialAnalysis() {
         if (CM3Cell::GetItemKind(cell) == M3Kind_Standart && !cell->locks[M3Lock_Flask] &&
             (static_cast<CM3StandartItem*>(cell->item.get())->colour < 0 || cell->desc.AnyItem))
             anyRandom = true;
-    for (int attempt = 0; attempt < kInitialAnalysisAttempts; ++attempt) {
+    // The attempts end at their count or once their figures add up to the budget,
+    // whichever comes first: a big board whose colours nearly always match stops
+    // as soon as a small one.
+    long figures = 0;
+    for (int attempt = 0; attempt < kInitialAnalysisAttempts && figures < kInitialAnalysisFigures; ++attempt) {
         for (int r = kBoardRows - 1; r >= 0; --r)
             for (int c = 0; c < kBoardColumns; ++c) {
                 CM3Cell* cell = GetCell(c, r);
@@ -554,6 +558,7 @@ bool CM3::RunInitialAnalysis() {
                 auto* figure = static_cast<CM3StandartItem*>(cell->item.get());
                 if (figure->colour >= 0 && !cell->desc.AnyItem) continue;
                 cell->item = CM3StandartItem::Create(*this, PickFigureColour(c), std::move(cell->item));
+                ++figures;
             }
         CM3Snapshot snap;
         TakeSnapshot(&snap);
@@ -568,7 +573,51 @@ bool CM3::RunInitialAnalysis() {
         // Fixed figures alone never change: one look decides.
         if (!anyRandom) return false;
     }
-    return false;
+    ColourWithoutMatches();
+    CM3Snapshot snap;
+    TakeSnapshot(&snap);
+    return FindMatches(snap, nullptr) == 0 && CountPossibleMoves() > 0;
+}
+
+void CM3::ColourWithoutMatches() {
+    // The colour of every figure settled so far (-1: none yet): the fixed ones first.
+    std::array<int, kBoardColumns * kBoardRows> settled;
+    settled.fill(-1);
+    auto isRandom = [](const CM3Cell* cell) {
+        return static_cast<const CM3StandartItem*>(cell->item.get())->colour < 0 || cell->desc.AnyItem;
+    };
+    auto figureCell = [this](int c, int r) {
+        CM3Cell* cell = GetCell(c, r);
+        return cell && CM3Cell::GetItemKind(cell) == M3Kind_Standart && !cell->locks[M3Lock_Flask] ? cell : nullptr;
+    };
+    for (CM3Cell* cell : Cells())
+        if (figureCell(cell->column, cell->row) && !isRandom(cell))
+            settled[size_t(CellIndex(cell->column, cell->row))] =
+                static_cast<const CM3StandartItem*>(cell->item.get())->colour;
+    auto same = [&](int c, int r, int dc, int dr, int colour) {
+        int n = 0;
+        for (c += dc, r += dr; c >= 0 && c < kBoardColumns && r >= 0 && r < kBoardRows &&
+                               settled[size_t(CellIndex(c, r))] == colour;
+             c += dc, r += dr)
+            ++n;
+        return n;
+    };
+    // Walls are not looked at: a run they would break is avoided all the same.
+    auto makesRun = [&](int c, int r, int colour) {
+        return same(c, r, -1, 0, colour) + same(c, r, 1, 0, colour) >= 2 ||
+               same(c, r, 0, -1, colour) + same(c, r, 0, 1, colour) >= 2;
+    };
+    for (int r = kBoardRows - 1; r >= 0; --r)
+        for (int c = 0; c < kBoardColumns; ++c) {
+            CM3Cell* cell = figureCell(c, r);
+            if (!cell || !isRandom(cell)) continue;
+            int colour = DrawColour(
+                [&](int i) { return level_.file.palette[i].chance > 0 && !makesRun(c, r, i); });
+            if (colour < 0) colour = DrawColour([&](int i) { return level_.file.palette[i].chance > 0; });
+            if (colour < 0) colour = 0;
+            cell->item = CM3StandartItem::Create(*this, colour, std::move(cell->item));
+            settled[size_t(CellIndex(c, r))] = colour;
+        }
 }
 
 void CM3::LayoutGoals() {

@@ -28,6 +28,9 @@ constexpr int kTileSets = 5;
 constexpr int kBoardCentreX = 683;
 constexpr int kBoardCentreY = 404;
 constexpr int kInitialAnalysisAttempts = 10000;
+// Random figures coloured by the level start's attempts in all, at most (about four
+// hundred attempts on a whole board); then the figures are coloured one by one.
+constexpr long kInitialAnalysisFigures = 100000;
 
 
 // One figure colour of a level.

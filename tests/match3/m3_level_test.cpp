@@ -59,6 +59,15 @@ protected:
         for (const auto& b : platform::testing::MessageBoxes()) n += b.caption == caption;
         return n;
     }
+    // Problems of that caption, shown alone or among those of one file's box.
+    int CountProblems(const std::string& caption) const {
+        int n = CountBoxes(caption);
+        for (const auto& b : platform::testing::MessageBoxes())
+            for (size_t at = b.text.find("\n" + caption + ": "); at != std::string::npos;
+                 at = b.text.find("\n" + caption + ": ", at + 1))
+                ++n;
+        return n;
+    }
 
     BoardEnv env;
     Parent parent;
@@ -234,7 +243,7 @@ TEST_F(LevelTest, MalformedPiecesAreRefusedAndTheRestLoads) {
     struct Case {
         const char* what;
         std::string body;
-        int badBoxes;
+        int badProblems;
         void (*check)(const CM3&);
     } cases[] = {
         {"cell outside the board", std::string(kPalette) + Block(0, 2, 0, 2) +
@@ -279,11 +288,48 @@ TEST_F(LevelTest, MalformedPiecesAreRefusedAndTheRestLoads) {
         platform::testing::MessageBoxes().clear();
         parent.codes.clear();
         CM3& board = Start(k.body);
-        EXPECT_EQ(CountBoxes(kBadLevelCaption), k.badBoxes);
+        EXPECT_EQ(CountProblems(kBadLevelCaption), k.badProblems);
+        EXPECT_EQ(platform::testing::MessageBoxes().size(), k.badProblems ? 1u : 0u) << "one box for the file";
         EXPECT_TRUE(board.Level().loaded);
         k.check(board);
         board.Update(0.01);
         EXPECT_TRUE(parent.codes.empty()) << "a level with bad pieces is still played";
+    }
+}
+
+TEST_F(LevelTest, ManyBadEntriesAreToldInOneBoxForTheFile) {
+    std::string bad;
+    for (int i = 0; i < 200; ++i)
+        bad += "<Line num=\"3\"><Cell num=\"0\" Tiles=\"9\"/><Cell num=\"40\"/><Cell num=\"-1\"/></Line>"
+               "<Line num=\"30\"><Cell num=\"0\"/><Cell num=\"1\"/><Cell num=\"2\"/></Line>";
+    platform::testing::MessageBoxes().clear();
+    CM3& board = Start(std::string("<Item fname=\"fig_none\"/>") + kPalette + Block(0, 2, 0, 2) + bad);
+    EXPECT_TRUE(board.Level().loaded);
+    ASSERT_EQ(platform::testing::MessageBoxes().size(), 1u);
+    const auto& box = platform::testing::MessageBoxes()[0];
+    EXPECT_NE(box.caption.find("level\\001.xml"), std::string::npos) << box.caption;
+    // The missing picture, the first cell's bad tile, then five cells given twice or
+    // outside the board, two hundred times over.
+    const int problems = 1 + 1 + 199 * 6 + 5;
+    EXPECT_NE(box.text.find(std::to_string(problems) + " problems"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("Cannot find item: fig_none"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("and " + std::to_string(problems - 10) + " more"), std::string::npos) << box.text;
+}
+
+TEST_F(LevelTest, AFigureOfFarGreaterChanceStillStartsTheLevelWithoutAMatch) {
+    for (int seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        env.kiln.Random_Seed(seed);
+        CM3& board = Start("<Item fname=\"fig_red\" chance=\"65536\"/><Item fname=\"fig_green\"/>"
+                           "<Item fname=\"fig_blue\"/><Item fname=\"fig_gold\"/>" +
+                           Block(0, 20, 0, 10));
+        ASSERT_TRUE(board.Level().loaded);
+        CM3Snapshot snap;
+        board.TakeSnapshot(&snap);
+        EXPECT_EQ(board.FindMatches(snap, nullptr), 0);
+        int red = 0;
+        for (CM3Cell* cell : board.Cells()) red += static_cast<CM3StandartItem*>(cell->item.get())->GetColour() == 0;
+        EXPECT_GT(red, 231 / 3) << "the likely colour is still the most common";
     }
 }
 
