@@ -10,7 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libxmp-dev
   libgtest-dev libgmock-dev googletest
-  libfreetype-dev fonts-dejavu-core
+  libfreetype-dev fonts-dejavu-core librsvg2-bin openclipart-svg
   xvfb xauth x11-utils
 )
 

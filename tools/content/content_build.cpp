@@ -19,6 +19,7 @@
 #include "tools/content/effect_maker.h"
 #include "tools/content/font_maker.h"
 #include "tools/content/pictures.h"
+#include "tools/content/scene_pictures.h"
 #include "tools/content/sound_maker.h"
 
 namespace fs = std::filesystem;
@@ -394,7 +395,13 @@ bool BuildContent(const BuildOptions& options, std::string* error) {
         !AddSoundJobs(data / "recipes", out, &jobs, error) || !AddEffectJobs(data / "recipes", out, &jobs, error))
         return false;
     AddFontJobs(&fonts, out, &jobs);
-    AddPictureJobs(out, PictureContext{options.fontFolder}, &jobs);
+    const PictureContext context{options.fontFolder, options.clipArtFolder};
+    AddPictureJobs(out, context, &jobs);
+    jobs.push_back([out, context](std::string* error) {
+        for (const TextFile& f : SceneLayoutFiles(context))
+            if (!WriteBytes(out / RelativePath(f.name), f.text, error)) return false;
+        return true;
+    });
     return RunJobs(jobs, error) && WriteFontList(fonts, out, error);
 }
 

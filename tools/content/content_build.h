@@ -14,10 +14,18 @@
 
 namespace content {
 
+#ifdef KILN_CLIPART_FOLDER
+inline constexpr const char* kDefaultClipArtFolder = KILN_CLIPART_FOLDER;
+#else
+inline constexpr const char* kDefaultClipArtFolder = "/usr/share/openclipart/svg";
+#endif
+
 struct BuildOptions {
     std::string dataFolder;   // the hand-written sources
     std::string outFolder;    // emptied first, then filled
     std::string fontFolder;   // where the recipes' TrueType files are found
+    // Where the clip art the scenes are rendered from is found (openclipart-svg).
+    std::string clipArtFolder = kDefaultClipArtFolder;
 };
 
 // False with a message on the first failure. The files written are the same bytes

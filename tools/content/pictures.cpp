@@ -6,6 +6,7 @@
 #include "tools/content/board_pictures.h"
 #include "tools/content/card_pictures.h"
 #include "tools/content/font_maker.h"
+#include "tools/content/scene_pictures.h"
 #include "tools/content/sound_maker.h"
 
 namespace content {
@@ -288,6 +289,8 @@ const std::vector<PictureRecipe>& PictureRecipes() {
         all.insert(all.end(), items.begin(), items.end());
         const auto& cards = CardPictureRecipes();
         all.insert(all.end(), cards.begin(), cards.end());
+        const auto& scenes = ScenePictureRecipes();
+        all.insert(all.end(), scenes.begin(), scenes.end());
         return all;
     }();
     return recipes;

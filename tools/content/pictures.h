@@ -25,7 +25,8 @@ constexpr int kCanvasHeight = 768;
 
 // What a drawing may need besides its own code.
 struct PictureContext {
-    std::string fontFolder;  // the TrueType files of lettering
+    std::string fontFolder;     // the TrueType files of lettering
+    std::string clipArtFolder;  // the SVG files of the clip-art package
 };
 
 struct PictureRecipe {
