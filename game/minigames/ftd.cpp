@@ -7,16 +7,6 @@
 #include "framework/pictures/pictures_set.h"
 #include "framework/texture_region.h"
 
-namespace {
-
-int Int(const TiXmlElement& e, const char* name) {
-    int v = 0;
-    e.QueryIntAttribute(name, &v);
-    return v;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- the layout
 
 bool CFtd::LoadLayout(int level) {
@@ -24,55 +14,23 @@ bool CFtd::LoadLayout(int level) {
     CLoadProblems problems(kLayoutFile);
     TiXmlDocument doc;
     if (!ReadLayoutFile(TIXML_ENCODING_LEGACY, &doc)) return false;
-    const TiXmlElement* layout = nullptr;
     for (const TiXmlElement* e = doc.FirstChildElement("layout"); e; e = e->NextSiblingElement("layout")) {
-        if (Int(*e, "level") != level) continue;
-        if (layout) {
-            AddProblem("a second layout of the level is left out");
-            continue;
-        }
-        layout = e;
-        back_ = LoadPicture(kFolder, e->Attribute("back"), "the scene");
-        ShowBack(kBackId);
-        ShowBack(kRightBackId);
-        int n = 0;
-        for (const TiXmlElement* p = e->FirstChildElement("picture"); p; p = p->NextSiblingElement("picture")) {
-            ++n;
-            const std::string what = "picture " + std::to_string(n);
-            if (pictures_.size() >= size_t(kMaxPictures)) {
-                AddProblem(what + ": a layout holds at most " + std::to_string(kMaxPictures) +
-                           " pictures; it is left out");
-                continue;
-            }
-            CPicturePiece piece;
-            piece.coin = Int(*p, "coin") != 0;
-            piece.hidden = LoadPicture(kFolder, p->Attribute("hidden"), what);
-            if (!piece.hidden) {
-                AddProblem(what + " is left out");
-                continue;
-            }
-            if (piece.coin) piece.open = LoadPicture(kFolder, p->Attribute("open"), what + "'s open picture");
-            piece.x = Int(*p, "x");
-            piece.y = Int(*p, "y");
-            piece.xh = Int(*p, "xh");
-            piece.yh = Int(*p, "yh");
-            double w = 0, h = 0;
-            piece.hidden->GetSize(&w, &h);
-            piece.w = int(w);
-            piece.h = int(h);
-            const int i = int(pictures_.size());
-            main_->AddTexture(piece.hidden, kHiddenBaseId + i, piece.xh, piece.yh, kCopyZ);
-            main_->AddTexture(piece.hidden, kRightCopyBaseId + i, piece.xh + kHalfWidth, piece.yh, kCopyZ);
-            if (!piece.coin) main_->SetElementAlpha(kRightCopyBaseId + i, 0);
-            if (CBeamSystem* beam = MakeBeam(openBeam_))
-                main_->AddPsb(beam, kOpenBeamBaseId + i, piece.xh + piece.w / 2, piece.yh + piece.h / 2, kBeamZ);
-            if (CBeamSystem* beam = MakeBeam(openBeam_))
-                main_->AddPsb(beam, kRightBeamBaseId + i, piece.xh + kHalfWidth + piece.w / 2,
-                              piece.yh + piece.h / 2, kBeamZ);
-            pictures_.push_back(piece);
-        }
+        if (IntAttribute(*e, "level") != level) continue;
+        ReadLayout(*e, kFolder, {kBackId, kRightBackId},
+                   [&](const TiXmlElement& p, CPicturePiece& piece, int i, const std::string& what) {
+                       piece.coin = IntAttribute(p, "coin") != 0;
+                       if (piece.coin) piece.open = LoadPicture(kFolder, p.Attribute("open"), what + "'s open picture");
+                       main_->AddTexture(piece.hidden, kHiddenBaseId + i, piece.xh, piece.yh, kCopyZ);
+                       main_->AddTexture(piece.hidden, kRightCopyBaseId + i, piece.xh + kHalfWidth, piece.yh, kCopyZ);
+                       if (!piece.coin) main_->SetElementAlpha(kRightCopyBaseId + i, 0);
+                       if (CBeamSystem* beam = MakeBeam(openBeam_))
+                           main_->AddPsb(beam, kOpenBeamBaseId + i, piece.xh + piece.w / 2, piece.yh + piece.h / 2, kBeamZ);
+                       if (CBeamSystem* beam = MakeBeam(openBeam_))
+                           main_->AddPsb(beam, kRightBeamBaseId + i, piece.xh + kHalfWidth + piece.w / 2,
+                                         piece.yh + piece.h / 2, kBeamZ);
+                   });
     }
-    if (!layout) {
+    if (!LayoutRead()) {
         FailLayout("it has no layout for the level");
         return false;
     }

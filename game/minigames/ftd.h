@@ -17,10 +17,10 @@
 #pragma once
 
 #include "game/minigames/picture_game.h"
+#include "game/screen_reports.h"
 
 class CFtd : public CPictureGame {
 public:
-    static constexpr int kReportOver = 1116;
     static constexpr int kLevelCount = 11;
     static constexpr int kHalfWidth = 683;
     static constexpr const char* kMainFile = "dialogs\\ftd.xml";
@@ -46,7 +46,7 @@ protected:
     const char* MainFile() const override { return kMainFile; }
     const char* LayoutFile() const override { return kLayoutFile; }
     int LevelCount() const override { return kLevelCount; }
-    int ReportCode() const override { return kReportOver; }
+    int ReportCode() const override { return screen_report::kFtdOver; }
     double ChargeSparkX() const override { return 1142; }
     double ChargeSparkY() const override { return 723; }
     double TrailStartX() const override { return 1297; }

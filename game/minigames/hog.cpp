@@ -18,12 +18,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kFlightFadeFrom = 0.7;
 constexpr double kPulseGrow = 0.3;
 
-int Int(const TiXmlElement& e, const char* name) {
-    int v = 0;
-    e.QueryIntAttribute(name, &v);
-    return v;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the layout
@@ -34,61 +28,29 @@ bool CHog::LoadLayout(int level) {
     TiXmlDocument doc;
     if (!ReadLayoutFile(TIXML_ENCODING_UNKNOWN, &doc)) return false;
     double transparency = kDefaultTransparency;
-    const TiXmlElement* layout = nullptr;
     for (const TiXmlElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) {
         const std::string name = e->Value();
         if (name == "hint") {
             transparency = kDefaultTransparency;
             e->QueryDoubleAttribute("trasparency", &transparency);
-        } else if (name == "layout" && Int(*e, "level") == level) {
-            if (layout) {
-                AddProblem("a second layout of the level is left out");
-                continue;
-            }
-            layout = e;
-            back_ = LoadPicture(kFolder, e->Attribute("back"), "the scene");
-            ShowBack(kBackId);
-            int n = 0;
-            for (const TiXmlElement* p = e->FirstChildElement("picture"); p; p = p->NextSiblingElement("picture")) {
-                ++n;
-                const std::string what = "picture " + std::to_string(n);
-                if (pictures_.size() >= size_t(kMaxPictures)) {
-                    AddProblem(what + ": a layout holds at most " + std::to_string(kMaxPictures) +
-                               " pictures; it is left out");
-                    continue;
-                }
-                CPicturePiece piece;
-                piece.hidden = LoadPicture(kFolder, p->Attribute("hidden"), what);
-                if (!piece.hidden) {
-                    AddProblem(what + " is left out");
-                    continue;
-                }
-                piece.open = p->Attribute("open") ? LoadPicture(kFolder, p->Attribute("open"), what) : nullptr;
+        } else if (name == "layout" && IntAttribute(*e, "level") == level) {
+            ReadLayout(*e, kFolder, {kBackId}, [&](const TiXmlElement& p, CPicturePiece& piece, int i, const std::string& what) {
+                piece.open = p.Attribute("open") ? LoadPicture(kFolder, p.Attribute("open"), what) : nullptr;
                 if (!piece.open) piece.open = piece.hidden;
-                piece.panel = LoadPicture(kFolder, p->Attribute("hint_on"), what + "'s panel picture");
-                piece.x = Int(*p, "x");
-                piece.y = Int(*p, "y");
-                piece.xh = Int(*p, "xh");
-                piece.yh = Int(*p, "yh");
-                piece.hx = Int(*p, "hx");
-                piece.hy = Int(*p, "hy");
-                double w = 0, h = 0;
-                piece.hidden->GetSize(&w, &h);
-                piece.w = int(w);
-                piece.h = int(h);
-                const int i = int(pictures_.size());
+                piece.panel = LoadPicture(kFolder, p.Attribute("hint_on"), what + "'s panel picture");
+                piece.hx = IntAttribute(p, "hx");
+                piece.hy = IntAttribute(p, "hy");
                 transparency_[size_t(i)] = transparency;
                 main_->AddTexture(piece.panel, kSilhouetteBaseId + i, piece.hx, piece.hy, 0);
                 main_->SetElementAlpha(kSilhouetteBaseId + i, transparency);
                 main_->SetElementShift(kSilhouetteBaseId + i, 0, kPanelShift, kPanelShiftTime1, kPanelShiftTime2);
                 if (CBeamSystem* beam = MakeBeam(openBeam_))
-                    main_->AddPsb(beam, kOpenBeamBaseId + i, piece.xh + w / 2, piece.yh + h / 2, 0);
+                    main_->AddPsb(beam, kOpenBeamBaseId + i, piece.xh + piece.w / 2.0, piece.yh + piece.h / 2.0, 0);
                 main_->AddTexture(piece.hidden, kHiddenBaseId + i, piece.xh, piece.yh, 0);
-                pictures_.push_back(piece);
-            }
+            });
         }
     }
-    if (!layout) {
+    if (!LayoutRead()) {
         FailLayout("it has no layout for the level");
         return false;
     }

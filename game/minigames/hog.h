@@ -18,10 +18,10 @@
 #pragma once
 
 #include "game/minigames/picture_game.h"
+#include "game/screen_reports.h"
 
 class CHog : public CPictureGame {
 public:
-    static constexpr int kReportOver = 1112;
     static constexpr int kLevelCount = 10;
     static constexpr const char* kMainFile = "dialogs\\hog.xml";
     static constexpr const char* kLayoutFile = "hog\\layouts.xml";
@@ -58,7 +58,7 @@ protected:
     const char* MainFile() const override { return kMainFile; }
     const char* LayoutFile() const override { return kLayoutFile; }
     int LevelCount() const override { return kLevelCount; }
-    int ReportCode() const override { return kReportOver; }
+    int ReportCode() const override { return screen_report::kHogOver; }
     double ChargeSparkX() const override { return 1147; }
     double ChargeSparkY() const override { return 724; }
     double TrailStartX() const override { return 1235; }

@@ -108,7 +108,7 @@ void CPictureGame::Start(CMessage* owner, int number) {
 }
 
 bool CPictureGame::ReadLayoutFile(TiXmlEncoding encoding, TiXmlDocument* doc) {
-    firstFrameDone_ = false;
+    firstFrameDone_ = layoutRead_ = false;
     intro_ = idle_ = completionClock_ = 0;
     trail_.reset();
     for (CPictureProgress& p : progress_) p = CPictureProgress();
@@ -148,6 +148,47 @@ CTextureRegion* CPictureGame::LoadPicture(const char* folder, const char* name, 
     CTextureRegion* region = g_resourceManager ? g_resourceManager->GetTexture(path) : nullptr;
     if (!region) AddProblem(what + ": \"" + path + "\" cannot be loaded");
     return region;
+}
+
+int CPictureGame::IntAttribute(const TiXmlElement& e, const char* name) {
+    int v = 0;
+    e.QueryIntAttribute(name, &v);
+    return v;
+}
+
+void CPictureGame::ReadLayout(const TiXmlElement& layout, const char* folder, const std::vector<int>& backIds,
+                              const PictureReader& readPicture) {
+    if (layoutRead_) {
+        AddProblem("a second layout of the level is left out");
+        return;
+    }
+    layoutRead_ = true;
+    back_ = LoadPicture(folder, layout.Attribute("back"), "the scene");
+    for (int id : backIds) ShowBack(id);
+    int n = 0;
+    for (const TiXmlElement* p = layout.FirstChildElement("picture"); p; p = p->NextSiblingElement("picture")) {
+        const std::string what = "picture " + std::to_string(++n);
+        if (pictures_.size() >= size_t(kMaxPictures)) {
+            AddProblem(what + ": a layout holds at most " + std::to_string(kMaxPictures) + " pictures; it is left out");
+            continue;
+        }
+        CPicturePiece piece;
+        piece.hidden = LoadPicture(folder, p->Attribute("hidden"), what);
+        if (!piece.hidden) {
+            AddProblem(what + " is left out");
+            continue;
+        }
+        piece.x = IntAttribute(*p, "x");
+        piece.y = IntAttribute(*p, "y");
+        piece.xh = IntAttribute(*p, "xh");
+        piece.yh = IntAttribute(*p, "yh");
+        double w = 0, h = 0;
+        piece.hidden->GetSize(&w, &h);
+        piece.w = int(w);
+        piece.h = int(h);
+        readPicture(*p, piece, int(pictures_.size()), what);
+        pictures_.push_back(piece);
+    }
 }
 
 void CPictureGame::ShowBack(int id) {

@@ -6,8 +6,8 @@
 // button recharged over kRechargeSeconds (its bar, its sparks and its ready effects),
 // the shared skip and completion dialogs, a level-1 bubble now and then, and the same
 // close: the completion dialog closed (or the skip confirmed), the main dialog slides
-// out, fades out, and its fade-out end makes the game report its code once to the
-// owner, which reads IsSkipped (and IsCompleted, set once a cleared game has counted
+// out, fades out, and its fade-out end makes the game report its code
+// (game/screen_reports.h) once to the owner, which reads IsSkipped (and IsCompleted, set once a cleared game has counted
 // itself in the profile's HogCompleted) and deletes the game.
 //
 // Pictures are hit by a pixel test: a click probes kProbeCount points around it on
@@ -28,6 +28,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,6 +208,17 @@ protected:
     void FailLayout(const std::string& why);
     // A picture of the level ("folder\level\name"), or null (a problem noted as what).
     CTextureRegion* LoadPicture(const char* folder, const char* name, const std::string& what);
+    // Reads the level's layout element: its scene ("back") onto the back elements,
+    // then each "picture" child: its hidden picture and x, y, xh, yh, after which
+    // readPicture reads the game's own attributes and adds the picture's elements (i
+    // its index). Pictures beyond kMaxPictures, or whose hidden picture does not load,
+    // are left out; a second layout of the level is left out whole.
+    using PictureReader = std::function<void(const TiXmlElement& e, CPicturePiece& piece, int i, const std::string& what)>;
+    void ReadLayout(const TiXmlElement& layout, const char* folder, const std::vector<int>& backIds,
+                    const PictureReader& readPicture);
+    bool LayoutRead() const { return layoutRead_; }
+    // An int attribute, 0 when absent.
+    static int IntAttribute(const TiXmlElement& e, const char* name);
     // Shows the back picture on a dialog element.
     void ShowBack(int id);
     // A beam on a shared description, or null when it is missing.
@@ -260,6 +272,7 @@ private:
     double charge_ = 1.0;
     double idle_ = 0;
     double intro_ = 0;
+    bool layoutRead_ = false;
     bool firstFrameDone_ = false;
     bool completeStarted_ = false;
     bool completionShown_ = false;

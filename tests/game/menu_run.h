@@ -17,13 +17,17 @@
 #include <string>
 #include <vector>
 
+#include <tinyxml.h>
+
 #include "engine/canvas.h"
+#include "engine/data_archive.h"
 #include "engine/kiln.h"
 #include "framework/widgets/widget_manager.h"
 #include "framework/widgets/widget_wnd.h"
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "game/loading_gui.h"
+#include "game/program_entry.h"
 #include "platform/system.h"
 #include "tests/support/content_check.h"
 #include "tests/support/scratch_folder.h"
@@ -32,6 +36,28 @@
 namespace menutest {
 
 namespace fs = std::filesystem;
+
+// Canvas points of our sample menu and dialogs.
+namespace at {
+constexpr int kMenuX = 683;
+constexpr int kPlayY = 324, kOptionsY = 408, kPlayersY = 492, kGamesY = 576, kExitY = 660;
+constexpr int kYesX = 568, kNoX = 798, kYesNoY = 428;
+// Options (set offset 383, 96).
+constexpr int kSliderY = 202, kMusicSliderY = 256;
+inline int SliderX(double value) { return int(383 + 220 + value * 320 + 0.5); }
+constexpr int kFullscreenX = 443, kCursorX = 743, kBoxRowY = 316, kHintsY = 372;
+constexpr int kNormalX = 443, kTimedX = 623, kMovesX = 783, kModeY = 476;
+constexpr int kConfirmX = 578, kCancelX = 788, kButtonsY = 594;
+constexpr int kNoticeCloseX = 683, kNoticeCloseY = 448;
+// Help (every set shifted 171).
+constexpr int kPreviousX = 243, kNextX = 1123, kCloseX = 678, kHelpButtonsY = 642;
+inline int SlotX(int k) { return 171 + 170 + (k % 3) * 250 + 80; }
+inline int SlotY(int k) { return 190 + (k / 3) * 200 + 80; }
+// The player list (offset 170).
+constexpr int kRowX = 683;
+inline int RowY(int r) { return 190 + r * 60 + 27; }
+constexpr int kListConfirmX = 563, kListConfirmY = 618;
+}  // namespace at
 
 class MenuRun : public ::testing::Test {
 protected:
@@ -129,6 +155,17 @@ protected:
         driver.clock.Advance(step);
         driver.AtDo(driver.Elapsed(), [this, frame, perFrame] { PlayEachFrame(frame, perFrame); });
     }
+    // For a player at that row of the level list who has seen the intro: the program
+    // runs, the player presses "Play", and from then on frame plays each frame (as in
+    // PlayEachFrame) until it quits. Returns the program's exit code.
+    int PlayFromRow(int row, std::function<uint32_t(bool handBusy)> frame, int perFrame) {
+        WriteProfiles("<profile name=\"Ann\" InitStatus=\"0\" level=\"" + std::to_string(row) + "\"/>");
+        Wait(1.3);
+        Click(at::kMenuX, at::kPlayY);
+        Wait(0.2);
+        Do([this, frame, perFrame] { PlayEachFrame(frame, perFrame); });
+        return ProgramMain();
+    }
     // Queues a move to the point and a click there.
     void HandClick(int x, int y) {
         hand.push_back(testsupport::MotionEvent(x, y));
@@ -194,26 +231,26 @@ private:
     bool hurrying_ = false;
 };
 
-// Canvas points of our sample menu and dialogs.
-namespace at {
-constexpr int kMenuX = 683;
-constexpr int kPlayY = 324, kOptionsY = 408, kPlayersY = 492, kGamesY = 576, kExitY = 660;
-constexpr int kYesX = 568, kNoX = 798, kYesNoY = 428;
-// Options (set offset 383, 96).
-constexpr int kSliderY = 202, kMusicSliderY = 256;
-inline int SliderX(double value) { return int(383 + 220 + value * 320 + 0.5); }
-constexpr int kFullscreenX = 443, kCursorX = 743, kBoxRowY = 316, kHintsY = 372;
-constexpr int kNormalX = 443, kTimedX = 623, kMovesX = 783, kModeY = 476;
-constexpr int kConfirmX = 578, kCancelX = 788, kButtonsY = 594;
-constexpr int kNoticeCloseX = 683, kNoticeCloseY = 448;
-// Help (every set shifted 171).
-constexpr int kPreviousX = 243, kNextX = 1123, kCloseX = 678, kHelpButtonsY = 642;
-inline int SlotX(int k) { return 171 + 170 + (k % 3) * 250 + 80; }
-inline int SlotY(int k) { return 190 + (k / 3) * 200 + 80; }
-// The player list (offset 170).
-constexpr int kRowX = 683;
-inline int RowY(int r) { return 190 + r * 60 + 27; }
-constexpr int kListConfirmX = 563, kListConfirmY = 618;
-}  // namespace at
+// The row of the level list's game of that kind ("Solitaire", "Hog", ...) and number
+// in the built content, 0 when the list has none.
+inline int RowOfLevel(const char* kind, int number) {
+    CDataArchive archive;
+    if (!archive.OpenFile(testsupport::BuiltProgramFolder() + "data.bin")) return 0;
+    uint32_t size = 0;
+    char* bytes = static_cast<char*>(archive.Read("level\\levels.xml", &size));
+    if (!bytes) return 0;
+    TiXmlDocument doc;
+    doc.Parse(std::string(bytes, size).c_str());
+    std::free(bytes);
+    int row = 0;
+    for (const TiXmlElement* list = doc.FirstChildElement("Levels"); list; list = list->NextSiblingElement("Levels"))
+        for (const TiXmlElement* e = list->FirstChildElement(); e; e = e->NextSiblingElement()) {
+            ++row;
+            int n = 0;
+            e->QueryIntAttribute("number", &n);
+            if (std::string(e->Value()) == kind && n == number) return row;
+        }
+    return 0;
+}
 
 }  // namespace menutest

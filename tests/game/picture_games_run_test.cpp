@@ -16,10 +16,7 @@
 #include <set>
 #include <string>
 
-#include <tinyxml.h>
-
 #include "engine/canvas.h"
-#include "engine/data_archive.h"
 #include "engine/kiln.h"
 #include "framework/effects/poly_trail_effect.h"
 #include "framework/pictures/pictures_set.h"
@@ -34,32 +31,9 @@
 namespace {
 
 using menutest::MenuRun;
-namespace at = menutest::at;
 
 constexpr uint32_t kFrameMs = 100;
 constexpr int kMaxFrames = 4000;
-
-// The row of the first game of a kind ("Hog", "Ftd") in the built level list, 0 when
-// it has none.
-int RowOf(const char* kind, int number) {
-    CDataArchive archive;
-    if (!archive.OpenFile(testsupport::BuiltProgramFolder() + "data.bin")) return 0;
-    uint32_t size = 0;
-    char* bytes = static_cast<char*>(archive.Read("level\\levels.xml", &size));
-    if (!bytes) return 0;
-    TiXmlDocument doc;
-    doc.Parse(std::string(bytes, size).c_str());
-    std::free(bytes);
-    int row = 0;
-    for (const TiXmlElement* list = doc.FirstChildElement("Levels"); list; list = list->NextSiblingElement("Levels"))
-        for (const TiXmlElement* e = list->FirstChildElement(); e; e = e->NextSiblingElement()) {
-            ++row;
-            int n = 0;
-            e->QueryIntAttribute("number", &n);
-            if (std::string(e->Value()) == kind && n == number) return row;
-        }
-    return 0;
-}
 
 // Where the player's eye finds a hidden picture: its opaque pixel nearest to its middle,
 // read from the picture's texture as the game holds it.
@@ -129,15 +103,21 @@ protected:
         return kFrameMs;
     }
 
-    void PlayHog(CHog& g) {
-        if (g.IsComplete()) {
-            CPicturesSet* dialog = g.CompletionDialog();
-            if (!hogClosed && dialog && dialog->FadeValue() >= 1.0) {
-                ClickElement(dialog, CMiniGame::kCompleteCloseId);
-                hogClosed = true;
-            }
-            return;
+    // The player's run from that row, each click sent in one frame.
+    int Play(int row) {
+        return PlayFromRow(row, [this](bool handBusy) { return Frame(handBusy); }, 3);
+    }
+    // A cleared game: its completion dialog is closed once it is shown.
+    void CloseCompletion(CPictureGame& g, bool* closed) {
+        CPicturesSet* dialog = g.CompletionDialog();
+        if (!*closed && dialog && dialog->FadeValue() >= 1.0) {
+            ClickElement(dialog, CMiniGame::kCompleteCloseId);
+            *closed = true;
         }
+    }
+
+    void PlayHog(CHog& g) {
+        if (g.IsComplete()) return CloseCompletion(g, &hogClosed);
         if (hintUsed && g.Trail()) {
             trailSeen = true;
             // The picture in the README: the trail on its way, half the panel filled.
@@ -168,14 +148,7 @@ protected:
     }
 
     void PlayFtd(CFtd& g) {
-        if (g.IsComplete()) {
-            CPicturesSet* dialog = g.CompletionDialog();
-            if (!ftdClosed && dialog && dialog->FadeValue() >= 1.0) {
-                ClickElement(dialog, CMiniGame::kCompleteCloseId);
-                ftdClosed = true;
-            }
-            return;
-        }
+        if (g.IsComplete()) return CloseCompletion(g, &ftdClosed);
         if (!g.MainDialog() || g.MainDialog()->FadeValue() < 1.0 || g.MainDialog()->ShiftRunning()) return;
         if (CHint* bubble = g.Bubble()) {
             sawStartBubble = true;
@@ -224,19 +197,14 @@ double Share(const std::string& bmp, int x0, int y0, int x1, int y1, Test test) 
 }
 
 TEST_F(PictureGamesRun, PlayStartsTheHiddenObjectGameThenTheDifferencesAndAPlayerWhoLooksClearsBoth) {
-    const int row = RowOf("Hog", 1);
+    const int row = menutest::RowOfLevel("Hog", 1);
     ASSERT_GT(row, 0) << "the built level list has hidden-object game 1";
-    ASSERT_EQ(RowOf("Ftd", 1), row + 1) << "find the difference 1 follows it";
-    WriteProfiles("<profile name=\"Ann\" InitStatus=\"0\" level=\"" + std::to_string(row) + "\"/>");
+    ASSERT_EQ(menutest::RowOfLevel("Ftd", 1), row + 1) << "find the difference 1 follows it";
     testsupport::ScratchFolder scratch;
     hogShotFile = (scratch / "hidden_object.bmp").string();
     ftdShotFile = (scratch / "find_difference.bmp").string();
     testsupport::ContentRecorder recorder;
-    Wait(1.3);
-    Click(at::kMenuX, at::kPlayY);
-    Wait(0.2);
-    Do([&] { PlayEachFrame([this](bool handBusy) { return Frame(handBusy); }, 3); });
-    EXPECT_EQ(ProgramMain(), 0);
+    EXPECT_EQ(Play(row), 0);
 
     EXPECT_TRUE(sawHog) << "\"Play\" starts the hidden-object game of the row";
     EXPECT_EQ(hogLevel, 1);
@@ -289,17 +257,12 @@ TEST_F(PictureGamesRun, PlayStartsTheHiddenObjectGameThenTheDifferencesAndAPlaye
 
 // The other sample scene is cleared the same way: every object of it can be found.
 TEST_F(PictureGamesRun, TheSecondHiddenObjectSceneIsClearedByAPlayerWhoLooks) {
-    const int row = RowOf("Hog", 2);
+    const int row = menutest::RowOfLevel("Hog", 2);
     ASSERT_GT(row, 0) << "the built level list has hidden-object game 2";
-    WriteProfiles("<profile name=\"Ann\" InitStatus=\"0\" level=\"" + std::to_string(row) + "\"/>");
     testsupport::ScratchFolder scratch;
     hogShotFile = (scratch / "second.bmp").string();
     testsupport::ContentRecorder recorder;
-    Wait(1.3);
-    Click(at::kMenuX, at::kPlayY);
-    Wait(0.2);
-    Do([&] { PlayEachFrame([this](bool handBusy) { return Frame(handBusy); }, 3); });
-    EXPECT_EQ(ProgramMain(), 0);
+    EXPECT_EQ(Play(row), 0);
     EXPECT_EQ(hogLevel, 2);
     EXPECT_FALSE(bubbleAskedFirst) << "level 2 asks for nothing first";
     EXPECT_TRUE(hogClosed) << "cleared after " << found << " finds";

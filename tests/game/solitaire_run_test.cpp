@@ -13,10 +13,7 @@
 #include <set>
 #include <string>
 
-#include <tinyxml.h>
-
 #include "engine/canvas.h"
-#include "engine/data_archive.h"
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
 #include "game/main_menu.h"
@@ -28,7 +25,6 @@
 namespace {
 
 using menutest::MenuRun;
-namespace at = menutest::at;
 
 constexpr uint32_t kFrameMs = 120;
 constexpr int kMaxFrames = 6000;
@@ -36,27 +32,6 @@ constexpr int kMaxMoves = 150;
 constexpr int kMovesBeforeShot = 6;
 // The seeded solitaire the run plays.
 constexpr int kSolitaire = 4;
-
-// The row of a solitaire in the built level list, 0 when it has none.
-int RowOfSolitaire(int number) {
-    CDataArchive archive;
-    if (!archive.OpenFile(testsupport::BuiltProgramFolder() + "data.bin")) return 0;
-    uint32_t size = 0;
-    char* bytes = static_cast<char*>(archive.Read("level\\levels.xml", &size));
-    if (!bytes) return 0;
-    TiXmlDocument doc;
-    doc.Parse(std::string(bytes, size).c_str());
-    std::free(bytes);
-    int row = 0;
-    for (const TiXmlElement* list = doc.FirstChildElement("Levels"); list; list = list->NextSiblingElement("Levels"))
-        for (const TiXmlElement* e = list->FirstChildElement(); e; e = e->NextSiblingElement()) {
-            ++row;
-            int n = 0;
-            e->QueryIntAttribute("number", &n);
-            if (std::string(e->Value()) == "Solitaire" && n == number) return row;
-        }
-    return 0;
-}
 
 class SolitaireRun : public MenuRun {
 protected:
@@ -142,18 +117,13 @@ private:
 };
 
 TEST_F(SolitaireRun, PlayStartsTheSeededSolitaireOfTheRowAndASearchingPlayerWinsItByMouse) {
-    const int row = RowOfSolitaire(kSolitaire);
+    const int row = menutest::RowOfLevel("Solitaire", kSolitaire);
     ASSERT_GT(row, 0) << "the built level list has solitaire " << kSolitaire;
-    WriteProfiles("<profile name=\"Ann\" InitStatus=\"0\" level=\"" + std::to_string(row) + "\"/>");
     testsupport::ScratchFolder scratch;
     shot = (scratch / "solitaire.bmp").string();
     testsupport::ContentRecorder recorder;
-    Wait(1.3);
-    Click(at::kMenuX, at::kPlayY);
-    Wait(0.2);
     // Each click is sent in one frame, to keep the frames of the run few.
-    Do([&] { PlayEachFrame([this](bool handBusy) { return Frame(handBusy); }, 3); });
-    EXPECT_EQ(ProgramMain(), 0);
+    EXPECT_EQ(PlayFromRow(row, [this](bool handBusy) { return Frame(handBusy); }, 3), 0);
 
     EXPECT_TRUE(sawGame) << "\"Play\" starts the solitaire of the row";
     EXPECT_EQ(level, kSolitaire);

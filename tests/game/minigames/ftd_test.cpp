@@ -40,14 +40,14 @@ protected:
     CFtd& StartWith(const std::string& pictures, int level = 2) {
         env.SetLayout(Layout(level, pictures));
         CFtd& g = env.Start(level);
-        EXPECT_FALSE(g.Failed()) << GameEnv<CFtd>::BoxText();
+        EXPECT_FALSE(g.Failed()) << FtdEnv::BoxText();
         env.Frame(kDt);
         env.Heard();
         return g;
     }
     CFtd& G() { return *env.game; }
     int Stage(int i) { return G().Progress(i).stage; }
-    GameEnv<CFtd> env;
+    FtdEnv env;
 };
 
 TEST_F(FtdGame, AClickFindsADifferenceStrictlyInsideEitherCopy) {

@@ -42,14 +42,14 @@ protected:
     CHog& StartWith(const std::string& pictures, int level = 2) {
         env.SetLayout(Layout(level, pictures));
         CHog& g = env.Start(level);
-        EXPECT_FALSE(g.Failed()) << GameEnv<CHog>::BoxText();
+        EXPECT_FALSE(g.Failed()) << HogEnv::BoxText();
         env.Frame(kDt);
         env.Heard();
         return g;
     }
     CHog& G() { return *env.game; }
     int Stage(int i) { return G().Progress(i).stage; }
-    GameEnv<CHog> env;
+    HogEnv env;
 };
 
 TEST_F(HogGame, AClickFindsAPictureOnItsOpaquePixelsOrWithinTheProbesReach) {

@@ -28,7 +28,7 @@ protected:
         }
         env.AddBubble(CHog::kClickToItemHint);
     }
-    GameEnv<CHog> env;
+    HogEnv env;
 };
 
 TEST_F(HogLayout, TheHintElementSetsThePanelsAlphaForTheLayoutsAfterItAndOpenDefaultsToHidden) {
@@ -46,7 +46,7 @@ TEST_F(HogLayout, TheHintElementSetsThePanelsAlphaForTheLayoutsAfterItAndOpenDef
     } cases[] = {{1, 0.5}, {2, 0.3}, {3, 0.5}};
     for (const Case& c : cases) {
         CHog& g = env.Start(c.level);
-        ASSERT_FALSE(g.Failed()) << GameEnv<CHog>::BoxText();
+        ASSERT_FALSE(g.Failed()) << HogEnv::BoxText();
         EXPECT_DOUBLE_EQ(g.PanelTransparency(0), c.alpha) << "level " << c.level;
         EXPECT_DOUBLE_EQ(g.MainDialog()->GetElementAlpha(CHog::kSilhouetteBaseId), c.alpha);
         const CPicturePiece& p = g.Pictures()[0];
@@ -60,7 +60,7 @@ TEST_F(HogLayout, TheHintElementSetsThePanelsAlphaForTheLayoutsAfterItAndOpenDef
             g.Pictures()[1].open->GetSize(&w, &h);
             EXPECT_EQ(w, 60) << "its own open picture";
         }
-        EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << GameEnv<CHog>::BoxText();
+        EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << HogEnv::BoxText();
     }
 }
 
@@ -112,7 +112,7 @@ TEST_F(HogLayout, FilesThatCannotBePlayedAsTheyStandGiveTheirBoxesAndPlayGoesOn)
         else env.SetLayout(c.file);
         const int reportsBefore = env.owner.reports;
         CHog& g = env.Start(2);
-        const std::string boxes = GameEnv<CHog>::BoxText();
+        const std::string boxes = HogEnv::BoxText();
         EXPECT_NE(boxes.find(c.box), std::string::npos) << c.name << boxes;
         EXPECT_NE(boxes.find("level 2"), std::string::npos) << c.name << boxes;
         EXPECT_EQ(g.Failed(), c.pictures < 0) << c.name;
@@ -142,7 +142,7 @@ protected:
         env.AddMask("ftd\\1\\a.png", Solid(40, 30));
         env.AddBubble(CFtd::kStartHint);
     }
-    GameEnv<CFtd> env;
+    FtdEnv env;
 };
 
 TEST_F(FtdLayout, OnlyLayoutsCountCoinsReadTheirOpenPictureAndBothHalvesShowTheScene) {
@@ -154,7 +154,7 @@ TEST_F(FtdLayout, OnlyLayoutsCountCoinsReadTheirOpenPictureAndBothHalvesShowTheS
         "<picture coin=\"0\" hidden=\"a.png\" xh=\"300\" yh=\"200\"/>"
         "</layout>");
     CFtd& g = env.Start(1);
-    ASSERT_FALSE(g.Failed()) << GameEnv<CFtd>::BoxText();
+    ASSERT_FALSE(g.Failed()) << FtdEnv::BoxText();
     ASSERT_EQ(g.Pictures().size(), 3u);
     EXPECT_FALSE(g.Pictures()[0].coin);
     EXPECT_EQ(g.Pictures()[0].open, nullptr) << "read for coin pictures only";
@@ -168,7 +168,7 @@ TEST_F(FtdLayout, OnlyLayoutsCountCoinsReadTheirOpenPictureAndBothHalvesShowTheS
     m.GetElementPos(CFtd::kRightCopyBaseId + 2, &x, &y);
     EXPECT_EQ(x, 300 + 683);
     EXPECT_EQ(m.FindElement(CFtd::kRightCopyBaseId)->z, CFtd::kCopyZ);
-    EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << GameEnv<CFtd>::BoxText();
+    EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << FtdEnv::BoxText();
 }
 
 TEST_F(FtdLayout, FilesThatCannotBePlayedAsTheyStandGiveTheirBoxesAndPlayGoesOn) {
@@ -190,7 +190,7 @@ TEST_F(FtdLayout, FilesThatCannotBePlayedAsTheyStandGiveTheirBoxesAndPlayGoesOn)
         if (c.file.empty()) env.kiln.files.erase(CFtd::kLayoutFile);
         else env.SetLayout(c.file);
         CFtd& g = env.Start(1);
-        const std::string boxes = GameEnv<CFtd>::BoxText();
+        const std::string boxes = FtdEnv::BoxText();
         EXPECT_NE(boxes.find(c.box), std::string::npos) << c.name << boxes;
         EXPECT_EQ(g.Failed(), c.pictures < 0) << c.name;
         if (c.pictures >= 0) {

@@ -1,8 +1,6 @@
 // Fixtures of the solitaire tests: tables built by hand from card codes, levels of
-// the layout file written as records, and an environment in which the game runs with
-// no window, no sound system and no music thread: a fake engine whose generator draws
-// as the engine's does, a resource manager, one profile, recorded error boxes, and an
-// owner that deletes the game when it reports.
+// the layout file written as records, and the mini-game environment
+// (mini_game_env.h) with the solitaire's pictures, dialogs and sounds.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,18 +12,11 @@
 
 #include "engine/data_archive.h"
 #include "framework/crt_random.h"
-#include "framework/pictures/pictures_set.h"
-#include "framework/resource_manager.h"
 #include "game/minigames/solitaire.h"
-#include "game/profile_manager.h"
 #include "game/screen_reports.h"
-#include "platform/audio/audio_device.h"
-#include "platform/system.h"
-#include "services/sound_system.h"
-#include "tests/services/sound_recorder.h"
+#include "tests/game/minigames/mini_game_env.h"
 #include "tests/support/content_check.h"
 #include "tests/support/random_kiln.h"
-#include "tools/sound/ogg_encode.h"
 
 namespace soltest {
 
@@ -121,7 +112,7 @@ inline int SettleMoves(CSolitaireTable& t, double dt = 1.0 / 60) {
 // The game with its owner on a fake engine, for the life of a test. The layout file,
 // dialogs and pictures are in the fake engine's memory; set the layout before
 // starting.
-class GameEnv {
+class GameEnv : public minigametest::MiniGameEnv<CSolitaire, screen_report::kSolitaireOver> {
 public:
     // The main dialog: skip, undo, aside and help buttons and the aside indicator, at
     // the places of our sample dialog.
@@ -140,26 +131,7 @@ public:
         "</ElementsList>";
     static constexpr int kButtonW = 60, kButtonH = 40;
 
-    struct Owner : CMessage {
-        void OnMessage(int code, CPicturesSet* sender) override {
-            if (sender || code != screen_report::kSolitaireOver) return;
-            ++reports;
-            skipped = env->game->IsSkipped();
-            completed = env->game->IsCompleted();
-            env->game.reset();
-        }
-        GameEnv* env = nullptr;
-        int reports = 0;
-        bool skipped = false;
-        bool completed = false;
-    };
-
-    GameEnv() : scope_(kiln) {
-        platform::testing::SetMessageBoxesRecordedOnly(true);
-        platform::testing::MessageBoxes().clear();
-        kiln.ints[State_ScreenWidth] = kCanvasWidth;
-        kiln.ints[State_ScreenHeight] = kCanvasHeight;
-        kiln.Random_Seed(4321);
+    GameEnv() {
         CrtSrand(1);
         kiln.AddPicture("btn.png", kButtonW, kButtonH);
         for (const char* name : {"graph\\Cards\\cards_back.png", "graph\\Cards\\cards_shadow.png",
@@ -175,41 +147,14 @@ public:
                      "</ElementsList>");
         for (const char* f : {CSolitaire::kCompleteDialogFile, CSolitaire::kNoMoreCardsFile, CSolitaire::kSkipDialogFile})
             kiln.AddFile(f, kYesNoDialog);
-        g_resourceManager = new CResourceManager;
-        g_profileManager = new CProfileManager;
-        g_profileManager->AddProfile("Tester", 0);
-        g_profileManager->SetActiveProfile(0);
-        owner.env = this;
-    }
-    ~GameEnv() {
-        game.reset();
-        if (sound_) {
-            g_soundSystem = nullptr;
-            sound_->Shutdown();
-            sound_.reset();
-            platform::audio::testing::SetDefaultBackend("");
-        }
-        delete g_profileManager;
-        g_profileManager = nullptr;
-        delete g_resourceManager;
-        g_resourceManager = nullptr;
     }
 
-    // A sound system on the capture backend, a short beep for every sound the game
-    // and its bubbles play; `heard` writes down what is played. No music track
-    // exists, so no music thread runs.
+    // Every sound the game and its bubbles play, heard (see MiniGameEnv::WithSound).
     void WithSound() {
-        platform::audio::testing::SetDefaultBackend("capture");
-        static const std::vector<uint8_t> beep =
-            oggtool::EncodeOgg(1, 22050, oggtool::Tone(1, 22050, 0.05, 880, 8000));
         std::vector<std::string> names(std::begin(CSolitaire::kSoundFiles), std::end(CSolitaire::kSoundFiles));
         names.push_back("hint_appears.ogg");
         names.push_back("mouse_click.ogg");
-        for (const std::string& name : names) kiln.AddFile("sound\\" + name, std::string(beep.begin(), beep.end()));
-        sound_ = std::make_unique<CSoundSystem>();
-        EXPECT_TRUE(sound_->Init());
-        g_soundSystem = sound_.get();
-        heard = std::make_unique<soundtest::Recorder>();
+        MiniGameEnv::WithSound(names);
     }
 
     void SetLayout(const std::string& xml) { kiln.AddFile(CSolitaire::kLayoutFile, xml); }
@@ -225,13 +170,6 @@ public:
         std::free(bytes);
         return true;
     }
-    void SetHints(bool on) { g_profileManager->SetHintsEnabled(on); }
-
-    CSolitaire& Start(int level) {
-        game = std::make_unique<CSolitaire>();
-        game->Start(&owner, level);
-        return *game;
-    }
     // Starts level `level` of the layout, then plays the hand-built table instead of
     // its deal, once the main dialog has come in.
     CSolitaire& StartOn(const CSolitaireTable& table, int level = 2) {
@@ -241,40 +179,6 @@ public:
         return *game;
     }
 
-    // Frames of dt: the game, then every picture set (as the window updates them),
-    // until the time is up or the game is gone.
-    void Frames(double seconds, double dt = 1.0 / 60) {
-        for (double t = 0; t < seconds - 1e-9 && game; t += dt) Frame(dt);
-    }
-    void Frame(double dt = 1.0 / 60) {
-        if (game) game->Update(float(dt));
-        UpdateSets(dt);
-    }
-    static void UpdateSets(double dt) {
-        const std::vector<CPicturesSet*> sets = CPicturesSet::LiveSets();
-        for (CPicturesSet* s : sets)
-            if (Alive(s)) s->Update(float(dt), true);
-    }
-    static bool Alive(CPicturesSet* s) {
-        const auto& live = CPicturesSet::LiveSets();
-        return std::find(live.begin(), live.end(), s) != live.end();
-    }
-    // A press and release at a canvas point: every set sees it (only the topmost
-    // acts), then the game.
-    void Click(double x, double y) {
-        const std::vector<CPicturesSet*> sets = CPicturesSet::LiveSets();
-        for (CPicturesSet* s : sets)
-            if (Alive(s)) s->OnLButtonDown(x, y);
-        if (game) game->OnMouseClick(x, y);
-        for (CPicturesSet* s : CPicturesSet::LiveSets()) s->OnLButtonUp(x, y);
-    }
-    // Clicks the middle of a button of a set.
-    void Press(CPicturesSet* set, int id) {
-        ASSERT_NE(set, nullptr);
-        const CPictureElement* e = set->FindElement(id);
-        ASSERT_NE(e, nullptr) << "no element " << id;
-        Click((e->tx1 + e->tx2) / 2.0 + set->OffsetX(), (e->ty1 + e->ty2) / 2.0 + set->OffsetY());
-    }
     // Clicks the middle of a table card (in its own, turned axes).
     void ClickCard(int card) {
         const CSolitaireTableCard& c = game->Table().cards[size_t(card)];
@@ -291,26 +195,6 @@ public:
     void Settle() {
         for (int i = 0; i < 600 && game && (game->Table().AnyMoving() || game->Lock() > 0); ++i) Frame();
     }
-
-    static std::vector<std::string> Boxes() {
-        std::vector<std::string> out;
-        for (const auto& b : platform::testing::MessageBoxes()) out.push_back(b.caption + ": " + b.text);
-        return out;
-    }
-    static std::string BoxText() {
-        std::string s;
-        for (const std::string& b : Boxes()) s += "\n  " + b;
-        return s;
-    }
-
-    RandomKiln kiln;
-    Owner owner;
-    std::unique_ptr<CSolitaire> game;
-    std::unique_ptr<soundtest::Recorder> heard;
-
-private:
-    FakeKiln::Scope scope_;
-    std::unique_ptr<CSoundSystem> sound_;
 };
 
 }  // namespace soltest
