@@ -281,6 +281,14 @@ private:
     // level cannot be played.
     bool ReadLevelText(std::string_view text, const std::string& fileName, std::string* refusal);
     void MakeHud(const char* fileName);
+    // The steps of the level start.
+    struct CellBounds {
+        int minC = kBoardColumns, maxC = -1, minR = kBoardRows, maxR = -1;
+    };
+    CellBounds FindGoalsAndBounds();
+    bool AnyRandomFigure() const;
+    void CentreBoard(const CellBounds& bounds);
+    void ShowLevelHud();
     // The HUD file for the profile's modes and the goals of the level.
     const char* HudFileForModes() const;
     // Makes the HUD anew for the profile's modes (file, level ordinal, limit markers).
@@ -318,6 +326,13 @@ private:
     void StepCoinTransfer(double t);
     void FadeMetGoals(double t);
     void ReleaseInitialAnalysisHold();
+
+    // The parts of a cell's drawing.
+    void RenderCellItems(const CM3Cell* cell, int layer);
+    void RenderTileLayer(const CM3Cell* cell, double a);
+    void RenderBombButtonLayer(const CM3Cell* cell, double a);
+    void RenderWallsLayer(const CM3Cell* cell, double a, bool shadow);
+    void RenderBlackFogLayer(const CM3Cell* cell, double a);
 
     // The swap rule without side effects; *byWall (may be null) tells a refusal by a
     // wall between the cells.

@@ -392,10 +392,7 @@ bool CM3::LoadLevel(int fileNumber) {
 }
 
 void CM3::InitLevel(int ordinal) {
-    screen_.results.gameJustCompleted = 0;
-    screen_.results.cityChange = 0;
-    screen_.results.gameCompleted = false;
-    screen_.results.transferStarted = false;
+    screen_.results = CM3Results{};
     level_.refused = 0;
     if (g_engine) g_engine->System_Log("InitLevel %d", ordinal);
     if (g_profileManager && (ProfileMoves() || ProfileTimed())) g_profileManager->WasChallengeMode(true);
@@ -420,49 +417,16 @@ void CM3::InitLevel(int ordinal) {
         ClearLevel();
         RefuseLevel("match-3 level " + std::to_string(ordinal) + " is not in the level list");
     }
-    int minC = kBoardColumns, maxC = -1, minR = kBoardRows, maxR = -1;
-    if (loaded) {
-        for (int c = 0; c < kBoardColumns; ++c)
-            for (int r = 0; r < kBoardRows; ++r) {
-                CM3Cell* cell = GetCell(c, r);
-                if (!cell) continue;
-                minC = std::min(minC, c);
-                maxC = std::max(maxC, c);
-                minR = std::min(minR, r);
-                maxR = std::max(maxR, r);
-                const int t = cell->desc.Tiles;
-                if (t == 0 || t == level_.goalTiles[0] || t == level_.goalTiles[1]) continue;
-                if (level_.goalCount >= kMaxGoals) {
-                    ShowLevelError(LevelFileName(level_.file.fileNumber) + ": a third tile number (" +
-                                   std::to_string(t) + ") is left out");
-                    cell->desc.Tiles = 0;
-                    continue;
-                }
-                level_.goalTiles[level_.goalCount] = t;
-                outcome_.goalFade[level_.goalCount] = 0;
-                int entry = -1;
-                for (int p = 0; p < level_.file.paletteCount; ++p)
-                    for (int k : level_.file.palette[p].removeTiles)
-                        if (k == t) entry = p;
-                level_.goalPaletteEntries[level_.goalCount] = entry;
-                ++level_.goalCount;
-            }
-    }
-    if (loaded) {
+    CellBounds bounds;
+    if (loaded) bounds = FindGoalsAndBounds();
+    if (loaded && AnyRandomFigure() && UsableColourCount() < 2) {
         // Random figures need two usable colours, or no arrangement can be drawn.
-        bool anyRandom = false;
-        for (CM3Cell* cell : Cells())
-            if (cell->desc.AnyItem && !cell->desc.Item) anyRandom = true;
-        if (anyRandom && UsableColourCount() < 2) {
-            ClearLevel();
-            RefuseLevel(LevelFileName(fileNumber) + ": fewer than two figure colours can be drawn");
-            loaded = false;
-        }
+        ClearLevel();
+        RefuseLevel(LevelFileName(fileNumber) + ": fewer than two figure colours can be drawn");
+        loaded = false;
     }
     if (loaded) {
-        grid_.originX = kBoardCentreX - grid_.cellWidth * minC - (grid_.cellWidth * (maxC - minC + 1)) / 2;
-        grid_.originY = kBoardCentreY - grid_.cellHeight * minR - (grid_.cellHeight * (maxR - minR + 1)) / 2;
-        for (CM3Cell* cell : Cells()) CellToScreen(cell->column, cell->row, &cell->x, &cell->y);
+        CentreBoard(bounds);
         CreateItems();
         level_.loaded = true;
     }
@@ -470,27 +434,75 @@ void CM3::InitLevel(int ordinal) {
     effects_.dyingItems.clear();
     screen_.levelStartClock = 0;
     turn_.reshuffleClock = 0;
+    ShowLevelHud();
+    LayoutGoals();
+    turn_.highlightClearTimer = 0;
+}
 
+// The first two distinct tile numbers become the goals (a third is left out with an
+// error box); the cells' bounding box comes on the way.
+CM3::CellBounds CM3::FindGoalsAndBounds() {
+    CellBounds b;
+    for (CM3Cell* cell : Cells()) {
+        const int c = cell->column, r = cell->row;
+        b.minC = std::min(b.minC, c);
+        b.maxC = std::max(b.maxC, c);
+        b.minR = std::min(b.minR, r);
+        b.maxR = std::max(b.maxR, r);
+        const int t = cell->desc.Tiles;
+        if (t == 0 || t == level_.goalTiles[0] || t == level_.goalTiles[1]) continue;
+        if (level_.goalCount >= kMaxGoals) {
+            ShowLevelError(LevelFileName(level_.file.fileNumber) + ": a third tile number (" + std::to_string(t) +
+                           ") is left out");
+            cell->desc.Tiles = 0;
+            continue;
+        }
+        level_.goalTiles[level_.goalCount] = t;
+        outcome_.goalFade[level_.goalCount] = 0;
+        int entry = -1;  // the last palette entry whose remove tiles list it
+        for (int p = 0; p < level_.file.paletteCount; ++p)
+            for (int k : level_.file.palette[p].removeTiles)
+                if (k == t) entry = p;
+        level_.goalPaletteEntries[level_.goalCount] = entry;
+        ++level_.goalCount;
+    }
+    return b;
+}
+
+bool CM3::AnyRandomFigure() const {
+    for (const CM3Cell* cell : Cells())
+        if (cell->desc.AnyItem && !cell->desc.Item) return true;
+    return false;
+}
+
+// The bounding box of the cells is centred on the canvas point of every level (the
+// halves in whole pixels), and every cell's corner follows.
+void CM3::CentreBoard(const CellBounds& b) {
+    grid_.originX = kBoardCentreX - grid_.cellWidth * b.minC - (grid_.cellWidth * (b.maxC - b.minC + 1)) / 2;
+    grid_.originY = kBoardCentreY - grid_.cellHeight * b.minR - (grid_.cellHeight * (b.maxR - b.minR + 1)) / 2;
+    for (CM3Cell* cell : Cells()) CellToScreen(cell->column, cell->row, &cell->x, &cell->y);
+}
+
+// The HUD for the profile's modes (made anew without a limit mode), shown, with its
+// limit elements and the level's ordinal.
+void CM3::ShowLevelHud() {
     if (!ProfileTimed() && !ProfileMoves()) {
         screen_.hud.reset();
         MakeHud(HudFileForModes());
     }
     level_.movesMode = ProfileMoves();
     level_.timedMode = ProfileTimed();
-    if (screen_.hud) {
-        screen_.hud->SetShiftDone(true);
-        screen_.hud->FadeIn(-1.0);
-        screen_.hud->StartShiftIn(-1.0);
-        const double limits = (level_.timedMode || level_.movesMode) ? 1.0 : 0.0;
-        screen_.hud->SetElementAlpha(10, limits);
-        screen_.hud->SetElementAlpha(11, limits);
-        screen_.hud->SetElementAlpha(14, limits);
-        screen_.hud->SetElementAlpha(12, level_.timedMode ? 1.0 : 0.0);
-        screen_.hud->SetElementAlpha(13, level_.movesMode ? 1.0 : 0.0);
-        screen_.hud->SetElementText(8, std::to_string(ordinal).c_str());
-    }
-    LayoutGoals();
-    turn_.highlightClearTimer = 0;
+    if (!screen_.hud) return;
+    screen_.hud->SetShiftDone(true);
+    screen_.hud->FadeIn(-1.0);
+    screen_.hud->StartShiftIn(-1.0);
+    const double limits = (level_.timedMode || level_.movesMode) ? 1.0 : 0.0;
+    screen_.hud->SetElementAlpha(10, limits);
+    screen_.hud->SetElementAlpha(11, limits);
+    screen_.hud->SetElementAlpha(14, limits);
+    screen_.hud->SetElementAlpha(12, level_.timedMode ? 1.0 : 0.0);
+    screen_.hud->SetElementAlpha(13, level_.movesMode ? 1.0 : 0.0);
+    screen_.hud->SetElementText(8, std::to_string(level_.ordinal).c_str());
 }
 
 std::unique_ptr<CM3Item> CM3::MakeItemFor(CM3Cell& cell) {

@@ -159,36 +159,12 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
     const CM3TileSet& set = boardPictures_.sets[size_t((cell->column + cell->row) % 2)];
     CM3Item* item = cell->item.get();
     if (IsItemLayer(layer)) {
-        // Each item is asked only on the layers its family draws on.
-        if (item && M3KindDrawsOn(item->kind, layer)) {
-            if (layer == kLayerFigures) item->RenderOverlay(kLayerFigures);
-            item->Render(layer);
-        }
-        CM3Item* incoming = cell->incomingItem.get();
-        if (incoming && M3KindDrawsOn(incoming->kind, layer)) incoming->Render(layer);
-        if (layer == kLayerLightnings && CM3Item::GetKind(item) == M3Kind_Bonus) m3_bonuses::RenderLightnings(*item);
+        RenderCellItems(cell, layer);
         return;
     }
     switch (layer) {
         case kLayerBackground: Draw(boardPictures_.tilesBack, x - 1, y - 1, a); break;
-        case kLayerTile: {
-            if (set.present) {
-                Draw(set.tile, x + 1, y + 1, a);
-                Draw(set.tile, x + 1, y + 1, cell->flashValue * a, kBoardScale, 0, true);
-            }
-            if (cell->bombButton && (cell->bombButtonGroup == 1 || cell->bombButtonGroup == 2)) {
-                const CTextureRegion* button =
-                    assets_.Picture(cell->bombButtonGroup == 1 ? "graph\\m3\\Button1.png" : "graph\\m3\\Button2.png");
-                const double alpha = cell->bombButtonTimer > 0 ? cell->bombButtonTimer : a;
-                Draw(button, x, y, alpha, 1.0);
-                if (cell->bombButtonGroup == flash_.flashingGroup) Draw(button, x, y, flash_.output * a, 1.0, 0, true);
-            }
-            if ((cell->tile || cell->tileFade > 0) && cell->tileNumber >= 1 && cell->tileNumber <= kM3TileKinds)
-                Draw(assets_.tilePictures[size_t(cell->tileNumber - 1)], x - 1, y - 1,
-                     (1 - cell->tileGlow * 0.5) * cell->tileFade * a);
-            if (cell->desc.DisableItemGeneration) Draw(boardPictures_.disableItemGeneration, x + 1, y + 1, a);
-            break;
-        }
+        case kLayerTile: RenderTileLayer(cell, a); break;
         case kLayerCannonMark:
             if (cell->cannonMark) {
                 Draw(assets_.Picture("graph\\m3\\border\\iFace_mainTile_Cannon.png"), x, y, (1 - cell->cannonRise) * a);
@@ -206,34 +182,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             if (cell->desc.DisableFire && !cell->cannonMark)
                 for (const std::unique_ptr<CParticleSystem>& effect : cell->disableFireEffects) DrawEffect(effect, a);
             break;
-        case kLayerBombButton:
-            if (cell->bombButton && !cell->cannonMark) {
-                const int group = cell->bombButtonGroup;
-                if (group == 3) {
-                    Draw(assets_.Picture("graph\\m3\\IceBomb\\IceBombCenter.png"), x, y, a);
-                    const struct {
-                        const char* picture;
-                        int dc, dr;
-                    } snow[] = {{"graph\\m3\\IceBomb\\SnowTop.png", 0, -1},
-                                {"graph\\m3\\IceBomb\\SnowLeft.png", -1, 0},
-                                {"graph\\m3\\IceBomb\\SnowRight.png", 1, 0},
-                                {"graph\\m3\\IceBomb\\SnowBottom.png", 0, 1}};
-                    for (const auto& s : snow)
-                        if (CellExists(cell->column + s.dc, cell->row + s.dr))
-                            Draw(assets_.Picture(s.picture), x + 64 * s.dc, y + 64 * s.dr, a);
-                }
-                if (group == 1 || group == 2) {
-                    char name[32];
-                    std::snprintf(name, sizeof name, "graph\\m3\\BombButton%d.png", group);
-                    const CTextureRegion* button = assets_.Picture(name);
-                    Draw(button, x, y, a);
-                    if (group == flash_.flashingGroup)
-                        Draw(button, x, y, flash_.output * a * 0.3, kBoardScale, 0, true);
-                }
-                DrawEffect(cell->bombButtonEffects[0], a);
-                DrawEffect(cell->bombButtonEffects[1], a);
-            }
-            break;
+        case kLayerBombButton: RenderBombButtonLayer(cell, a); break;
         case kLayerSelection:
             if (selection_.selected && selection_.column == cell->column && selection_.row == cell->row &&
                 set.present) {
@@ -262,30 +211,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             break;
         }
         case kLayerWallShadows:
-        case kLayerWalls: {
-            const bool shadow = layer == kLayerWallShadows;
-            auto picture = [&](int type) -> const CTextureRegion* {
-                const CM3BoardPictures& p = boardPictures_;
-                switch (type) {
-                    case M3Wall_Wall: return shadow ? p.wallShadow : p.wall;
-                    case M3Wall_Stones: return shadow ? p.stonesShadow : p.stones;
-                    case M3Wall_Boards: return shadow ? p.boardsShadow : p.boards;
-                    default: return nullptr;
-                }
-            };
-            const int bottom = CM3Cell::GetBottomWallType(cell), right = CM3Cell::GetRightWallType(cell);
-            if (bottom) {
-                const double dx = shadow ? 16 : (bottom == M3Wall_Wall ? 8 : 11);
-                const double dy = shadow ? 14 : (bottom == M3Wall_Wall ? 7 : 9);
-                Draw(picture(bottom), x + dx, y + dy, CM3Cell::GetBottomWallAnim(cell) * a, kBoardScale, kQuarterTurn);
-            }
-            if (right) {
-                const double dx = shadow ? 45 : (right == M3Wall_Wall ? 38 : 40);
-                const double dy = shadow ? -19 : (right == M3Wall_Wall ? -22 : -24);
-                Draw(picture(right), x + dx, y + dy, CM3Cell::GetRightWallAnim(cell) * a);
-            }
-            break;
-        }
+        case kLayerWalls: RenderWallsLayer(cell, a, layer == kLayerWallShadows); break;
         case kLayerFog:
             if (cell->cover) m3_fog::RenderFog(*cell);
             break;
@@ -298,27 +224,122 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             if (cell->cannonMark)
                 for (const std::unique_ptr<CParticleSystem>& effect : cell->cannonEffects) DrawEffect(effect, a);
             break;
-        case kLayerBlackFog: {
-            if (cell->blackFogParticles) {
-                DrawEffect(cell->blackFogParticles, cell->fogAlpha * a);
-                break;
-            }
-            DrawEffect(cell->bombButtonEffects[2], a);
-            DrawEffect(cell->spareEffect, a);
-            DrawEffect(cell->tileParticles, a);
-            if (cell->blockingGroup < 1 || cell->blockingGroup > 3 || m3_toggles::IsUsedToggleButton(item)) break;
-            double alpha = cell->blockerFade;
-            if (cell->blockerHighlight > 0)
-                alpha = cell->blocked ? cell->blockerHighlight * cell->blockerFade : 1 - cell->blockerHighlight;
-            char name[40];
-            std::snprintf(name, sizeof name, "graph\\m3\\ToggleButtonBlocker%d.png", cell->blockingGroup);
-            const CTextureRegion* blocker = assets_.Picture(name);
-            Draw(blocker, x - 0.5, y - 0.5, alpha * a);
-            if (cell->pulseValue > 0) Draw(blocker, x - 0.5, y - 0.5, cell->pulseValue, kBoardScale, 0, true);
-            break;
-        }
+        case kLayerBlackFog: RenderBlackFogLayer(cell, a); break;
         default: break;
     }
+}
+
+// The items of a cell on an item layer: each only where its family draws.
+void CM3::RenderCellItems(const CM3Cell* cell, int layer) {
+    CM3Item* item = cell->item.get();
+    if (item && M3KindDrawsOn(item->kind, layer)) {
+        if (layer == kLayerFigures) item->RenderOverlay(kLayerFigures);
+        item->Render(layer);
+    }
+    CM3Item* incoming = cell->incomingItem.get();
+    if (incoming && M3KindDrawsOn(incoming->kind, layer)) incoming->Render(layer);
+    if (layer == kLayerLightnings && CM3Item::GetKind(item) == M3Kind_Bonus) m3_bonuses::RenderLightnings(*item);
+}
+
+// The tile set's tile with its match flash, a bomb button, a goal tile and the
+// no-generation mark.
+void CM3::RenderTileLayer(const CM3Cell* cell, double a) {
+    const double x = cell->x, y = cell->y;
+    const CM3TileSet& set = boardPictures_.sets[size_t((cell->column + cell->row) % 2)];
+    if (set.present) {
+        Draw(set.tile, x + 1, y + 1, a);
+        Draw(set.tile, x + 1, y + 1, cell->flashValue * a, kBoardScale, 0, true);
+    }
+    if (cell->bombButton && (cell->bombButtonGroup == 1 || cell->bombButtonGroup == 2)) {
+        const CTextureRegion* button =
+            assets_.Picture(cell->bombButtonGroup == 1 ? "graph\\m3\\Button1.png" : "graph\\m3\\Button2.png");
+        const double alpha = cell->bombButtonTimer > 0 ? cell->bombButtonTimer : a;
+        Draw(button, x, y, alpha, 1.0);
+        if (cell->bombButtonGroup == flash_.flashingGroup) Draw(button, x, y, flash_.output * a, 1.0, 0, true);
+    }
+    if ((cell->tile || cell->tileFade > 0) && cell->tileNumber >= 1 && cell->tileNumber <= kM3TileKinds)
+        Draw(assets_.tilePictures[size_t(cell->tileNumber - 1)], x - 1, y - 1,
+             (1 - cell->tileGlow * 0.5) * cell->tileFade * a);
+    if (cell->desc.DisableItemGeneration) Draw(boardPictures_.disableItemGeneration, x + 1, y + 1, a);
+}
+
+// A cell-level bomb button: the ice bomb's snow, the button with its flash, its
+// effects.
+void CM3::RenderBombButtonLayer(const CM3Cell* cell, double a) {
+    const double x = cell->x, y = cell->y;
+    if (!cell->bombButton || cell->cannonMark) return;
+    const int group = cell->bombButtonGroup;
+    if (group == 3) {
+        Draw(assets_.Picture("graph\\m3\\IceBomb\\IceBombCenter.png"), x, y, a);
+        const struct {
+            const char* picture;
+            int dc, dr;
+        } snow[] = {{"graph\\m3\\IceBomb\\SnowTop.png", 0, -1},
+                    {"graph\\m3\\IceBomb\\SnowLeft.png", -1, 0},
+                    {"graph\\m3\\IceBomb\\SnowRight.png", 1, 0},
+                    {"graph\\m3\\IceBomb\\SnowBottom.png", 0, 1}};
+        for (const auto& s : snow)
+            if (CellExists(cell->column + s.dc, cell->row + s.dr))
+                Draw(assets_.Picture(s.picture), x + 64 * s.dc, y + 64 * s.dr, a);
+    }
+    if (group == 1 || group == 2) {
+        char name[32];
+        std::snprintf(name, sizeof name, "graph\\m3\\BombButton%d.png", group);
+        const CTextureRegion* button = assets_.Picture(name);
+        Draw(button, x, y, a);
+        if (group == flash_.flashingGroup)
+            Draw(button, x, y, flash_.output * a * 0.3, kBoardScale, 0, true);
+    }
+    DrawEffect(cell->bombButtonEffects[0], a);
+    DrawEffect(cell->bombButtonEffects[1], a);
+}
+
+// The cell's bottom and right walls, or their shadows.
+void CM3::RenderWallsLayer(const CM3Cell* cell, double a, bool shadow) {
+    const double x = cell->x, y = cell->y;
+    auto picture = [&](int type) -> const CTextureRegion* {
+        const CM3BoardPictures& p = boardPictures_;
+        switch (type) {
+            case M3Wall_Wall: return shadow ? p.wallShadow : p.wall;
+            case M3Wall_Stones: return shadow ? p.stonesShadow : p.stones;
+            case M3Wall_Boards: return shadow ? p.boardsShadow : p.boards;
+            default: return nullptr;
+        }
+    };
+    const int bottom = CM3Cell::GetBottomWallType(cell), right = CM3Cell::GetRightWallType(cell);
+    if (bottom) {
+        const double dx = shadow ? 16 : (bottom == M3Wall_Wall ? 8 : 11);
+        const double dy = shadow ? 14 : (bottom == M3Wall_Wall ? 7 : 9);
+        Draw(picture(bottom), x + dx, y + dy, CM3Cell::GetBottomWallAnim(cell) * a, kBoardScale, kQuarterTurn);
+    }
+    if (right) {
+        const double dx = shadow ? 45 : (right == M3Wall_Wall ? 38 : 40);
+        const double dy = shadow ? -19 : (right == M3Wall_Wall ? -22 : -24);
+        Draw(picture(right), x + dx, y + dy, CM3Cell::GetRightWallAnim(cell) * a);
+    }
+}
+
+// The BlackFog; in a cell without it the third bomb-button effect, the spare and
+// tile effects and a toggle button's blocker.
+void CM3::RenderBlackFogLayer(const CM3Cell* cell, double a) {
+    const double x = cell->x, y = cell->y;
+    const CM3Item* item = cell->item.get();
+    if (cell->blackFogParticles) {
+        DrawEffect(cell->blackFogParticles, cell->fogAlpha * a);
+        return;
+    }
+    DrawEffect(cell->bombButtonEffects[2], a);
+    DrawEffect(cell->spareEffect, a);
+    DrawEffect(cell->tileParticles, a);
+    if (cell->blockingGroup < 1 || cell->blockingGroup > 3 || m3_toggles::IsUsedToggleButton(item)) return;
+    double alpha = cell->blockerFade;
+    if (cell->blockerHighlight > 0)
+        alpha = cell->blocked ? cell->blockerHighlight * cell->blockerFade : 1 - cell->blockerHighlight;
+    char name[40];
+    std::snprintf(name, sizeof name, "graph\\m3\\ToggleButtonBlocker%d.png", cell->blockingGroup);
+    const CTextureRegion* blocker = assets_.Picture(name);
+    Draw(blocker, x - 0.5, y - 0.5, alpha * a);
+    if (cell->pulseValue > 0) Draw(blocker, x - 0.5, y - 0.5, cell->pulseValue, kBoardScale, 0, true);
 }
 
 void CM3::RenderItemChain(CM3Item* item) {

@@ -52,7 +52,17 @@ void CM3Item::Update(double dt) {
         countdown -= dt;
         if (countdown < 0.0) countdown = 0.0;
     }
-    CM3* board = &board_;
+    StepSparkle(dt);
+    Move(dt);
+    if (board_.Screen().levelStartState == 0 && chained) {
+        chainTime += dt;
+        if (chainTime > 2.0) chainTime = 2.0;
+    }
+}
+
+// The appear sparkle starts with the appearing and is freed once it has played out.
+void CM3Item::StepSparkle(double dt) {
+    const CM3* board = &board_;
     if (appearing) {
         appearTime += dt;
         const CBeamSystemInfo* info = board->Assets().Beam("particles\\star_appears.psb");
@@ -70,7 +80,12 @@ void CM3Item::Update(double dt) {
             sparkle.reset();
         }
     }
+}
 
+// Exactly one motion a frame: the fall step, the landing wobble, rest in the cell, or
+// the swap there (and, when refused, back).
+void CM3Item::Move(double dt) {
+    CM3* board = &board_;
     double cx, cy;
     board->CellToScreen(column, row, &cx, &cy);
     double tx, ty;
@@ -141,11 +156,6 @@ void CM3Item::Update(double dt) {
         } else {
             EndSwap();
         }
-    }
-
-    if (board->Screen().levelStartState == 0 && chained) {
-        chainTime += dt;
-        if (chainTime > 2.0) chainTime = 2.0;
     }
 }
 

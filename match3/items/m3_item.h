@@ -113,6 +113,8 @@ protected:
     virtual bool CarriedByOwnEffect() const { return false; }
 
 private:
+    void StepSparkle(double dt);
+    void Move(double dt);
     void EndSwap();
     static int instanceCounter_;
     CM3& board_;
