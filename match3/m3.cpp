@@ -54,12 +54,6 @@ CM3::~CM3() {
     }
 }
 
-void CM3::NoteItemFalling() {
-    turn_.quietTime = 0.0;
-    turn_.highlightClearTimer = 0.0;
-    screen_.pendingHelpPage = 0;
-}
-
 void CM3::QueueDying(std::unique_ptr<CM3Item> item) { effects_.dyingItems.push_back(std::move(item)); }
 
 CM3Cell* CM3::AddCell(int column, int row) {

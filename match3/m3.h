@@ -247,7 +247,11 @@ public:
     void ResetQuietTime() { turn_.quietTime = 0.0; }
     // An item falls: the board is not quiet, the highlight clear waits and no help
     // page is pending.
-    void NoteItemFalling();
+    void NoteItemFalling() {
+        turn_.quietTime = 0.0;
+        turn_.highlightClearTimer = 0.0;
+        screen_.pendingHelpPage = 0;
+    }
     // Something must finish before the board takes input again (this frame).
     void MarkBusy() { turn_.busy = true; }
     // The item of that cell was destroyed by a hit: it no longer counts as matched by

@@ -49,33 +49,36 @@ bool RemovesTile(const CM3& board, const CM3StandartItem* figure, int tileNumber
 
 }  // namespace
 
+// Each step is entered only when its state is set: the frame step runs for every
+// cell in every frame, and most cells have nothing to do in most steps.
 void CM3Cell::Update(double dt) {
     blockerFade = std::clamp(blockerFade + (blocked ? 6.0 : -6.0) * dt, 0.0, 1.0);
-    StepPulse(dt);
-    StepMatchFlash(dt);
+    if (pulseState != 0) StepPulse(dt);
+    if (flashState != 0) StepMatchFlash(dt);
     age += dt;
-    StepLockClock(dt);
+    if (lockClock > 0.0) StepLockClock(dt);
     if (item) item->Update(dt);
-    EndMatchedItem(dt);
+    // (A swap that ends in this update may have exchanged the cell's item.)
+    if (item && item->dying) EndMatchedItem(dt);
     if (blockTime > 0.0) CountDown(blockTime, dt);
     if (incomingItem) incomingItem->Update(dt);
     if (cover) m3_fog::UpdateFog(*this, dt);
     if (blackFogParticles) UpdateParticleAlpha(this, dt);
-    StepExplosion(dt);
-    BreakHitIce();
-    StepFreezing(dt);
-    StepBombButton(dt);
-    StepFire(dt);
+    if (explosion || hitDelay > 0.0) StepExplosion(dt);
+    if (iced && iceHit) BreakHitIce();
+    if (frozen || iceParticles) StepFreezing(dt);
+    if (bombButton || bombButtonEffects[0] || bombButtonEffects[1] || bombButtonEffects[2]) StepBombButton(dt);
+    if (fireState != 0 || fireIgniteCountdown > 0.0 || fireEffects[0] || fireEffects[1]) StepFire(dt);
     if (creature.Present()) m3_creatures::UpdateCreature(*this, dt);
-    StepDisableFire(dt);
-    StepCannonMark(dt);
+    if (desc.DisableFire) StepDisableFire(dt);
+    if (cannonMark) StepCannonMark(dt);
     StepEffect(spareEffect, dt);
-    FadeBrokenWalls(dt);
+    if (bottomEdge.hit > 0.0 || rightEdge.hit > 0.0) FadeBrokenWalls(dt);
     if (!tile && tileFade > 0.0) CountDown(tileFade, 2.0 * dt);
     StepEffect(tileParticles, dt);
     // The toggle button's own hover comes with the toggle buttons.
     if (hoverHighlight && highlightClock > 0.0) highlightClock -= dt;
-    StepTileGlow(dt);
+    if (tile) StepTileGlow(dt);
 }
 
 // A toggle button's pulse: up at 5 a second to 1, down at 3 a second to 0.

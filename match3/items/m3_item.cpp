@@ -52,7 +52,7 @@ void CM3Item::Update(double dt) {
         countdown -= dt;
         if (countdown < 0.0) countdown = 0.0;
     }
-    StepSparkle(dt);
+    if (appearing || sparkle) StepSparkle(dt);
     Move(dt);
     if (board_.Screen().levelStartState == 0 && chained) {
         chainTime += dt;
@@ -61,7 +61,7 @@ void CM3Item::Update(double dt) {
 }
 
 // The appear sparkle starts with the appearing and is freed once it has played out.
-void CM3Item::StepSparkle(double dt) {
+inline void CM3Item::StepSparkle(double dt) {
     const CM3* board = &board_;
     if (appearing) {
         appearTime += dt;
@@ -84,7 +84,7 @@ void CM3Item::StepSparkle(double dt) {
 
 // Exactly one motion a frame: the fall step, the landing wobble, rest in the cell, or
 // the swap there (and, when refused, back).
-void CM3Item::Move(double dt) {
+inline void CM3Item::Move(double dt) {
     CM3* board = &board_;
     double cx, cy;
     board->CellToScreen(column, row, &cx, &cy);

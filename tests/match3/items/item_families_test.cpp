@@ -11,65 +11,36 @@
 
 namespace {
 
-// The rows that claim each place, by name.
-template <class Place, class Rows>
-std::map<int, std::vector<std::string>> Claims(Rows rowsOf) {
+// Every place of an order (0 .. count - 1) is claimed by exactly one row's entry,
+// and each entry names what runs there.
+template <class Entry, class Place, class Run>
+void ExpectEachPlaceOnce(std::initializer_list<Entry> CM3ItemFamily::*list, Place Entry::*place, Run Entry::*run,
+                         int count, const char* what) {
     std::map<int, std::vector<std::string>> claims;
     for (const CM3ItemFamily& f : M3ItemFamilies())
-        for (Place place : rowsOf(f)) claims[int(place)].push_back(f.name);
-    return claims;
-}
-
-void ExpectEachOnce(const std::map<int, std::vector<std::string>>& claims, int count, const char* what) {
+        for (const Entry& e : f.*list) {
+            claims[int(e.*place)].push_back(f.name);
+            EXPECT_NE(e.*run, nullptr) << f.name << ": " << what << " " << int(e.*place);
+        }
     for (int i = 0; i < count; ++i) {
-        auto it = claims.find(i);
-        const size_t n = it == claims.end() ? 0 : it->second.size();
         std::string names;
-        if (it != claims.end())
-            for (const std::string& name : it->second) names += " " + name;
-        EXPECT_EQ(n, 1u) << what << " " << i << " is taken by:" << names;
+        for (const std::string& name : claims[i]) names += " " + name;
+        EXPECT_EQ(claims[i].size(), 1u) << what << " " << i << " is taken by:" << names;
     }
     EXPECT_EQ(claims.size(), size_t(count)) << what << ": a place outside the order";
 }
 
 TEST(M3ItemFamilies, EveryPlaceOfEveryOrderHasExactlyOneRow) {
-    ExpectEachOnce(Claims<EM3Pass>([](const CM3ItemFamily& f) {
-                       std::vector<EM3Pass> v;
-                       for (const auto& x : f.passes) v.push_back(x.pass);
-                       return v;
-                   }),
-                   int(EM3Pass::Count), "reaction pass");
-    ExpectEachOnce(Claims<EM3SwapHook>([](const CM3ItemFamily& f) {
-                       std::vector<EM3SwapHook> v;
-                       for (const auto& x : f.swapHooks) v.push_back(x.hook);
-                       return v;
-                   }),
-                   int(EM3SwapHook::Count), "swap hook");
-    ExpectEachOnce(Claims<EM3SwapTrial>([](const CM3ItemFamily& f) {
-                       std::vector<EM3SwapTrial> v;
-                       for (const auto& x : f.trials) v.push_back(x.trial);
-                       return v;
-                   }),
-                   int(EM3SwapTrial::Count), "swap trial");
-    ExpectEachOnce(Claims<EM3ItemAttribute>([](const CM3ItemFamily& f) {
-                       std::vector<EM3ItemAttribute> v;
-                       for (const auto& x : f.makers) v.push_back(x.attribute);
-                       return v;
-                   }),
-                   int(EM3ItemAttribute::Count), "item attribute");
-    ExpectEachOnce(Claims<EM3CellExtra>([](const CM3ItemFamily& f) {
-                       std::vector<EM3CellExtra> v;
-                       for (const auto& x : f.cellExtras) v.push_back(x.extra);
-                       return v;
-                   }),
-                   int(EM3CellExtra::Count), "cell attribute");
-    for (const CM3ItemFamily& f : M3ItemFamilies()) {
-        for (const auto& x : f.passes) EXPECT_NE(x.run, nullptr) << f.name;
-        for (const auto& x : f.swapHooks) EXPECT_NE(x.run, nullptr) << f.name;
-        for (const auto& x : f.trials) EXPECT_NE(x.run, nullptr) << f.name;
-        for (const auto& x : f.makers) EXPECT_NE(x.make, nullptr) << f.name;
-        for (const auto& x : f.cellExtras) EXPECT_NE(x.setUp, nullptr) << f.name;
-    }
+    ExpectEachPlaceOnce(&CM3ItemFamily::passes, &CM3FamilyPass::pass, &CM3FamilyPass::run, int(EM3Pass::Count),
+                        "reaction pass");
+    ExpectEachPlaceOnce(&CM3ItemFamily::swapHooks, &CM3FamilySwapHook::hook, &CM3FamilySwapHook::run,
+                        int(EM3SwapHook::Count), "swap hook");
+    ExpectEachPlaceOnce(&CM3ItemFamily::trials, &CM3FamilyTrial::trial, &CM3FamilyTrial::run,
+                        int(EM3SwapTrial::Count), "swap trial");
+    ExpectEachPlaceOnce(&CM3ItemFamily::makers, &CM3FamilyMaker::attribute, &CM3FamilyMaker::make,
+                        int(EM3ItemAttribute::Count), "item attribute");
+    ExpectEachPlaceOnce(&CM3ItemFamily::cellExtras, &CM3FamilyCellExtra::extra, &CM3FamilyCellExtra::setUp,
+                        int(EM3CellExtra::Count), "cell attribute");
 }
 
 TEST(M3ItemFamilies, EveryItemKindHasOneFamilyThatDrawsOnBoardLayers) {
