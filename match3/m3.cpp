@@ -33,7 +33,7 @@ constexpr int kColourRedraws = 16;
 
 }  // namespace
 
-CM3::CM3() : hints_(std::make_unique<CM3HintManager>(*this)) {}
+CM3::CM3() : hints_(std::make_unique<CM3HintManager>(*this)), layerMasks_(M3LayerMasks()) {}
 
 CM3::~CM3() {
     screen_.hud.reset();  // before the level's pictures it shows are given back

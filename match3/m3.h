@@ -331,6 +331,8 @@ private:
     void FadeMetGoals(double t);
     void ReleaseInitialAnalysisHold();
 
+    // An item draws on a layer only when its family does.
+    bool DrawsOn(const CM3Item* item, int layer) const;
     // The parts of a cell's drawing.
     void RenderCellItems(const CM3Cell* cell, int layer);
     void RenderTileLayer(const CM3Cell* cell, double a);
@@ -367,6 +369,7 @@ private:
     CM3BombFlash flash_;
     CM3Effects effects_;
     std::unique_ptr<CM3HintManager> hints_;
+    const std::array<uint64_t, kM3KindSlots>& layerMasks_;
 };
 
 // The one board, for code outside it that has no other way to reach it.

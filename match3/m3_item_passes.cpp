@@ -31,8 +31,6 @@ std::unique_ptr<CM3Item> MakeBonus(CM3&, CM3Cell&) { return nullptr; }
 void MarkBonusSpawns(CM3&, const CM3MatchMask&, bool) {}
 void ReactBonusesToMatch(CM3&, const CM3MatchMask&, bool) {}
 void MarkRestingBonuses(CM3&) {}
-int BonusType(const CM3Item*) { return 0; }
-bool MayFall(const CM3Item*) { return false; }
 std::unique_ptr<CM3Item> MakePendingBonus(CM3Cell&, int) { return nullptr; }
 void OnBonusClicked(CM3&, int, int) {}
 void RenderLightnings(CM3Item&) {}
@@ -55,7 +53,6 @@ void HitBoxesNextToMatch(CM3&, const CM3MatchMask&, bool) {}
 namespace m3_stones {
 std::unique_ptr<CM3Item> MakeStone(CM3&, CM3Cell&) { return nullptr; }
 void HitStonesNextToMatch(CM3&, const CM3MatchMask&, bool) {}
-int StoneType(const CM3Item*) { return 0; }
 }  // namespace m3_stones
 
 namespace m3_leaves {
@@ -76,7 +73,6 @@ namespace m3_fire {
 std::unique_ptr<CM3Item> MakeFireSource(CM3&, CM3Cell&) { return nullptr; }
 void SpreadFire(CM3&, const CM3MatchMask&, bool) {}
 void CountDownBurningCells(CM3&) {}
-bool ArmFireSources(CM3&) { return true; }
 }  // namespace m3_fire
 
 namespace m3_fog {
@@ -98,19 +94,16 @@ void ArmMovingObjects(CM3&) {}
 
 namespace m3_stumps {
 std::unique_ptr<CM3Item> MakeStump(CM3&, CM3Cell&) { return nullptr; }
-bool IsStumpWaitingForColour(const CM3&, const CM3StandartItem&) { return false; }
 }  // namespace m3_stumps
 
 namespace m3_toggles {
 std::unique_ptr<CM3Item> MakeToggleButton(CM3&, CM3Cell&) { return nullptr; }
 void PressToggleButtonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
 void LinkCells(CM3&) {}
-bool IsUsedToggleButton(const CM3Item*) { return false; }
 }  // namespace m3_toggles
 
 namespace m3_trunks {
 std::unique_ptr<CM3Item> MakeTrunk(CM3&, CM3Cell&) { return nullptr; }
 void OpenTrunksNextToMatch(CM3&, const CM3MatchMask&, bool) {}
 std::unique_ptr<CM3Item> TakeWaitingItem(CM3Item&) { return nullptr; }
-bool IsAnyTrunkReleasing(const CM3&) { return false; }
 }  // namespace m3_trunks

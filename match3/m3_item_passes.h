@@ -3,7 +3,9 @@
 // families, match3/items/item_families.cpp, point) and the few questions the board's
 // core asks of them. Until a family lands each does nothing, makes no item (the cell
 // stays empty) or answers "none"; the family then defines its entries in its own
-// files in match3/items/, and its stand-ins here go. Main thread only.
+// files in match3/items/, and its stand-ins here go. The answers the board asks in
+// its searches are written here, inline, so that their "none" costs nothing while
+// the family is missing. Main thread only.
 #pragma once
 
 #include <memory>
@@ -43,9 +45,9 @@ void MarkBonusSpawns(CM3& board, const CM3MatchMask& mask, bool);
 void ReactBonusesToMatch(CM3& board, const CM3MatchMask& mask, bool forced);
 void MarkRestingBonuses(CM3& board);
 // The bonus type of a bonus item (0 for anything else).
-int BonusType(const CM3Item* item);
+inline int BonusType(const CM3Item*) { return 0; }
 // A bonus item may fall: type 2 with its rest hold, neither fired nor armed.
-bool MayFall(const CM3Item* item);
+inline bool MayFall(const CM3Item*) { return false; }
 // The bonus that a cell's pending bonus of that type becomes; null for none.
 std::unique_ptr<CM3Item> MakePendingBonus(CM3Cell& cell, int type);
 // A click on a cell for the bonus selection; (-1, -1) cancels a pending one.
@@ -75,7 +77,7 @@ namespace m3_stones {
 std::unique_ptr<CM3Item> MakeStone(CM3& board, CM3Cell& cell);
 void HitStonesNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
 // The stone type of a stone item (1, the wall stone, never falls); 0 for another.
-int StoneType(const CM3Item* item);
+inline int StoneType(const CM3Item*) { return 0; }
 }  // namespace m3_stones
 
 namespace m3_leaves {
@@ -97,7 +99,7 @@ std::unique_ptr<CM3Item> MakeFireSource(CM3& board, CM3Cell& cell);
 void SpreadFire(CM3& board, const CM3MatchMask& mask, bool limit);
 void CountDownBurningCells(CM3& board);
 // Arms the fire sources; false while it cannot yet.
-bool ArmFireSources(CM3& board);
+inline bool ArmFireSources(CM3&) { return true; }
 }  // namespace m3_fire
 
 namespace m3_fog {
@@ -122,7 +124,7 @@ void ArmMovingObjects(CM3& board);
 namespace m3_stumps {
 std::unique_ptr<CM3Item> MakeStump(CM3& board, CM3Cell& cell);
 // Some active stump on the board waits for figures of this one's colour.
-bool IsStumpWaitingForColour(const CM3& board, const CM3StandartItem& figure);
+inline bool IsStumpWaitingForColour(const CM3&, const CM3StandartItem&) { return false; }
 }  // namespace m3_stumps
 
 namespace m3_toggles {
@@ -131,7 +133,7 @@ void PressToggleButtonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool ig
 // Every toggle button links the cells it controls (after the level's items).
 void LinkCells(CM3& board);
 // A toggle button that has been used hides its cell's blocker.
-bool IsUsedToggleButton(const CM3Item* item);
+inline bool IsUsedToggleButton(const CM3Item*) { return false; }
 }  // namespace m3_toggles
 
 namespace m3_trunks {
@@ -140,5 +142,5 @@ void OpenTrunksNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
 // The item a dying trunk leaves in its cell; null for none.
 std::unique_ptr<CM3Item> TakeWaitingItem(CM3Item& trunk);
 // Some trunk on the board is releasing items.
-bool IsAnyTrunkReleasing(const CM3& board);
+inline bool IsAnyTrunkReleasing(const CM3&) { return false; }
 }  // namespace m3_trunks

@@ -92,6 +92,22 @@ void DrawFramePiece(const CTextureRegion* piece, double x, double y, double scal
 
 }  // namespace
 
+inline bool CM3::DrawsOn(const CM3Item* item, int layer) const {
+    const int kind = item->kind;
+    return kind >= 0 && kind < kM3KindSlots && (layerMasks_[size_t(kind)] >> layer) & 1;
+}
+
+inline void CM3::RenderCellItems(const CM3Cell* cell, int layer) {
+    CM3Item* item = cell->item.get();
+    if (item && DrawsOn(item, layer)) {
+        if (layer == kLayerFigures) item->RenderOverlay(kLayerFigures);
+        item->Render(layer);
+    }
+    CM3Item* incoming = cell->incomingItem.get();
+    if (incoming && DrawsOn(incoming, layer)) incoming->Render(layer);
+    if (layer == kLayerLightnings && CM3Item::GetKind(item) == M3Kind_Bonus) m3_bonuses::RenderLightnings(*item);
+}
+
 void CM3HudPostRenderHook() {
     if (g_m3) g_m3->RenderFlyingObjectsOverHud();
 }
@@ -121,7 +137,7 @@ void CM3::Render() {
                 for (auto& item : effects_.dyingItems) {
                     // A dying bonus draws its layer 27 on each of these layers.
                     const int drawn = item->kind == M3Kind_Bonus ? kLayerDying : layer;
-                    if ((item->kind == M3Kind_Bonus || layer != kLayerDyingBonus) && M3KindDrawsOn(item->kind, drawn))
+                    if ((item->kind == M3Kind_Bonus || layer != kLayerDyingBonus) && DrawsOn(item.get(), drawn))
                         item->Render(drawn);
                 }
                 break;
@@ -133,7 +149,7 @@ void CM3::Render() {
             default:
                 if (layer == kLayerFigures)
                     for (auto& item : effects_.dyingItems)
-                        if (item->kind == M3Kind_Snow && M3KindDrawsOn(M3Kind_Snow, kLayerFigures))
+                        if (item->kind == M3Kind_Snow && DrawsOn(item.get(), kLayerFigures))
                             item->Render(kLayerFigures);
                 for (CM3Cell* cell : Cells()) RenderCell(cell, layer);  // columns outer, rows inner
                 break;
@@ -230,16 +246,6 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
 }
 
 // The items of a cell on an item layer: each only where its family draws.
-void CM3::RenderCellItems(const CM3Cell* cell, int layer) {
-    CM3Item* item = cell->item.get();
-    if (item && M3KindDrawsOn(item->kind, layer)) {
-        if (layer == kLayerFigures) item->RenderOverlay(kLayerFigures);
-        item->Render(layer);
-    }
-    CM3Item* incoming = cell->incomingItem.get();
-    if (incoming && M3KindDrawsOn(incoming->kind, layer)) incoming->Render(layer);
-    if (layer == kLayerLightnings && CM3Item::GetKind(item) == M3Kind_Bonus) m3_bonuses::RenderLightnings(*item);
-}
 
 // The tile set's tile with its match flash, a bomb button, a goal tile and the
 // no-generation mark.

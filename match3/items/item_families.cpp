@@ -126,6 +126,7 @@ const std::initializer_list<CM3ItemFamily> kFamilies = {
 };
 
 constexpr int kKinds = M3Kind_Kolba + 1;
+static_assert(kKinds == kM3KindSlots);
 
 // The table turned round: each place of each order to the one row that takes it.
 struct Places {
@@ -171,6 +172,8 @@ CM3CellSetUp M3CellExtraSetUp(EM3CellExtra extra) { return Placed().extras[size_
 const CM3ItemFamily* M3FamilyOfKind(int kind) {
     return kind >= 0 && kind < kKinds ? Placed().families[size_t(kind)] : nullptr;
 }
+
+const std::array<uint64_t, kM3KindSlots>& M3LayerMasks() { return Placed().layers; }
 
 bool M3KindDrawsOn(int kind, int layer) {
     if (kind < 0 || kind >= kKinds || layer < 0 || layer >= 64) return false;

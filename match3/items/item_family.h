@@ -21,6 +21,8 @@
 // Main thread only.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 
@@ -115,3 +117,6 @@ CM3CellSetUp M3CellExtraSetUp(EM3CellExtra extra);
 const CM3ItemFamily* M3FamilyOfKind(int kind);
 // The item's family draws on that board layer (false for a kind without a family).
 bool M3KindDrawsOn(int kind, int layer);
+// The same as one bit a layer (bit n for layer n) for every kind from 0 to 19.
+constexpr int kM3KindSlots = 20;
+const std::array<uint64_t, kM3KindSlots>& M3LayerMasks();

@@ -25,8 +25,9 @@ CM3StandartItem::CM3StandartItem(CM3& board) : CM3Item(board, M3Kind_Standart) {
 
 CM3StandartItem::~CM3StandartItem() = default;
 
-std::unique_ptr<CM3StandartItem> CM3StandartItem::Create(CM3& board, int colour, std::unique_ptr<CM3Item> source,
+std::unique_ptr<CM3StandartItem> CM3StandartItem::Create(CM3& board, int colour, std::unique_ptr<CM3Item>&& taken,
                                                          bool keepSource) {
+    std::unique_ptr<CM3Item> source = std::move(taken);
     auto figure = std::make_unique<CM3StandartItem>(board);
     figure->colour = colour;
     if (!source) return figure;

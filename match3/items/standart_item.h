@@ -21,7 +21,8 @@ public:
     // source as the old figure to cross-fade from (an old figure the source kept
     // passes on instead, and the source is deleted); without keepSource the source is
     // deleted.
-    static std::unique_ptr<CM3StandartItem> Create(CM3& board, int colour, std::unique_ptr<CM3Item> source = nullptr,
+    // The source is taken from the caller's slot, which is left empty.
+    static std::unique_ptr<CM3StandartItem> Create(CM3& board, int colour, std::unique_ptr<CM3Item>&& source = nullptr,
                                                    bool keepSource = false);
 
     void Update(double dt) override;
