@@ -18,6 +18,11 @@ public:
     void SetLoop(bool loop) { loop_ = loop ? 1 : 0; }
     void SetMirror(int mirror) { mirror_ = mirror; }
     void SetScene(CScene2D* scene) { scene_ = scene; }
+    // Back to frame 0 at time 0, at the same rate.
+    void Rewind() {
+        frame_ = 0;
+        time_ = 0;
+    }
     // Advances by dt seconds; at the end it starts again when looping, else it holds
     // the last frame.
     void Update(double dt);

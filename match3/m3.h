@@ -216,6 +216,10 @@ public:
     std::unique_ptr<CM3Item> MakeItemFor(CM3Cell& cell);
     // The hint manager beside the board.
     CM3HintManager& Hints() { return *hints_; }
+    // The creatures' room: their id counter and fly-offs (changed only by
+    // m3_creatures.cpp; the creatures themselves live in their cells).
+    CM3CreatureRoom& CreatureRoom() { return creatures_; }
+    const CM3CreatureRoom& CreatureRoom() const { return creatures_; }
 
     // --- views of the records (m3_records.h): for the drawing, the items, the parent
     // and the tests; each record is changed only by the part of the board it names ---
@@ -368,6 +372,7 @@ private:
     CM3Screen screen_;
     CM3BombFlash flash_;
     CM3Effects effects_;
+    CM3CreatureRoom creatures_;
     std::unique_ptr<CM3HintManager> hints_;
     const std::array<uint64_t, kM3KindSlots>& layerMasks_;
 };

@@ -144,7 +144,7 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
         effects();
         return;
     }
-    if (m3_creatures::HitCreature(*cell)) return effects();
+    if (m3_creatures::HitCreature(*cell, 0)) return effects();
     if (cell->cover) {
         cell->coverHit = true;
         return effects();

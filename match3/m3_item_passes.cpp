@@ -9,6 +9,9 @@ std::unique_ptr<CM3Item> MakeCoin(CM3&, CM3Cell&) { return nullptr; }
 void ReactCoinsToMatch(CM3&, const CM3MatchMask&, bool) {}
 void ClearCoinHalfFlags(CM3&) {}
 bool TrialSwapJoinsCoinHalves(CM3&, const CM3Snapshot&, int, int, int, int) { return false; }
+int CoinType(const CM3Item*) { return 0; }
+std::unique_ptr<CM3Item> MakeCreatureCoin(CM3Cell&) { return nullptr; }
+void ReleaseBugCoins(CM3&) {}
 }  // namespace m3_coins
 
 namespace m3_keys {

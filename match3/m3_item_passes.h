@@ -22,6 +22,13 @@ std::unique_ptr<CM3Item> MakeCoin(CM3& board, CM3Cell& cell);
 void ReactCoinsToMatch(CM3& board, const CM3MatchMask& mask, bool skipCollection);
 void ClearCoinHalfFlags(CM3& board);
 bool TrialSwapJoinsCoinHalves(CM3& board, const CM3Snapshot& swapped, int c1, int r1, int c2, int r2);
+// The coin type of a coin item (0 for anything else).
+int CoinType(const CM3Item* item);
+// The plain coin a dying coin carrier leaves in the cell in place of its standard
+// item; null for none (the figure then stays).
+std::unique_ptr<CM3Item> MakeCreatureCoin(CM3Cell& cell);
+// A creature died: the coins held by creatures are released once none is left.
+void ReleaseBugCoins(CM3& board);
 }  // namespace m3_coins
 
 namespace m3_keys {

@@ -360,6 +360,12 @@ bool CM3::ReadLevelText(std::string_view text, const std::string& fileName, std:
                                        " is not 1..4; the cell has no tile");
                         cell->desc.Tiles = 0;
                     }
+                    if (cell->desc.Zhuk != 0 && (cell->desc.Zhuk < 1 || cell->desc.Zhuk > m3_creatures::kKinds)) {
+                        ShowLevelError(fileName + ": Cell " + std::to_string(column) + " of Line " +
+                                       std::to_string(row) + " has Zhuk " + std::to_string(cell->desc.Zhuk) +
+                                       ", which is no creature kind 1..5; the cell has no creature");
+                        cell->desc.Zhuk = 0;
+                    }
                     ++made;
                 }
             }

@@ -232,7 +232,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
             if (cell->cover) m3_fog::RenderFog(*cell);
             break;
         case kLayerCreature:
-            if (cell->creature.Present()) m3_creatures::RenderCreature(*cell);
+            if (cell->creature.Present()) m3_creatures::RenderCreature(*cell, a);
             break;
         case kLayerExplosions:
             if (cell->explosion)

@@ -4,12 +4,14 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/canvas.h"
 #include "framework/bitmap_font.h"
 #include "framework/resource_manager.h"
 #include "platform/system.h"
 #include "tests/engine/graphics_fixture.h"
+#include "tests/framework/font_file_writer.h"
 
 namespace {
 
@@ -18,50 +20,16 @@ using gfxtest::Near;
 
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kBlack = 0xFF000000;
 
-struct GlyphRect {
-    int code, x, y, w, h;
-    uint32_t colour;
-};
+using fonttest::GlyphRect;
 // 'A' red 4 x 6; the glyph of code 0xE7 (drawn for byte 0xE9) green 3 x 5; the glyph
 // of code 0xA0 (drawn for byte 0xA1) blue 2 x 4. Everything else in the texture is
 // transparent.
-const GlyphRect kGlyphs[] = {{'A', 0, 0, 4, 6, kRed}, {0xE7, 4, 0, 3, 5, kGreen}, {0xA0, 7, 0, 2, 4, kBlue}};
+const std::vector<GlyphRect> kGlyphs = {{'A', 0, 0, 4, 6, kRed}, {0xE7, 4, 0, 3, 5, kGreen}, {0xA0, 7, 0, 2, 4, kBlue}};
 constexpr int kTexW = 16, kTexH = 8;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string GlyphTable() {
-    std::string t(CBitmapFont::kGlyphTableSize, '\0');
-    for (const GlyphRect& g : kGlyphs) {
-        const size_t at = size_t(g.code - CBitmapFont::kFirstGlyphCode) * 8;
-        const int v[4] = {g.x, g.y, g.w, g.h};
-        for (int i = 0; i < 4; ++i) {
-            t[at + 2 * i] = char(v[i] & 0xFF);
-            t[at + 2 * i + 1] = char(v[i] >> 8);
-        }
-    }
-    return t;
-}
-
-// An uncompressed 32-bit TGA with its rows from the top.
-std::string GlyphTexture() {
-    std::string t(18, '\0');
-    t[2] = 2;
-    t[12] = char(kTexW);
-    t[14] = char(kTexH);
-    t[16] = 32;
-    t[17] = 0x28;
-    for (int y = 0; y < kTexH; ++y)
-        for (int x = 0; x < kTexW; ++x) {
-            uint32_t c = 0;
-            for (const GlyphRect& g : kGlyphs)
-                if (x >= g.x && x < g.x + g.w && y >= g.y && y < g.y + g.h) c = g.colour;
-            for (int shift : {0, 8, 16, 24}) t.push_back(char((c >> shift) & 0xFF));
-        }
-    return t;
 }
 
 class FontPixels : public gfxtest::GraphicsTest {
@@ -71,8 +39,8 @@ protected:
                   ("font_pixels_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
-        WriteFile(folder_ / "fonts" / "px.fnt", GlyphTable());
-        WriteFile(folder_ / "fonts" / "px.tga", GlyphTexture());
+        WriteFile(folder_ / "fonts" / "px.fnt", fonttest::GlyphTable(kGlyphs));
+        WriteFile(folder_ / "fonts" / "px.tga", fonttest::GlyphTexture(kGlyphs, kTexW, kTexH));
         WriteFile(folder_ / "fonts" / "fonts.xml", R"(<font name="px" tex="px.tga" fnt="px.fnt" marginw="0"/>)");
         platform::testing::SetProgramFolder(folder_.string() + "/");
         gfxtest::GfxSetup setup;

@@ -1,6 +1,7 @@
 // A loaded level drawn through the real GL device, headless: each figure sits on its
 // cell of the centred board, a picture wider than 1.5 cells at half size; the whole
-// board through CM3::Render, with the dimming, the frame, the tile sets and a tile.
+// board through CM3::Render, with the dimming, the frame, the tile sets and a tile;
+// creatures at rest and walking, with their shadows and labels, and a fly-off.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,8 +16,11 @@
 #include "game/profile_manager.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
+#include "match3/m3_creatures.h"
 #include "platform/gfx/image.h"
 #include "tests/engine/graphics_fixture.h"
+#include "tests/framework/font_file_writer.h"
+#include "tests/framework/scene_file_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -177,7 +181,123 @@ TEST_F(BoardPixelTest, RenderDrawsTheDimmingFrameTilesAndFigures) {
         {"the figure of cell 1,1", x + 64 + 32, y + 64 + 32, kGreen},
     };
     for (const Case& k : cases)
-        EXPECT_TRUE(gfxtest::Near(f.At(k.px, k.py), k.color, 3)) << k.what << ": " << gfxtest::Hex(f.At(k.px, k.py));
+        EXPECT_TRUE(gfxtest::Near(f.At(k.px, k.py), k.color, 3)) << k.what << ": " << gfxtest::Hex(f.At(k.px, k.py)) << ", not " << gfxtest::Hex(k.color);
+}
+
+// The creature's scenes are one square of 64 scene units (32 pixels at the board's
+// half size) about its origin: red at rest and walking, green flying off; its shadow a
+// blue square of 130 pixels; its label font draws a white "4" of 12 x 20 pixels.
+TEST_F(BoardPixelTest, CreaturesWithShadowBodyAndLabelAtRestWalkingAndFlyingOff) {
+    for (const char* dir : {"graph/scene_tex", "graph/m3/zhuk", "fonts"}) fs::create_directories(folder / dir);
+    Picture("graph/m3/fig_red.png", 64, 64, kRed);
+    Picture("graph/m3/fig_green.png", 64, 64, kGreen);
+    Picture("graph/scene_tex/body.png", 8, 8, kRed);
+    Picture("graph/scene_tex/wings.png", 8, 8, kGreen);
+    Picture("graph/m3/zhuk/monster_dark_bg.png", 130, 130, kBlue);
+    auto scene = [](const char* texture) {
+        scenetest::SceneFile file;
+        file.textures = {scenetest::SceneFile::Texture({1.0}, texture)};
+        file.meshes[0].vertices = {{-32, 32, 0, 0xFFFFFFFF, 0, 0},
+                                   {32, 32, 0, 0xFFFFFFFF, 1, 0},
+                                   {32, -32, 0, 0xFFFFFFFF, 1, 1},
+                                   {-32, -32, 0, 0xFFFFFFFF, 0, 1}};
+        const std::vector<uint8_t> bytes = file.Bytes();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    File("graph/m3/zhuk/fig_spec_BUG_anim_idle_01.scn", scene("body.png"));
+    File("graph/m3/zhuk/fig_spec_BUG_anim_go.scn", scene("body.png"));
+    File("graph/m3/zhuk/fig_spec_BUG_anim_fly.scn", scene("wings.png"));
+    const std::vector<fonttest::GlyphRect> glyphs = {{'4', 0, 0, 12, 20, kWhite}};
+    File("fonts/u.fnt", fonttest::GlyphTable(glyphs));
+    File("fonts/u.tga", fonttest::GlyphTexture(glyphs, 16, 32));
+    File("fonts/fonts.xml", "<font name=\"username\" tex=\"u.tga\" fnt=\"u.fnt\" marginw=\"0\"/>");
+    File("level/levels.xml", "<Levels><Level number=\"6\"/></Levels>");
+    // A strong creature at (1,1) and a plain one at (3,1), each with a figure under it.
+    std::string level = "<Level><Item fname=\"fig_red\"/><Item fname=\"fig_green\"/>";
+    for (int r = 0; r < 3; ++r) {
+        level += "<Line num=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < 5; ++c) {
+            level += "<Cell num=\"" + std::to_string(c) + "\" Item=\"" + std::to_string(1 + (c + r) % 2) + "\"";
+            if (r == 1 && c == 1) level += " Zhuk=\"3\"";
+            if (r == 1 && c == 3) level += " Zhuk=\"1\"";
+            level += "/>";
+        }
+        level += "</Line>";
+    }
+    File("level/006.xml", level + "</Level>");
+    g_resourceManager->LoadFonts();
+    g_profileManager->LoadLevelList();
+    board = std::make_unique<CM3>();
+    board->Init(nullptr);
+    board->InitLevel(1);
+    ASSERT_TRUE(board->Level().loaded);
+    ASSERT_NE(board->Assets().usernameFont, nullptr);
+    for (int i = 0; i < 200; ++i) board->Update(0.01);  // the level start and the creatures' fading in
+    CM3Creature& strong = board->GetCell(1, 1)->creature;
+    ASSERT_EQ(strong.state, M3Creature_Asleep);
+    ASSERT_EQ(board->BoardAlpha(), 1.0);
+
+    auto draw = [&] {
+        EXPECT_TRUE(engine->Gfx_BeginScene(nullptr));
+        engine->Gfx_Clear(kWhite);
+        board->Render();
+        engine->Gfx_EndScene();
+        return Grab();
+    };
+    double sx, sy, px, py;
+    board->CellToScreen(1, 1, &sx, &sy);
+    board->CellToScreen(3, 1, &px, &py);
+    const int x = int(sx), y = int(sy), xp = int(px), yp = int(py);
+    // The figures fill their cells, red at (1,1) and (3,1), green at (2,1); under the
+    // shadow at 80 % they show a fifth.
+    const uint32_t kShadowOverRed = 0xFF3300CCu, kShadowOverGreen = 0xFF0033CCu;
+    struct Case {
+        const char* what;
+        int px, py;
+        uint32_t color;
+    };
+    auto check = [](const gfxtest::Frame& f, std::initializer_list<Case> cases) {
+        for (const Case& k : cases)
+            EXPECT_TRUE(gfxtest::Near(f.At(k.px, k.py), k.color, 4)) << k.what << ": " << gfxtest::Hex(f.At(k.px, k.py)) << ", not " << gfxtest::Hex(k.color);
+    };
+
+    const gfxtest::Frame rest = draw();
+    check(rest, {
+                    {"the strong creature's body", x + 32, y + 32, kRed},
+                    {"its shadow beside the body", x + 50, y + 50, kShadowOverRed},
+                    {"its shadow reaches over the next cell", x + 80, y + 30, kShadowOverGreen},
+                    {"its label 4 at the top left", x + 13, y + 17, kWhite},
+                    {"the plain creature's body", xp + 32, yp + 32, kRed},
+                    {"no label on a creature of one hit point", xp + 13, yp + 17, kRed},
+                });
+
+    // Half way through a walk to the right: the body eased half a cell on.
+    strong.state = M3Creature_Walking;
+    strong.heading = strong.targetHeading = 270;
+    strong.targetColumn = 2;
+    strong.targetRow = 1;
+    strong.progress = 0.5;
+    board->GetCell(2, 1)->creature.present = true;
+    const gfxtest::Frame walking = draw();
+    check(walking, {
+                       {"the body half a cell on", x + 64, y + 32, kRed},
+                       {"the label goes with it", x + 32 + 13, y + 17, kWhite},
+                       {"the shadow half a cell on", x + 90, y + 50, kShadowOverGreen},
+                       {"the cell left shows its shadow only", x + 20, y + 45, kShadowOverRed},
+                   });
+    EXPECT_NEAR(strong.drawnX, x + 32 + 27, 1e-9);
+
+    // Killed: its animation flies off from where it was drawn, in its fly scene.
+    for (int hit = 0; hit < 4; ++hit) ASSERT_TRUE(m3_creatures::HitCreature(*board->GetCell(1, 1), 1));
+    ASSERT_FALSE(board->GetCell(1, 1)->creature.present);
+    m3_creatures::UpdateCreatureFlyEffects(*board, 0.01);
+    const gfxtest::Frame flying = draw();
+    check(flying, {
+                      {"the fly-off where the creature was", x + 32 + 27, y + 27, kGreen},
+                      {"no shadow is left", x + 20, y + 45, kRed},
+                  });
+    for (int i = 0; i < 300 && board->CreatureRoom().anyFlyOffActive; ++i) board->Update(0.01);
+    EXPECT_FALSE(board->CreatureRoom().anyFlyOffActive) << "the fly-off ends off the screen";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/canvas.h"
 #include "engine/game_hooks.h"
@@ -153,12 +154,17 @@ private:
 };
 
 // A rectangular level of random figures: columns c0.., rows r0.., every cell inside
-// the tile rectangle (tc0, tr0, tw x th) carrying tile 1, which each colour removes.
+// the tile rectangle (tc0, tr0, tw x th) carrying tile 1, which each colour removes;
+// creatures of the kinds given on their cells (column and row within the level).
 struct LevelText {
+    struct Creature {
+        int column, row, kind;
+    };
     int columns = 7, rows = 7, c0 = 7, r0 = 2;
     int tc0 = 0, tr0 = 0, tw = 0, th = 0;
     int timeLimit = 150, movesLimit = 25;
     const char* colours[3] = {"fig_red", "fig_orange", "fig_yellow"};
+    std::vector<Creature> creatures;
 
     std::string Xml() const {
         std::string xml = "<Level num=\"1\" Version=\"1\" TimeLimit=\"" + std::to_string(timeLimit) +
@@ -170,6 +176,8 @@ struct LevelText {
             for (int c = 0; c < columns; ++c) {
                 const bool tile = c >= tc0 && c < tc0 + tw && r >= tr0 && r < tr0 + th;
                 xml += "<Cell num=\"" + std::to_string(c0 + c) + "\" AnyItem=\"1\"";
+                for (const Creature& z : creatures)
+                    if (z.column == c && z.row == r) xml += " Zhuk=\"" + std::to_string(z.kind) + "\"";
                 xml += tile ? " Tiles=\"1\"/>" : "/>";
             }
             xml += "</Line>\n";

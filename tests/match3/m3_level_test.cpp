@@ -103,9 +103,13 @@ TEST_F(LevelTest, EveryCellAttributeLandsInTheDescription) {
     };
     std::string cell = "<Cell num=\"3\"";
     int value = 1;
+    // Tiles must be 1..4, Item a palette colour and Zhuk a creature kind; the rest
+    // take distinct values.
+    auto valueOf = [&value](const std::string& name) {
+        return name == "Tiles" ? 2 : name == "Item" ? 1 : name == "Zhuk" ? 3 : 100 + value++;
+    };
     for (const Attr& a : attrs) {
-        // Tiles must be 1..4 and Item a palette colour; the rest take distinct values.
-        const int v = std::string(a.name) == "Tiles" ? 2 : std::string(a.name) == "Item" ? 1 : 100 + value++;
+        const int v = valueOf(a.name);
         cell += std::string(" ") + a.name + "=\"" + std::to_string(v) + "\"";
     }
     cell += " Param=\"Coin=1 x=3 y=4\" ToggleParam=\"OneTime\" KolbaParams=\"left,2\" Uorder=\"U=2\"/>";
@@ -115,8 +119,7 @@ TEST_F(LevelTest, EveryCellAttributeLandsInTheDescription) {
     ASSERT_NE(c, nullptr);
     value = 1;
     for (const Attr& a : attrs) {
-        const int v = std::string(a.name) == "Tiles" ? 2 : std::string(a.name) == "Item" ? 1 : 100 + value++;
-        EXPECT_EQ(c->desc.*a.field, v) << a.name;
+        EXPECT_EQ(c->desc.*a.field, valueOf(a.name)) << a.name;
     }
     EXPECT_EQ(c->desc.Param, "Coin=1 x=3 y=4");
     EXPECT_EQ(c->desc.ToggleParam, "OneTime");

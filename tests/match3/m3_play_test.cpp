@@ -25,9 +25,9 @@ using m3play::LevelText;
 using m3play::Move;
 using m3play::SearchingPlayer;
 
-// The levels of these tests, laid over the content as the level list's rows 1..4
-// (files 901..904; a test writes 904 itself).
-constexpr int kWinLevel = 1, kMovesLevel = 2, kTimeLevel = 3, kOwnLevel = 4;
+// The levels of these tests, laid over the content as the level list's rows 1..5
+// (files 901..905; a test writes 904 itself).
+constexpr int kWinLevel = 1, kMovesLevel = 2, kTimeLevel = 3, kOwnLevel = 4, kCreatureLevel = 5;
 
 class PlayTest : public ContentBoardTest {
 protected:
@@ -35,7 +35,7 @@ protected:
         ContentBoardTest::SetUp();
         if (HasFatalFailure()) return;
         AddFile("level\\levels.xml", "<Levels><Level number=\"901\"/><Level number=\"902\"/><Level number=\"903\"/>"
-                                     "<Level number=\"904\"/></Levels>");
+                                     "<Level number=\"904\"/><Level number=\"905\"/></Levels>");
         win.tc0 = 1, win.tr0 = 2, win.tw = 5, win.th = 3;
         AddFile("level\\901.xml", win.Xml());
         LevelText limits;  // 8x8, every cell a goal tile: no few moves or seconds clear it
@@ -45,6 +45,8 @@ protected:
         limits.timeLimit = 4;
         AddFile("level\\902.xml", limits.Xml());
         AddFile("level\\903.xml", limits.Xml());
+        limits.creatures = {{1, 1, 5}, {4, 3, 1}, {6, 6, 3}};  // the first wakes at once and walks
+        AddFile("level\\905.xml", limits.Xml());
     }
     // Until the level's start is over and the board takes a move.
     void SettleStart() {
@@ -225,7 +227,7 @@ TEST_F(PlayTest, ALimitLevelFailedInItsModeGivesTheNextTryMoreMovesOrTime) {
 
 // The same seed and the same moves give the same board, move after move, in a run
 // without the music thread (the engine here has no sound); another seed gives
-// another board.
+// another board. So do they on a level whose creatures walk.
 TEST_F(PlayTest, TheSameSeedAndTheSameMovesGiveTheSameBoard) {
     ASSERT_EQ(g_soundSystem, nullptr) << "no sound system, so no music thread drawing numbers";
     StartProfiles();
@@ -234,10 +236,10 @@ TEST_F(PlayTest, TheSameSeedAndTheSameMovesGiveTheSameBoard) {
         std::vector<Move> moves;
         std::vector<std::vector<int>> faces;  // at the start and after each move
     };
-    auto play = [&](int seed, const std::vector<Move>* replay) {
+    auto play = [&](int level, int seed, const std::vector<Move>* replay) {
         Run run;
         Seed(seed);
-        CM3& b = StartLevel(kMovesLevel);  // no few moves win it
+        CM3& b = StartLevel(level);  // no few moves win it
         EXPECT_TRUE(b.Level().loaded) << Boxes();
         EXPECT_EQ(m3play::SettleForMove(b), m3play::Settle::Ready);
         run.faces.push_back(m3play::BoardFace(b));
@@ -257,14 +259,27 @@ TEST_F(PlayTest, TheSameSeedAndTheSameMovesGiveTheSameBoard) {
         }
         return run;
     };
-    const Run first = play(2024, nullptr);
-    ASSERT_EQ(first.moves.size(), size_t(kMoves));
-    const Run second = play(2024, &first.moves);
-    ASSERT_EQ(second.faces.size(), first.faces.size());
-    for (size_t i = 0; i < first.faces.size(); ++i)
-        EXPECT_EQ(second.faces[i], first.faces[i]) << "the boards differ after move " << i;
-    const Run other = play(2025, nullptr);
-    EXPECT_NE(other.faces[0], first.faces[0]) << "the seed does not reach the board";
+    for (int level : {kMovesLevel, kCreatureLevel}) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        const Run first = play(level, 2024, nullptr);
+        ASSERT_EQ(first.moves.size(), size_t(kMoves));
+        const Run second = play(level, 2024, &first.moves);
+        ASSERT_EQ(second.faces.size(), first.faces.size());
+        for (size_t i = 0; i < first.faces.size(); ++i)
+            EXPECT_EQ(second.faces[i], first.faces[i]) << "the boards differ after move " << i;
+        const Run other = play(level, 2025, nullptr);
+        EXPECT_NE(other.faces[0], first.faces[0]) << "the seed does not reach the board";
+        if (level != kCreatureLevel) continue;
+        // The creatures walked: a face shows them elsewhere than at the start.
+        auto creatureCells = [](const std::vector<int>& face) {
+            std::vector<int> cells;
+            for (size_t i = 0; i < face.size(); ++i)
+                if (face[i] >= 10000) cells.push_back(int(i));
+            return cells;
+        };
+        EXPECT_EQ(creatureCells(first.faces.front()).size(), 3u);
+        EXPECT_NE(creatureCells(first.faces.back()), creatureCells(first.faces.front()));
+    }
 }
 
 // Every match-3 level of the sample content is won by the searching player in plain

@@ -19,6 +19,7 @@
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
+#include "match3/m3_creatures.h"
 
 namespace m3play {
 
@@ -88,10 +89,24 @@ inline bool ItemsAtRest(const CM3& board) {
     return true;
 }
 
+// No creature appears or walks, and none owes the step a move gives it (it takes
+// that step half a second or more after the move, when its animation loop ends).
+inline bool CreaturesAtRest(const CM3& board) {
+    for (const CM3Cell* cell : board.Cells()) {
+        const CM3Creature& c = cell->creature;
+        if (c.Here() && (c.state == M3Creature_Appearing || c.state == M3Creature_Walking)) return false;
+        if (m3_creatures::OwesStep(*cell)) return false;
+    }
+    return true;
+}
+
 // The board takes a move and the harness makes one: input allowed, no dialog in the
-// way, the board at rest. (The board itself takes input while figures still fall;
-// waiting for rest makes every move start from a settled board.)
-inline bool ReadyForMove(const CM3& board) { return board.TakesInput() && ItemsAtRest(board); }
+// way, the board and its creatures at rest. (The board itself takes input while
+// figures still fall or creatures walk; waiting for rest makes every move start
+// from a settled board.)
+inline bool ReadyForMove(const CM3& board) {
+    return board.TakesInput() && ItemsAtRest(board) && CreaturesAtRest(board);
+}
 
 // Ready for a move, and no tile is in flight. A move whose events take frames to
 // arrive waits for this: a tile that arrives meanwhile may meet the goals, and the
@@ -148,14 +163,39 @@ inline bool ColourRemovesTile(const CM3& board, int colour, int tileNumber) {
     return std::find(tiles.begin(), tiles.end(), tileNumber) != tiles.end();
 }
 
-// The windows the move itself matches, the goal tiles its matched cells clear, and
+// The windows the move itself matches, the goal tiles its matched cells clear, the
+// sleeping creatures on goal tiles it wakes (they then walk off their tiles), and
 // how near its matched cells come to a tile that is left (Manhattan distance; 0 with
 // no tile left), found on a swapped snapshot (the board is not touched).
 struct MoveEffect {
     int windows = 0;
     int goalTiles = 0;
+    int wakesOnTiles = 0;
     int tileDistance = 0;
 };
+
+// Sleeping creatures on goal tiles beside a cell of the mask, with no wall between.
+inline int SleepersOnTilesBeside(const CM3& board, const CM3MatchMask& mask) {
+    int n = 0;
+    for (const CM3Cell* cell : board.Cells()) {
+        if (!cell->tile || !cell->creature.Here() || cell->creature.state != M3Creature_Asleep) continue;
+        const struct {
+            int dc, dr;
+            bool walled;
+        } sides[4] = {{0, 1, CM3Cell::HasBottomWall(cell)},
+                      {0, -1, CM3Cell::HasTopWall(cell)},
+                      {1, 0, CM3Cell::HasRightWall(cell)},
+                      {-1, 0, CM3Cell::HasLeftWall(cell)}};
+        for (const auto& s : sides) {
+            const int c = cell->column + s.dc, r = cell->row + s.dr;
+            if (!s.walled && c >= 0 && c < kBoardColumns && r >= 0 && r < kBoardRows && mask[CellIndex(c, r)]) {
+                ++n;
+                break;
+            }
+        }
+    }
+    return n;
+}
 
 inline MoveEffect EffectOf(const CM3& board, const Move& m) {
     CM3Snapshot snap;
@@ -165,6 +205,7 @@ inline MoveEffect EffectOf(const CM3& board, const Move& m) {
     MoveEffect e;
     e.windows = board.FindMatches(snap, &mask);
     if (e.windows == 0) return e;
+    e.wakesOnTiles = SleepersOnTilesBeside(board, mask);
     int nearest = -1;
     for (int i = 0; i < kBoardCells; ++i) {
         if (!mask[i]) continue;
@@ -184,10 +225,12 @@ inline MoveEffect EffectOf(const CM3& board, const Move& m) {
     return e;
 }
 
-// A seeded player: among the valid moves it takes one that clears the most goal
-// tiles; when none clears any, one that matches nearest to a tile that is left (so
-// the figures around the tiles keep changing). Ties are broken by its own generator,
-// never the engine's, so it draws no number the board would otherwise draw.
+// A seeded player: among the valid moves it takes one that wakes a creature sleeping
+// on a goal tile (which would keep the tile from every match), else one that clears
+// the most goal tiles; when none clears any, one that matches nearest to a tile that
+// is left (so the figures around the tiles keep changing). Ties are broken by its own
+// generator, never the engine's, so it draws no number the board would otherwise
+// draw.
 class SearchingPlayer {
 public:
     explicit SearchingPlayer(uint32_t seed) : state_(seed) {}
@@ -199,7 +242,8 @@ public:
         std::vector<Move> picks;
         for (const Move& m : moves) {
             const MoveEffect e = EffectOf(board, m);
-            const int score = e.goalTiles > 0 ? 1000 + e.goalTiles : std::max(0, 999 - e.tileDistance);
+            const int score = (e.wakesOnTiles > 0 ? 10000 + 100 * e.wakesOnTiles : 0) +
+                              (e.goalTiles > 0 ? 1000 + e.goalTiles : std::max(0, 999 - e.tileDistance));
             if (score > best) {
                 best = score;
                 picks.clear();
@@ -345,7 +389,8 @@ inline bool WaitForOutcome(CM3& board, int maxFrames = kSettleFrames) {
 
 // Every cell as one number, for comparing boards: -1 a hole; else the colour of a
 // standard figure, 100 + the kind of another item or 99 for no item, plus 1000 times
-// the number of a tile left on the cell.
+// the number of a tile left on the cell, plus 10000 times the kind and 100000 times
+// the state of a creature there.
 inline std::vector<int> BoardFace(const CM3& board) {
     std::vector<int> face(kBoardCells, -1);
     for (int i = 0; i < kBoardCells; ++i) {
@@ -356,6 +401,7 @@ inline std::vector<int> BoardFace(const CM3& board) {
         else if (item->kind == M3Kind_Standart) face[i] = static_cast<const CM3StandartItem*>(item)->colour;
         else face[i] = 100 + item->kind;
         if (cell->tile) face[i] += 1000 * cell->tileNumber;
+        if (cell->creature.Here()) face[i] += 10000 * cell->creature.kind + 100000 * cell->creature.state;
     }
     return face;
 }

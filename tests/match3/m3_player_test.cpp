@@ -1,6 +1,7 @@
 // The play harness on small boards written as text: the moves it lists are the moves
-// the board counts, and the searching player takes a move that clears goal tiles
-// whenever one exists.
+// the board counts, the searching player takes a move that clears goal tiles whenever
+// one exists and wakes a creature asleep on a goal tile first, and a move waits
+// until the creatures are at rest.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -77,6 +78,62 @@ TEST_F(PlayerTest, TheSearchingPlayerTakesAMoveThatClearsGoalTiles) {
         picked.insert(ToString(m));
     }
     EXPECT_GT(picked.size(), 1u);
+}
+
+// A creature asleep on a goal tile keeps it from every match: a move that wakes it
+// comes before a move that clears a tile elsewhere.
+TEST_F(PlayerTest, TheSearchingPlayerWakesACreatureAsleepOnAGoalTileFirst) {
+    // (1,0)<->(1,1) makes a a a over the tile at (0,0); (4,1)<->(4,2) makes c c c in
+    // row 2, which ends under the creature asleep on the tile at (5,1).
+    BuildBoard(board, {"a b a d b d",
+                       "d a c b c a",
+                       "b d b c d c"});
+    board.ForTesting().level.file.paletteCount = 4;
+    board.ForTesting().level.file.palette[0].removeTiles[0] = 1;
+    for (auto [c, r] : {std::pair{0, 0}, std::pair{5, 1}}) {
+        board.GetCell(c, r)->tile = true;
+        board.GetCell(c, r)->tileNumber = 1;
+    }
+    m3_creatures::CreateCreature(board, 5, 1, 1);
+    board.GetCell(5, 1)->creature.state = M3Creature_Asleep;
+    const m3play::Move wake{4, 1, 4, 2}, clear{1, 0, 1, 1};
+    const std::vector<m3play::Move> moves = m3play::ValidMoves(board);
+    ASSERT_NE(std::find(moves.begin(), moves.end(), wake), moves.end());
+    ASSERT_NE(std::find(moves.begin(), moves.end(), clear), moves.end());
+    EXPECT_EQ(m3play::EffectOf(board, wake).wakesOnTiles, 1);
+    EXPECT_GT(m3play::EffectOf(board, clear).goalTiles, 0);
+    EXPECT_EQ(m3play::EffectOf(board, clear).wakesOnTiles, 0);
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        m3play::SearchingPlayer player(seed);
+        m3play::Move m;
+        ASSERT_TRUE(player.Choose(board, &m));
+        EXPECT_GT(m3play::EffectOf(board, m).wakesOnTiles, 0) << "seed " << seed << " took " << ToString(m);
+    }
+}
+
+TEST_F(PlayerTest, AMoveWaitsWhileACreatureAppearsWalksOrOwesItsStep) {
+    struct Case {
+        const char* what;
+        int state, wait;
+        bool surrounded;
+        bool atRest;
+    } cases[] = {
+        {"appearing", M3Creature_Appearing, 0, false, false},
+        {"asleep", M3Creature_Asleep, 0, false, true},
+        {"awake, owing its step", M3Creature_Awake, 0, false, false},
+        {"awake, its step taken", M3Creature_Awake, 1, false, true},
+        {"awake with nowhere to go", M3Creature_Awake, 0, true, true},
+        {"walking", M3Creature_Walking, 1, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        BuildBoard(board, k.surrounded ? std::vector<std::string>{"7 7 7", "7 a 7", "7 7 7"}
+                                       : std::vector<std::string>{"a b c", "c a b", "b c a"});
+        m3_creatures::CreateCreature(board, 1, 1, 1);
+        board.GetCell(1, 1)->creature.state = k.state;
+        board.GetCell(1, 1)->creature.wait = k.wait;
+        EXPECT_EQ(m3play::CreaturesAtRest(board), k.atRest);
+    }
 }
 
 }  // namespace
