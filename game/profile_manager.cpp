@@ -16,10 +16,10 @@
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
 #include "framework/xml_document.h"
-#include "game/user_files.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "services/string_table.h"
+#include "services/user_files.h"
 
 CProfileManager* g_profileManager = nullptr;
 

@@ -97,6 +97,40 @@ void CM3Cell::ReleaseChain() {
     // The chain pieces' shard effect comes with the shard effects.
 }
 
+// The explosion effects of a hit and the delay by the distance from its source; the
+// source's walls break.
+void CM3Cell::StartHitEffects(CM3Cell& cell, int sourceColumn, int sourceRow, bool sourceIsBomb, bool quiet) {
+    CM3& board = cell.board_;
+    const bool sourceValid = sourceColumn >= 0 && sourceRow >= 0 && sourceColumn < kBoardColumns &&
+                             sourceRow < kBoardRows;
+    const bool fromItself = sourceColumn == cell.column && sourceRow == cell.row;
+    cell.explosion = true;
+    const char* names[2] = {"particles\\bonus_explosion2-1.psi", "particles\\bonus_explosion2-2.psi"};
+    if (sourceIsBomb) {
+        names[0] = "particles\\bomb_mech_explosion.psi";
+        names[1] = "particles\\bomb_mech_explosion2.psi";
+    } else if (fromItself) {
+        names[0] = "particles\\bonus_explosion1-1.psi";
+        names[1] = "particles\\bonus_explosion1-2.psi";
+    }
+    for (int i = 0; i < 2; ++i) {
+        std::unique_ptr<CParticleSystem>& slot = cell.explosionEffects[size_t(i)];
+        // A hit on the source starts afresh; any other hit keeps a running effect.
+        if (fromItself) slot.reset();
+        else if (slot) continue;
+        if (!quiet) slot = board.FireAtCellCentre(cell, names[i]);
+    }
+    cell.explosionTime = 0.5;
+    if (!sourceValid) {
+        cell.hitDelay = 0.0;
+    } else {
+        double d = std::hypot(double(sourceColumn - cell.column), double(sourceRow - cell.row));
+        if (d == 0.0) d = 0.0001;
+        if (cell.hitDelay == 0.0 || d < 0.01) cell.hitDelay = d * 0.1;
+    }
+    if (sourceColumn >= 0 && sourceRow >= 0) board.BreakCellWalls(sourceColumn, sourceRow);
+}
+
 void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
     if (!cell || cell->blocked) return;
     CM3* board = &cell->board_;
@@ -109,33 +143,7 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
     const CM3Cell* source = sourceValid ? board->GetCell(sourceColumn, sourceRow) : nullptr;
     const bool sourceIsBomb = GetItemKind(source) == M3Kind_BombBombButton;
 
-    auto effects = [&]() {
-        cell->explosion = true;
-        const char* names[2] = {"particles\\bonus_explosion2-1.psi", "particles\\bonus_explosion2-2.psi"};
-        if (sourceIsBomb) {
-            names[0] = "particles\\bomb_mech_explosion.psi";
-            names[1] = "particles\\bomb_mech_explosion2.psi";
-        } else if (fromItself) {
-            names[0] = "particles\\bonus_explosion1-1.psi";
-            names[1] = "particles\\bonus_explosion1-2.psi";
-        }
-        for (int i = 0; i < 2; ++i) {
-            std::unique_ptr<CParticleSystem>& slot = cell->explosionEffects[size_t(i)];
-            // A hit on the source starts afresh; any other hit keeps a running effect.
-            if (fromItself) slot.reset();
-            else if (slot) continue;
-            if (!quiet) slot = board->FireAtCellCentre(*cell, names[i]);
-        }
-        cell->explosionTime = 0.5;
-        if (!sourceValid) {
-            cell->hitDelay = 0.0;
-        } else {
-            double d = std::hypot(double(sourceColumn - cell->column), double(sourceRow - cell->row));
-            if (d == 0.0) d = 0.0001;
-            if (cell->hitDelay == 0.0 || d < 0.01) cell->hitDelay = d * 0.1;
-        }
-        if (sourceColumn >= 0 && sourceRow >= 0) board->BreakCellWalls(sourceColumn, sourceRow);
-    };
+    auto effects = [&]() { StartHitEffects(*cell, sourceColumn, sourceRow, sourceIsBomb, quiet); };
 
     if (fromItself && kind != M3Kind_BombBombButton) {
         if (kind == M3Kind_Bonus && BonusType(cell->item.get()) != kBonusTypeRecoverable) cell->item->dying = true;

@@ -166,6 +166,8 @@ public:
     bool madeByFlask = false;
 
 private:
+    // The explosion effects of a hit, its delay and the source's walls.
+    static void StartHitEffects(CM3Cell& cell, int sourceColumn, int sourceRow, bool sourceIsBomb, bool quiet);
     // The steps of the frame step, in their order.
     void StepPulse(double dt);
     void StepMatchFlash(double dt);

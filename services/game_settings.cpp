@@ -8,12 +8,12 @@
 #include "engine/canvas.h"
 #include "framework/resource_manager.h"
 #include "framework/widgets/widget_manager.h"
-#include "game/user_files.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/system.h"
 #include "services/cursor.h"
 #include "services/sound_system.h"
+#include "services/user_files.h"
 
 CGameSettings* g_settings = nullptr;
 

@@ -1,4 +1,4 @@
-#include "game/user_files.h"
+#include "services/user_files.h"
 
 #include "platform/system.h"
 
