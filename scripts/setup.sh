@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 mesa-utils
+  libsdl2-dev libx11-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 mesa-utils
   libtinyxml-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libminizip-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libxmp-dev
