@@ -13,8 +13,6 @@
 // Frames are counted by a small library preloaded into the program
 // (idle_bench_swaps.cpp) that counts SDL_GL_SwapWindow calls. The program's sound goes
 // to SDL's silent "dummy" audio device, which consumes it at the real rate.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -36,6 +34,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tools/x11/window_probe.h"
 
 extern char** environ;
 
@@ -115,23 +115,6 @@ double CpuSeconds(pid_t pid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
-Window FindWindow(Display* d, Window parent) {
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, parent, &root, &up, &children, &n)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(d, children[i], &name) && name) {
-            if (std::strcmp(name, kTitle) == 0) found = children[i];
-            XFree(name);
-        }
-        if (!found) found = FindWindow(d, children[i]);
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
@@ -152,62 +135,53 @@ void MovePointer(Display* d, Window w, int x, int y) {
     XFlush(d);
 }
 
-// A left click at a window point, sent to the window as the X server would.
-void Click(Display* d, Window w, int x, int y) {
-    MovePointer(d, w, x, y);
-    Sleep(0.2);
+// A press and a release of a button or a key, sent to the window as the X server
+// would send them.
+void PressAndRelease(Display* d, Window w, int x, int y, unsigned button, KeySym key) {
     const Geometry g = GeometryOf(d, w);
     for (bool press : {true, false}) {
         XEvent e{};
-        e.xbutton.type = press ? ButtonPress : ButtonRelease;
-        e.xbutton.display = d;
-        e.xbutton.window = w;
+        if (button) {
+            e.xbutton.type = press ? ButtonPress : ButtonRelease;
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+            e.xbutton.x_root = g.x + x;
+            e.xbutton.y_root = g.y + y;
+            e.xbutton.button = button;
+            e.xbutton.state = press ? 0 : Button1Mask << (button - 1);
+        } else {
+            e.xkey.type = press ? KeyPress : KeyRelease;
+            e.xkey.keycode = XKeysymToKeycode(d, key);
+        }
+        // The fields the two kinds of event share.
+        e.xany.display = d;
+        e.xany.window = w;
         e.xbutton.root = DefaultRootWindow(d);
         e.xbutton.time = CurrentTime;
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        e.xbutton.x_root = g.x + x;
-        e.xbutton.y_root = g.y + y;
-        e.xbutton.button = Button1;
-        e.xbutton.state = press ? 0 : Button1Mask;
         e.xbutton.same_screen = True;
-        XSendEvent(d, w, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+        const long mask = button ? (press ? ButtonPressMask : ButtonReleaseMask) : (press ? KeyPressMask : KeyReleaseMask);
+        XSendEvent(d, w, True, mask, &e);
         XFlush(d);
         Sleep(0.1);
     }
 }
 
-void PressKey(Display* d, Window w, KeySym key) {
-    for (bool press : {true, false}) {
-        XEvent e{};
-        e.xkey.type = press ? KeyPress : KeyRelease;
-        e.xkey.display = d;
-        e.xkey.window = w;
-        e.xkey.root = DefaultRootWindow(d);
-        e.xkey.time = CurrentTime;
-        e.xkey.keycode = XKeysymToKeycode(d, key);
-        e.xkey.same_screen = True;
-        XSendEvent(d, w, True, press ? KeyPressMask : KeyReleaseMask, &e);
-        XFlush(d);
-        Sleep(0.1);
-    }
+void Click(Display* d, Window w, int x, int y) {
+    MovePointer(d, w, x, y);
+    Sleep(0.2);
+    PressAndRelease(d, w, x, y, Button1, 0);
 }
 
 // The window's picture as a PPM file.
 void WritePicture(Display* d, Window w, const fs::path& path) {
-    const Geometry g = GeometryOf(d, w);
-    XImage* image = XGetImage(d, w, 0, 0, unsigned(g.width), unsigned(g.height), AllPlanes, ZPixmap);
-    if (!image) return;
+    x11probe::Picture shown;
+    if (!x11probe::ReadPicture(d, w, &shown)) return;
     std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << g.width << " " << g.height << "\n255\n";
-    for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            const char rgb[3] = {char((p & image->red_mask) >> 16), char((p & image->green_mask) >> 8),
-                                 char(p & image->blue_mask)};
-            out.write(rgb, 3);
-        }
-    XDestroyImage(image);
+    out << "P6\n" << shown.width << " " << shown.height << "\n255\n";
+    for (uint32_t rgb : shown.rgb) {
+        const char bytes[3] = {char(rgb >> 16), char(rgb >> 8), char(rgb)};
+        out.write(bytes, 3);
+    }
 }
 
 struct Span {
@@ -306,7 +280,7 @@ int main(int argc, char** argv) {
         const auto until = Clock::now() + std::chrono::seconds(30);
         while (!w && Clock::now() < until && Alive(game)) {
             Sleep(0.1);
-            w = FindWindow(d, DefaultRootWindow(d));
+            w = x11probe::FindWindowByTitle(d, kTitle);
         }
     }
     if (!w) {
@@ -323,7 +297,7 @@ int main(int argc, char** argv) {
         // Into the game window; the first start's name dialog takes the default name.
         Click(d, w, g.width / 2, g.height / 2);
         Sleep(2);
-        PressKey(d, w, XK_Return);
+        PressAndRelease(d, w, 0, 0, 0, XK_Return);
         Sleep(3);
         MovePointer(d, w, g.width / 4 + 1, g.height / 4);
         Sleep(0.5);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "engine/game_hooks.h"
@@ -167,7 +168,7 @@ bool Kiln_Impl::_GfxInit() {
             desktopKnown = true;
             _ChooseVideoMode(screenWidth, screenHeight);
         }
-        letterboxActive = widescreen && !windowed && modeChosen && desktopKnown;
+        _ChooseLetterbox();
         if (!modeRead || desktop.format == gfx::Format::Unknown) {
             _PostError("Can't determine desktop video mode");
             if (windowed) return false;
@@ -175,6 +176,7 @@ bool Kiln_Impl::_GfxInit() {
         }
         if (!_BuildPresentation(desktop)) return false;
         if (!windowed) _AdjustWindow();
+        _FitDrawable();
 
         std::string error;
         device = GfxDevice::Create(*activeParams, &error);
@@ -311,15 +313,7 @@ void Kiln_Impl::_ChooseVideoMode(int W, int H) {
             modeWidth = desktopWidth;
             modeHeight = desktopHeight;
             modeChosen = true;
-            const double ky = double(H) / desktopHeight, kx = double(W) / desktopWidth;
-            System_Log("ky=%lf kx=%lf", ky, kx);
-            if (ky <= kx) {
-                offsetX = 0;
-                offsetY = int((desktopHeight - H / kx) * 0.5 * kx);
-            } else {
-                offsetY = 0;
-                offsetX = int((desktopWidth - W / ky) * 0.5 * ky);
-            }
+            _CentreCanvas(W, H, desktopWidth, desktopHeight);
             return;
         }
     }
@@ -376,6 +370,61 @@ void Kiln_Impl::_ChooseVideoMode(int W, int H) {
         offsetY = 0;
         offsetX = int((highest->width - W / k) * 0.5 * k);
     }
+}
+
+void Kiln_Impl::_CentreCanvas(int W, int H, int deviceW, int deviceH) {
+    const double ky = double(H) / deviceH, kx = double(W) / deviceW;
+    System_Log("ky=%lf kx=%lf", ky, kx);
+    if (ky <= kx) {
+        offsetX = 0;
+        offsetY = int((deviceH - H / kx) * 0.5 * kx);
+    } else {
+        offsetY = 0;
+        offsetX = int((deviceW - W / ky) * 0.5 * ky);
+    }
+}
+
+void Kiln_Impl::_ChooseLetterbox() {
+    letterboxActive = widescreen && !windowed && modeChosen && desktopKnown;
+    // A mode of its own (the search after the desktop mode failed) is shown as a
+    // display mode would be: the device stretches it into the window.
+    canvasFollowsWindow =
+        windowed ? widescreen : letterboxActive && modeWidth == desktopWidth && modeHeight == desktopHeight;
+}
+
+// The canvas follows the drawable the window really has, which is the desktop only
+// when the window system carried out the full-screen request, and the canvas size
+// only while nobody resized the window. Following it, the canvas is letterboxed into
+// the whole drawable; a window of the canvas size is not letterboxed. Not following
+// it (widescreen off, or a mode of its own), the back buffer keeps its size and the
+// device stretches it into the window.
+void Kiln_Impl::_FitDrawable() {
+    if (!hwnd || hwndParent || !activeParams) return;
+    int dw = 0, dh = 0;
+    platform::GetDrawableSize(hwnd, &dw, &dh);
+    if (canvasFollowsWindow && dw > 0 && dh > 0) {
+        if (windowed) letterboxActive = dw != screenWidth || dh != screenHeight;
+        if (letterboxActive) {
+            modeWidth = dw;
+            modeHeight = dh;
+            _CentreCanvas(screenWidth, screenHeight, dw, dh);
+        }
+    }
+    activeParams->backBufferWidth = letterboxActive ? modeWidth : screenWidth;
+    activeParams->backBufferHeight = letterboxActive ? modeHeight : screenHeight;
+}
+
+void Kiln_Impl::_FollowWindow() {
+    if (!device || !activeParams || hwndParent) return;
+    const int before[] = {activeParams->backBufferWidth, activeParams->backBufferHeight, offsetX, offsetY,
+                          letterboxActive ? 1 : 0};
+    _FitDrawable();
+    const int after[] = {activeParams->backBufferWidth, activeParams->backBufferHeight, offsetX, offsetY,
+                         letterboxActive ? 1 : 0};
+    if (std::equal(std::begin(before), std::end(before), std::begin(after))) return;
+    _SetProjectionMatrix(screenWidth, screenHeight, letterboxActive);
+    _GfxRestore();
+    _ReadPointer();
 }
 
 void Kiln_Impl::_AdjustWindow() {
@@ -512,16 +561,19 @@ bool Kiln_Impl::ResetDevice() {
     }
     modeChosen = false;
     _ChooseVideoMode(screenWidth, screenHeight);
-    letterboxActive = widescreen && !windowed && modeChosen && desktopKnown;
+    _ChooseLetterbox();
     if (!_BuildPresentation(desktop)) return false;
     _WindowedPlacement();
     _AdjustWindow();
+    _FitDrawable();
     _SetProjectionMatrix(screenWidth, screenHeight, letterboxActive);
     const RestoreResult result = _GfxRestore();
     if (windowed) {
         _WindowedPlacement();
         _AdjustWindow();
+        if (result == RestoreResult::Done) _FollowWindow();
     }
+    _ReadPointer();
     return result != RestoreResult::Failed;
 }
 

@@ -194,6 +194,18 @@ public:
     bool _NewBatch(int primType, TextureHandle tex, uint32_t blend);
     void _SetBlendMode(uint32_t blend);
     void _ChooseVideoMode(int width, int height);
+    // The letterbox offsets of the canvas (width x height) centred in a device of
+    // deviceWidth x deviceHeight at one scale.
+    void _CentreCanvas(int width, int height, int deviceWidth, int deviceHeight);
+    // Whether the picture is letterboxed and whether it is fitted into the window's
+    // drawable, from the states and the chosen mode.
+    void _ChooseLetterbox();
+    // The letterbox and the back-buffer size of the active presentation for the
+    // drawable the window has now.
+    void _FitDrawable();
+    // After a Size message: fits the drawable again and resets the device when the
+    // back buffer changed.
+    void _FollowWindow();
     void _AdjustWindow();
     void _SetProjectionMatrix(int width, int height, bool letterbox);
     bool _DepthApplies() const;
@@ -212,6 +224,12 @@ public:
     // The clamp limits of event points: the display mode while letterboxing, else
     // the screen size states.
     void _PointLimits(int* width, int* height) const;
+    // Window client points to back-buffer pixels and back: the two differ where the
+    // device stretches the back buffer into the window, or the display scales it.
+    void _ClientToBackBuffer(int* x, int* y) const;
+    void _BackBufferToClient(int* x, int* y) const;
+    // The mouse position from where the pointer is now.
+    void _ReadPointer();
 
     // --- System (kiln_system.cpp) ---
     KilnWindow hwnd = nullptr;
@@ -269,6 +287,10 @@ public:
     int modeHeight = 0;
     int offsetX = 0;
     int offsetY = 0;
+    // The letterbox is fitted into the window's drawable (then the mode fields hold
+    // the drawable's size): in full screen at the desktop's own mode, and windowed
+    // with the widescreen state on.
+    bool canvasFollowsWindow = false;
     platform::gfx::PresentParams* activeParams = nullptr;
     platform::gfx::PresentParams windowedParams;
     platform::WindowDesc windowedPlacement;

@@ -1,6 +1,8 @@
 // The input queue and the engine window's procedure.
 #include "engine/kiln_impl.h"
 
+#include <cmath>
+
 #include "platform/window.h"
 
 namespace {
@@ -53,6 +55,7 @@ void Kiln_Impl::Input_GetMousePos(float* x, float* y) {
 
 void Kiln_Impl::Input_SetMousePos(float x, float y) {
     int px = int(x), py = int(y);
+    _BackBufferToClient(&px, &py);
     platform::ClientToScreen(hwnd, &px, &py);
     platform::SetCursorPos(px, py);
 }
@@ -89,6 +92,53 @@ void Kiln_Impl::_PointLimits(int* width, int* height) const {
     }
 }
 
+namespace {
+
+// The back-buffer size and the client size, when they differ.
+bool Scales(const Kiln_Impl& k, int* bw, int* bh, int* cw, int* ch) {
+    *bw = k.activeParams ? k.activeParams->backBufferWidth : k.screenWidth;
+    *bh = k.activeParams ? k.activeParams->backBufferHeight : k.screenHeight;
+    platform::GetClientSize(k.hwnd, cw, ch);
+    return *cw > 0 && *ch > 0 && *bw > 0 && *bh > 0 && (*cw != *bw || *ch != *bh);
+}
+
+// The pixel of a size-to size mapping in which the centre of pixel v lands.
+int MapPixel(int v, int to, int from) { return int(std::floor((v + 0.5) * to / from)); }
+
+}  // namespace
+
+void Kiln_Impl::_ClientToBackBuffer(int* x, int* y) const {
+    int bw, bh, cw, ch;
+    if (!Scales(*this, &bw, &bh, &cw, &ch)) return;
+    *x = MapPixel(*x, bw, cw);
+    *y = MapPixel(*y, bh, ch);
+}
+
+void Kiln_Impl::_BackBufferToClient(int* x, int* y) const {
+    int bw, bh, cw, ch;
+    if (!Scales(*this, &bw, &bh, &cw, &ch)) return;
+    // The pointer stays where it is when it is on that back-buffer pixel already.
+    int px = 0, py = 0;
+    platform::GetCursorPos(&px, &py);
+    platform::ScreenToClient(hwnd, &px, &py);
+    if (MapPixel(px, bw, cw) == *x && MapPixel(py, bh, ch) == *y) {
+        *x = px;
+        *y = py;
+        return;
+    }
+    *x = MapPixel(*x, cw, bw);
+    *y = MapPixel(*y, ch, bh);
+}
+
+void Kiln_Impl::_ReadPointer() {
+    int x = 0, y = 0;
+    platform::GetCursorPos(&x, &y);
+    platform::ScreenToClient(hwnd, &x, &y);
+    _ClientToBackBuffer(&x, &y);
+    mouseX = float(x);
+    mouseY = float(y);
+}
+
 void Kiln_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y) {
     auto* node = new EventNode{};
     InputEvent& e = node->event;
@@ -101,10 +151,13 @@ void Kiln_Impl::_BuildEvent(int type, int key, int scan, int flags, int x, int y
     } else if (type == InputEvent_KeyUp) {
         if (ValidKey(key)) keyFlags[key] |= 2;
     }
+    if (x != -1) {
+        if (type == InputEvent_MouseWheel) platform::ScreenToClient(hwnd, &x, &y);
+        _ClientToBackBuffer(&x, &y);
+    }
     if (type == InputEvent_MouseWheel) {
         e.wheel = key;
         e.key = 0;
-        if (x != -1) platform::ScreenToClient(hwnd, &x, &y);
     } else {
         if (type == InputEvent_KeyDown || type == InputEvent_KeyUp)
             e.character = platform::ToAscii(key, scan, kbState) & 0xFFFF;
@@ -172,11 +225,7 @@ void Kiln_Impl::_ClearQueue() {
 }
 
 void Kiln_Impl::_InputInit() {
-    int x = 0, y = 0;
-    platform::GetCursorPos(&x, &y);
-    platform::ScreenToClient(hwnd, &x, &y);
-    mouseX = float(x);
-    mouseY = float(y);
+    _ReadPointer();
     for (uint8_t& f : keyFlags) f = 0;
 }
 
@@ -217,7 +266,8 @@ long Kiln_Impl::WindowProc(platform::Window* window, const platform::Message& m)
             if (graphics && k->procRenderFunc && k->windowed) k->procRenderFunc();
             return platform::DefWindowProc(window, m);
         case Msg::Size:
-            if (graphics && m.sizeType == platform::Size_Restored) k->_Resize(m.width, m.height);
+            if (graphics && k->hwndParent && m.sizeType == platform::Size_Restored) k->_Resize(m.width, m.height);
+            if (graphics && !k->hwndParent && m.sizeType != platform::Size_Minimized) k->_FollowWindow();
             return platform::DefWindowProc(window, m);
         case Msg::Activate: {
             const bool nowActive = !m.deactivated && !m.minimized;

@@ -45,4 +45,8 @@ ScriptedEvent QuitEvent();
 // key code with no key behind it).
 bool PushEvent(const ScriptedEvent& event);
 
+// Resizes the current window as a user or a window manager would; its size message
+// waits in the queue. False when no window is open.
+bool ResizeWindow(int width, int height);
+
 }  // namespace platform::testing

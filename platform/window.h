@@ -94,8 +94,16 @@ void ShowWindow(Window* window);
 void SetWindowTitle(Window* window, const char* utf8);
 // Moves the window to a new placement (windowed client rectangle or full screen).
 void SetWindowPlacement(Window* window, const WindowDesc& placement);
+// True while the window is asked to be full screen (whether or not the window system
+// carried that out).
 bool IsFullscreen(Window* window);
+// The client size the window really has, in window points. A full-screen request
+// that no window manager carries out leaves the window as it was; a window manager may
+// size a window as it likes. Size messages tell of every change.
 void GetClientSize(Window* window, int* width, int* height);
+// The same client area in pixels of the picture drawn into it (more than the client
+// size on a display that scales windows).
+void GetDrawableSize(Window* window, int* width, int* height);
 
 // Removes one waiting message; false when none waits. The quit message comes once
 // no other message waits.
@@ -139,6 +147,10 @@ void SetPumpHook(void (*hook)(void* user), void* user);
 Window* CurrentWindow();
 // The last title set, as UTF-8.
 std::string WindowTitle(Window* window);
+// True: full-screen requests leave the window as it is, as a desktop without a window
+// manager does. Headless, a full-screen window otherwise takes the desktop size tests
+// set (platform::testing::SetDesktopSize).
+void SetFullscreenIgnored(bool ignored);
 }  // namespace testing
 
 }  // namespace platform

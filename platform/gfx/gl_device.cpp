@@ -483,7 +483,7 @@ bool GfxDeviceImpl::MakeBackBuffer(std::string* error) {
     curDepth_ = backDepth_.get();
     targetDirty_ = true;
     int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    sdl::FramebufferSize(params_.window, &dw, &dh);
     UpdateDirect(dw, dh);
     return true;
 }
@@ -1149,7 +1149,7 @@ bool GfxDeviceImpl::Present() {
     if (!Submitting()) return true;
     MakeCurrent();
     int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    sdl::FramebufferSize(params_.window, &dw, &dh);
     const int bw = backColor_->width_, bh = backColor_->height_;
     if (direct_) {
         SDL_GL_SwapWindow(window_);

@@ -5,6 +5,8 @@
 
 #include "platform/key_codes.h"
 #include "platform/sdl/keymap.h"
+#include "platform/sdl/window_internal.h"
+#include "platform/window.h"
 
 namespace platform::testing {
 
@@ -126,6 +128,13 @@ bool PushEvent(const ScriptedEvent& s) {
             break;
     }
     return SDL_PushEvent(&e) == 1;
+}
+
+bool ResizeWindow(int width, int height) {
+    SDL_Window* window = sdl::SdlWindowOf(CurrentWindow());
+    if (!window) return false;
+    SDL_SetWindowSize(window, width, height);
+    return true;
 }
 
 }  // namespace platform::testing

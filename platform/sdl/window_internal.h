@@ -11,6 +11,16 @@ namespace sdl {
 SDL_Window* SdlWindowOf(Window* window);
 // False while the window is minimised or has lost the focus, as its messages told.
 bool WindowShownActive(Window* window);
+// The size of the framebuffer SDL made for the window's GL context: the drawable
+// size, except on the offscreen driver, whose surface keeps the window's size at
+// creation whatever the window's size is later.
+void FramebufferSize(Window* window, int* width, int* height);
+// The client size of an X window as the X server has it; false when the window is not
+// an X window.
+bool X11WindowSize(SDL_Window* window, int* width, int* height);
+// The pointer in an X window's client points, wherever it is; false when the window
+// is not an X window or the pointer is on another screen.
+bool X11PointerPosition(SDL_Window* window, int* x, int* y);
 
 }  // namespace sdl
 }  // namespace platform

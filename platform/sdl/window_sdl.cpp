@@ -21,6 +21,14 @@ public:
     std::string title;
     bool fullscreen = false;
     bool shownActive = true;  // not minimised and not deactivated
+    // The client size as the window system has it (ReadSize), and whether the X server
+    // says so.
+    int width = 0;
+    int height = 0;
+    bool sizeFromServer = false;
+    // The size the window had when it was made (the offscreen driver's GL surface).
+    int createdWidth = 0;
+    int createdHeight = 0;
 };
 
 namespace {
@@ -44,6 +52,29 @@ bool g_pointerInside = false;
 bool g_captured = false;
 void (*g_pumpHook)(void*) = nullptr;
 void* g_pumpUser = nullptr;
+bool g_fullscreenIgnored = false;
+
+// Reads the client size the window really has: SDL's own idea of it is what SDL asked
+// for, which a window manager need not carry out. True when it changed.
+bool ReadSize(Window* w) {
+    int width = 0, height = 0;
+    w->sizeFromServer = sdl::X11WindowSize(w->sdl, &width, &height);
+    if (!w->sizeFromServer) SDL_GetWindowSize(w->sdl, &width, &height);
+    const bool changed = width != w->width || height != w->height;
+    w->width = width;
+    w->height = height;
+    return changed;
+}
+
+// Full screen is a desktop-sized window without frame. Headless there is no window
+// manager to make it one: the window takes the desktop size itself.
+void ApplyFullscreen(Window* w, bool fullscreen) {
+    if (IsHeadless()) {
+        if (fullscreen) SDL_SetWindowSize(w->sdl, DesktopWidth(), DesktopHeight());
+        return;
+    }
+    SDL_SetWindowFullscreen(w->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
 
 void ReadToggles() {
     if (g_togglesRead) return;
@@ -57,6 +88,24 @@ void ReadToggles() {
 void Post(Message m) {
     m.window = g_window;
     g_queue.push_back(m);
+}
+
+// A window that moved or changed size under a pointer that stayed put: the pointer is
+// somewhere else in it now, which the window hears of as a move, as it would of a
+// window moved under the pointer on Windows.
+void ReadPointer(Window* w) {
+    int x = 0, y = 0;
+    if (w != g_window || !sdl::X11PointerPosition(w->sdl, &x, &y)) return;
+    if ((x == g_mouseX && y == g_mouseY) || x < 0 || y < 0 || x >= w->width || y >= w->height) return;
+    Message c;
+    c.type = Msg::SetCursor;
+    c.hitTest = Hit_Client;
+    Post(c);
+    Message m;
+    m.type = Msg::MouseMove;
+    m.x = x;
+    m.y = y;
+    Post(m);
 }
 
 void MouseMoved(int x, int y) {
@@ -85,7 +134,11 @@ void Translate(const SDL_Event& e) {
             m.type = Msg::SysCommandClose;
             Post(m);
             break;
-        case SDL_WINDOWEVENT:
+        case SDL_WINDOWEVENT: {
+            // Any change of the window may have been a change of its size that SDL did
+            // not notice (it reports a size only when it differs from what it believed).
+            const bool resized = ReadSize(g_window);
+            ReadPointer(g_window);
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: m.type = Msg::SysCommandClose; break;
                 case SDL_WINDOWEVENT_EXPOSED: m.type = Msg::Paint; break;
@@ -124,7 +177,15 @@ void Translate(const SDL_Event& e) {
                 default: break;
             }
             if (m.type != Msg::None) Post(m);
+            if (resized && m.type != Msg::Size) {
+                Message s;
+                s.type = Msg::Size;
+                s.sizeType = Size_Restored;
+                GetClientSize(g_window, &s.width, &s.height);
+                Post(s);
+            }
             break;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const bool down = e.type == SDL_KEYDOWN;
@@ -217,12 +278,19 @@ Window* CreateWindow(const WindowDesc& desc, WindowProc proc) {
     static const bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
     (void)glLoaded;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
-    if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const bool fullscreen = desc.fullscreen && !g_fullscreenIgnored;
+    int width = desc.width, height = desc.height;
+    if (fullscreen && IsHeadless()) {
+        width = DesktopWidth();
+        height = DesktopHeight();
+    } else if (fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
     if (desc.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     if (!desc.caption && !desc.fullscreen) flags |= SDL_WINDOW_BORDERLESS;
     int x = desc.fullscreen ? SDL_WINDOWPOS_UNDEFINED : desc.x;
     int y = desc.fullscreen ? SDL_WINDOWPOS_UNDEFINED : desc.y;
-    SDL_Window* sdl = SDL_CreateWindow(desc.title.c_str(), x, y, desc.width, desc.height, flags);
+    SDL_Window* sdl = SDL_CreateWindow(desc.title.c_str(), x, y, width, height, flags);
     if (!sdl) sdl = SDL_CreateWindow(desc.title.c_str(), x, y, desc.width, desc.height, flags & ~SDL_WINDOW_OPENGL);
     if (!sdl) return nullptr;
     AllWindows().push_back(std::make_unique<Window>());
@@ -231,6 +299,9 @@ Window* CreateWindow(const WindowDesc& desc, WindowProc proc) {
     w->proc = proc;
     w->title = desc.title;
     w->fullscreen = desc.fullscreen;
+    ReadSize(w);
+    w->createdWidth = w->width;
+    w->createdHeight = w->height;
     g_window = w;
     ReadToggles();
     Message m;
@@ -257,7 +328,9 @@ void DestroyWindow(Window* window) {
 }
 
 void ShowWindow(Window* window) {
-    if (Alive(window)) SDL_ShowWindow(window->sdl);
+    if (!Alive(window)) return;
+    SDL_ShowWindow(window->sdl);
+    ReadSize(window);
 }
 
 void SetWindowTitle(Window* window, const char* utf8) {
@@ -269,22 +342,38 @@ void SetWindowTitle(Window* window, const char* utf8) {
 void SetWindowPlacement(Window* window, const WindowDesc& placement) {
     if (!Alive(window)) return;
     if (placement.fullscreen) {
-        SDL_SetWindowFullscreen(window->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (!g_fullscreenIgnored) ApplyFullscreen(window, true);
     } else {
-        SDL_SetWindowFullscreen(window->sdl, 0);
+        ApplyFullscreen(window, false);
         SDL_SetWindowBordered(window->sdl, placement.caption ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowSize(window->sdl, placement.width, placement.height);
         SDL_SetWindowPosition(window->sdl, placement.x, placement.y);
     }
     SDL_SetWindowAlwaysOnTop(window->sdl, placement.topmost ? SDL_TRUE : SDL_FALSE);
     window->fullscreen = placement.fullscreen;
+    ReadSize(window);
+    ReadPointer(window);
 }
 
 bool IsFullscreen(Window* window) { return Alive(window) && window->fullscreen; }
 
 void GetClientSize(Window* window, int* width, int* height) {
+    const bool alive = Alive(window);
+    if (width) *width = alive ? window->width : 0;
+    if (height) *height = alive ? window->height : 0;
+}
+
+void GetDrawableSize(Window* window, int* width, int* height) {
     int w = 0, h = 0;
-    if (Alive(window)) SDL_GetWindowSize(window->sdl, &w, &h);
+    if (Alive(window)) {
+        // An X window's pixels are its points.
+        if (window->sizeFromServer) {
+            w = window->width;
+            h = window->height;
+        } else {
+            SDL_GL_GetDrawableSize(window->sdl, &w, &h);
+        }
+    }
     if (width) *width = w;
     if (height) *height = h;
 }
@@ -409,6 +498,14 @@ void SetCursorVisible(bool visible) {
 namespace sdl {
 SDL_Window* SdlWindowOf(Window* window) { return Alive(window) ? window->sdl : nullptr; }
 bool WindowShownActive(Window* window) { return Alive(window) && window->shownActive; }
+void FramebufferSize(Window* window, int* width, int* height) {
+    if (Alive(window) && IsHeadless()) {
+        *width = window->createdWidth;
+        *height = window->createdHeight;
+        return;
+    }
+    GetDrawableSize(window, width, height);
+}
 }  // namespace sdl
 
 namespace testing {
@@ -417,6 +514,7 @@ void SetPumpHook(void (*hook)(void*), void* user) {
     g_pumpUser = user;
 }
 Window* CurrentWindow() { return g_window; }
+void SetFullscreenIgnored(bool ignored) { g_fullscreenIgnored = ignored; }
 std::string WindowTitle(Window* window) {
     if (!Alive(window)) return {};
     const char* t = SDL_GetWindowTitle(window->sdl);

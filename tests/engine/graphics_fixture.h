@@ -13,6 +13,7 @@
 #include "engine/kiln_impl.h"
 #include "platform/gfx/device.h"
 #include "platform/system.h"
+#include "platform/window.h"
 
 namespace gfxtest {
 
@@ -90,6 +91,7 @@ protected:
         platform::gfx::testing::UseRealModeList();
         platform::gfx::testing::SetBackBufferCopied(false);
         platform::testing::SetDesktopSize(1920, 1080);
+        platform::testing::SetFullscreenIgnored(false);
         Kiln_SetGameHooks(KilnGameHooks{});
     }
 

@@ -10,6 +10,8 @@
 #include "game/gloam_app.h"
 #include "game/globals.h"
 #include "game/program_entry.h"
+#include "platform/ini.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "services/texture_renderer.h"
 #include "tests/support/scratch_folder.h"
@@ -146,6 +148,43 @@ TEST(ProgramEntry, VolumeSetterRunsOnceOnTheFirstFrame) {
     EXPECT_EQ(listed, 0u);
     EXPECT_EQ(g_updatingObjects, nullptr);
     EXPECT_EQ(g_renderList, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Where no window manager carries out the full-screen request the window stays at
+// the canvas size: the game draws into it and goes on in full screen, without a
+// failure box, and Settings.dat keeps asking for full screen.
+TEST(ProgramEntry, AFullScreenRequestNotCarriedOutKeepsFullScreenAndItsSetting) {
+    const std::string settingsFile = platform::UserDataFolder() + "Quillmere7/Settings.dat";
+    std::filesystem::remove(settingsFile);
+    testsupport::ScratchFolder folder;
+    testsupport::StartableProgramFolder program(folder.Path());
+    platform::testing::SetFullscreenIgnored(true);
+    LoopDriver driver;
+    struct Seen {
+        bool windowed = true, fullscreenAsked = false;
+        int backBufferW = 0, backBufferH = 0, margin = 0;
+    } seen;
+    driver.AtDo(100, [&] {
+        seen.windowed = g_engine->System_IsWindowed();
+        seen.fullscreenAsked = platform::IsFullscreen(platform::testing::CurrentWindow());
+        seen.backBufferW = Kiln_Impl::Instance()->device->Params().backBufferWidth;
+        seen.backBufferH = Kiln_Impl::Instance()->device->Params().backBufferHeight;
+        seen.margin = g_engine->Gfx_GetLetterboxMargin();
+    });
+    driver.At(200, testsupport::QuitEvent());
+    ProgramMain();
+    platform::testing::SetFullscreenIgnored(false);
+    EXPECT_FALSE(seen.windowed);
+    EXPECT_TRUE(seen.fullscreenAsked);
+    EXPECT_EQ(seen.backBufferW, 1366);
+    EXPECT_EQ(seen.backBufferH, 768);
+    EXPECT_EQ(seen.margin, -5);
+    EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << "no full-screen failure is shown";
+    EXPECT_EQ(platform::GetPrivateProfileInt("Graphics", "Fullscreen", -1, settingsFile), 1);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Starts the real program on an X server (Xvfb), checks that its window appears with
-# its title, then asks it to close (SIGTERM arrives as a quit request) and checks that
-# it stops cleanly with exit code 0.
+# Starts the real program on an X server (Xvfb) without a window manager, checks that
+# its window appears with its title and that the logo screen's first picture is
+# centred in the window (the program asks for full screen, which nobody carries out
+# here, so the window stays at the canvas size), then asks it to close (SIGTERM
+# arrives as a quit request) and checks that it stops cleanly with exit code 0.
+#
+#   window_smoke.sh PROGRAM PICTURE_CHECK LOGO_PICTURE
 set -u
 program="$1"
+check="$2"
+logo="$3"
 if ! command -v xvfb-run >/dev/null || ! command -v xwininfo >/dev/null; then
   echo "xvfb-run or xwininfo missing"; exit 1
 fi
@@ -16,11 +22,13 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     if xwininfo -root -tree 2>/dev/null | grep -q "\"Quillmere 7\""; then found=1; break; fi
     sleep 0.1
   done
-  sleep 0.5
+  centred=1
+  [ $found = 1 ] && { "$1" "$2" 20 || centred=0; }
   kill -0 $pid 2>/dev/null || { echo "program ended on its own"; exit 1; }
   kill -TERM $pid
   wait $pid; rc=$?
   [ $found = 1 ] || { echo "no window titled Quillmere 7"; exit 1; }
+  [ $centred = 1 ] || { echo "the logo screen is not centred in the window"; exit 1; }
   [ $rc = 0 ] || { echo "exit code $rc"; exit 1; }
-  echo "window seen, clean exit"
-' "$program"
+  echo "window seen, logo centred, clean exit"
+' "$program" "$check" "$logo"

@@ -1,0 +1,48 @@
+// The size an X window really has, asked of the X server. SDL keeps its own idea of a
+// window's size, and a full-screen request that no window manager carried out leaves
+// that idea at the desktop's size while the window stays as it was. And where the
+// pointer is in a window that moved or changed size under it.
+//
+// Xlib's names (None, Bool, Window, ...) stay in this file.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "platform/sdl/window_internal.h"
+
+namespace platform::sdl {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+bool X11Of(SDL_Window* window, SDL_SysWMinfo* info) {
+    SDL_VERSION(&info->version);
+    return window && SDL_GetWindowWMInfo(window, info) && info->subsystem == SDL_SYSWM_X11;
+}
+}  // namespace
+
+bool X11WindowSize(SDL_Window* window, int* width, int* height) {
+    SDL_SysWMinfo info;
+    if (!X11Of(window, &info)) return false;
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth))
+        return false;
+    *width = int(w);
+    *height = int(h);
+    return true;
+}
+
+bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
+    SDL_SysWMinfo info;
+    if (!X11Of(window, &info)) return false;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0;
+    unsigned mask = 0;
+    return XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, x, y, &mask);
+}
+#else
+bool X11WindowSize(SDL_Window*, int*, int*) { return false; }
+bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
+#endif
+
+}  // namespace platform::sdl
