@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/canvas.h"
 #include "framework/bitmap_font.h"
+#include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
+#include "game/minigames/ftd.h"
+#include "game/minigames/solitaire.h"
 #include "platform/system.h"
 #include "tests/engine/graphics_fixture.h"
 #include "tests/support/content_check.h"
@@ -94,6 +99,46 @@ TEST_F(SampleContentDrawn, CursorAndSidePatternsLoadAtTheirSizes) {
         EXPECT_EQ(w, c.w) << c.name;
         EXPECT_EQ(h, c.h) << c.name;
     }
+}
+
+// The games that sort their screen's elements by z (a sort that keeps no order among
+// equal z) must find every two pictures or texts that overlap on layers of their
+// own, or which is drawn over the other changes from one sort to the next.
+TEST_F(SampleContentDrawn, ScreensSortedByTheirGamesDrawNoTwoOverlappingElementsOnOneLayer) {
+    CResourceManager manager;
+    ASSERT_TRUE(manager.LoadFonts());
+    CResourceManager* saved = g_resourceManager;
+    g_resourceManager = &manager;
+    struct Box {
+        int id, z;
+        double x1, y1, x2, y2;
+    };
+    for (const char* file : {CFtd::kMainFile, CSolitaire::kMainFile}) {
+        SCOPED_TRACE(file);
+        std::vector<Box> boxes;
+        {
+            CPicturesSet set(nullptr, 100);
+            ASSERT_TRUE(set.Load(file));
+            for (const CPictureElement& e : set.Elements()) {
+                if (e.kind == PictureElement_Text && e.w > kPictureCoordGiven && e.h > kPictureCoordGiven) {
+                    boxes.push_back({e.id, e.z, e.x, e.y, e.w, e.h});
+                } else if (const CTextureRegion* picture = e.Picture()) {
+                    double w = 0, h = 0;
+                    picture->GetSize(&w, &h);
+                    boxes.push_back({e.id, e.z, e.x, e.y, e.x + w, e.y + h});
+                }
+            }
+        }
+        EXPECT_GE(boxes.size(), 4u);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                const Box& a = boxes[i];
+                const Box& b = boxes[j];
+                const bool overlap = a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
+                EXPECT_FALSE(overlap && a.z == b.z) << "elements " << a.id << " and " << b.id << " at z " << a.z;
+            }
+    }
+    g_resourceManager = saved;
 }
 
 }  // namespace
