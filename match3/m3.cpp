@@ -15,6 +15,7 @@
 #include "game/options.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
+#include "match3/m3_shard_effect.h"
 #include "services/sound_sample.h"
 
 CM3* g_m3 = nullptr;
@@ -55,6 +56,15 @@ CM3::~CM3() {
 }
 
 void CM3::QueueDying(std::unique_ptr<CM3Item> item) { effects_.dyingItems.push_back(std::move(item)); }
+
+CM3Effects::CM3Effects() = default;
+CM3Effects::~CM3Effects() = default;
+
+void CM3::StartShards(double x, double y, const CM3ShardPieces& pieces) {
+    auto shard = std::make_unique<CShardEffect>();
+    shard->Init(x, y, pieces, grid_.cellWidth, grid_.cellHeight);
+    effects_.shards.push_back(std::move(shard));
+}
 
 CM3Cell* CM3::AddCell(int column, int row) {
     if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return nullptr;
@@ -122,21 +132,40 @@ bool CM3::CanPlaceBonusAt(int column, int row, int bonusType) const {
     return CM3Cell::GetItemKind(cell) == M3Kind_Standart && cell->desc.DisableBonus == 0;
 }
 
+namespace {
+// The four edges of a cell in their order: its right and bottom edges, the left
+// neighbour's right edge and the upper neighbour's bottom edge, each given to visit
+// as the cell that stores it and whether it is a right edge.
+template <class Visit>
+void ForEachEdgeOf(const CM3& board, CM3Cell& cell, Visit visit) {
+    visit(cell, true);
+    visit(cell, false);
+    if (CM3Cell* left = board.GetCell(cell.column - 1, cell.row)) visit(*left, true);
+    if (CM3Cell* up = board.GetCell(cell.column, cell.row - 1)) visit(*up, false);
+}
+}  // namespace
+
+void CM3::StartEdgeShards(const CM3Cell& owner, bool right) {
+    const CM3WallRecord& edge = right ? owner.rightEdge : owner.bottomEdge;
+    const bool boards = edge.type == M3Wall_Boards;
+    const CM3ShardPieces& pieces = right ? (boards ? assets_.boardsRight : assets_.stonesRight)
+                                         : (boards ? assets_.boardsBottom : assets_.stonesBottom);
+    if (right) StartShards(owner.x + grid_.cellWidth / 2, owner.y, pieces);
+    else StartShards(owner.x, owner.y + grid_.cellHeight / 2, pieces);
+}
+
 void CM3::BreakCellWalls(int column, int row) {
     if (column < 0 || row < 0) return;
     CM3Cell* cell = GetCell(column, row);
     if (!cell) return;
     cell->hitMark = true;
-    auto breakEdge = [](CM3WallRecord& edge) {
+    ForEachEdgeOf(*this, *cell, [this](CM3Cell& owner, bool right) {
+        CM3WallRecord& edge = right ? owner.rightEdge : owner.bottomEdge;
         if (edge.present && (edge.type == M3Wall_Stones || edge.type == M3Wall_Boards) && edge.hit == 0.0) {
             edge.hit = 1.0;
-            // The shard effect of the broken edge comes with the shard effects.
+            StartEdgeShards(owner, right);
         }
-    };
-    breakEdge(cell->rightEdge);
-    breakEdge(cell->bottomEdge);
-    if (CM3Cell* left = GetCell(column - 1, row)) breakEdge(left->rightEdge);
-    if (CM3Cell* up = GetCell(column, row - 1)) breakEdge(up->bottomEdge);
+    });
 }
 
 void CM3::HitWallsNextToMatches(const CM3MatchMask& mask) {
@@ -147,16 +176,14 @@ void CM3::HitWallsNextToMatches(const CM3MatchMask& mask) {
             if (!cell || cell->cover || cell->iced || cell->creature.Present() || cell->blocked) continue;
             const int kind = CM3Cell::GetItemKind(cell);
             if (kind != M3Kind_Standart && kind != M3Kind_Bonus) continue;
-            auto hitBoards = [this](CM3WallRecord& edge) {
+            ForEachEdgeOf(*this, *cell, [this](CM3Cell& owner, bool right) {
+                CM3WallRecord& edge = right ? owner.rightEdge : owner.bottomEdge;
                 if (edge.present && edge.type == M3Wall_Boards && edge.hit == 0.0) {
                     edge.hit = 1.0;
+                    StartEdgeShards(owner, right);
                     assets_.Play("box_explosion");
                 }
-            };
-            hitBoards(cell->rightEdge);
-            hitBoards(cell->bottomEdge);
-            if (CM3Cell* left = GetCell(c - 1, r)) hitBoards(left->rightEdge);
-            if (CM3Cell* up = GetCell(c, r - 1)) hitBoards(up->bottomEdge);
+            });
         }
 }
 

@@ -158,6 +158,9 @@ public:
 
     // --- cell operations ---
     void BreakCellWalls(int column, int row);
+    // The shards of a broken breakable edge, stored by that cell (a right or a bottom
+    // edge).
+    void StartEdgeShards(const CM3Cell& owner, bool right);
     void HitWallsNextToMatches(const CM3MatchMask& mask);
     void UpdateBlackFog(const CM3MatchMask& mask, int movesMade);
     void CreateCellParticles(int column, int row);
@@ -247,6 +250,9 @@ public:
     // --- what the cells, items and effects may do to the board ---
     // The item list owned by the board: Destroy appends here.
     void QueueDying(std::unique_ptr<CM3Item> item);
+    // A shard effect of those pieces from (x, y), a cell corner in screen pixels, on
+    // the board's shard list.
+    void StartShards(double x, double y, const CM3ShardPieces& pieces);
     // Something moved or exploded: the board is not quiet.
     void ResetQuietTime() { turn_.quietTime = 0.0; }
     // An item falls: the board is not quiet, the highlight clear waits and no help
@@ -258,6 +264,11 @@ public:
     }
     // Something must finish before the board takes input again (this frame).
     void MarkBusy() { turn_.busy = true; }
+    // The error box of a level cell whose item cannot be made as written, naming the
+    // cell: "level\NNN.xml: Cell c of Line r <what>".
+    void ReportCellFault(const CM3Cell& cell, const std::string& what) const;
+    // A box was made: a won level counts as a box level once its boxes are gone.
+    void NoteBoxOnBoard() { outcome_.boxLevel = true; }
     // The item of that cell was destroyed by a hit: it no longer counts as matched by
     // the player's last swap.
     void ForgetSwapAt(int column, int row);

@@ -94,7 +94,7 @@ void CM3Cell::ReleaseChain() {
     chainedItem->chained = false;
     if (!chainedItem->keepIdentityOnRelease) chainedItem->identity += kChainReleaseIdentityStep;
     board_.Assets().Play("ChainClear");
-    // The chain pieces' shard effect comes with the shard effects.
+    board_.StartShards(x, y, board_.Assets().chainPieces);
 }
 
 // The explosion effects of a hit and the delay by the distance from its source; the

@@ -78,6 +78,11 @@ public:
     static double GetBottomWallAnim(const CM3Cell* cell);
     // A hole, any lock flag, or a bonus of type 8.
     static bool BlocksMovement(const CM3Cell* cell);
+    // The cell holds a box shielded on its right (1), top (2), left (3) or bottom (4).
+    static bool HasBoxLevel1(const CM3Cell* cell);
+    static bool HasBoxLevel2(const CM3Cell* cell);
+    static bool HasBoxLevel3(const CM3Cell* cell);
+    static bool HasBoxLevel4(const CM3Cell* cell);
     // Items the key treats as fixed (kinds 4, 10, 12, 13, 19, a flask-covered cell, a
     // bottle not bursting, a bonus of type 3, 4, 5, 7 or 8).
     static bool HasFixedItem(const CM3Cell* cell);

@@ -199,7 +199,7 @@ void CM3Cell::BreakHitIce() {
     if (!iced || !iceHit || hitDelay > 0.0 || iceParticles) return;
     iced = false;
     iceParticles = board_.FireAtCellCentre(*this, "particles\\freeze_single_break.psi");
-    // The ice pieces' shard effect comes with the shard effects.
+    board_.StartShards(x, y, board_.Assets().ice);
     board_.Assets().Play("break_ice");
 }
 

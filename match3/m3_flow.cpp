@@ -16,6 +16,7 @@
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
 #include "match3/m3_item_passes.h"
+#include "match3/m3_shard_effect.h"
 #include "services/sound_sample.h"
 #include "services/sound_system.h"
 
@@ -253,13 +254,16 @@ void CM3::ArmFireSourcesOnce() {
         screen_.firstFrameState = 2;
 }
 
-// The dying list and the flights; the board is not quiet while anything flies.
+// The dying list, the flights and the shards; the board is not quiet while anything
+// flies.
 void CM3::UpdateEffects(double t) {
     for (auto& item : effects_.dyingItems) item->Update(t);
     effects_.dyingItems.remove_if([](const std::unique_ptr<CM3Item>& item) { return item->deathFinished; });
     for (auto it = effects_.flyingObjects.begin(); it != effects_.flyingObjects.end();)
         it = UpdateFlyingObject(it->get(), t) ? std::next(it) : effects_.flyingObjects.erase(it);
     if (!effects_.flyingObjects.empty()) turn_.quietTime = 0;
+    for (auto& shard : effects_.shards) shard->Update(t);
+    effects_.shards.remove_if([](const std::unique_ptr<CShardEffect>& shard) { return shard->finished; });
 }
 
 // The level clock runs from the first move or bonus until the end; a timed level's

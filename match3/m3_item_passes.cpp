@@ -48,21 +48,6 @@ void PressBombButtonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
 void PressBombButton(CM3Cell&) {}
 }  // namespace m3_bombs
 
-namespace m3_boxes {
-std::unique_ptr<CM3Item> MakeBox(CM3&, CM3Cell&) { return nullptr; }
-void HitBoxesNextToMatch(CM3&, const CM3MatchMask&, bool) {}
-}  // namespace m3_boxes
-
-namespace m3_stones {
-std::unique_ptr<CM3Item> MakeStone(CM3&, CM3Cell&) { return nullptr; }
-void HitStonesNextToMatch(CM3&, const CM3MatchMask&, bool) {}
-}  // namespace m3_stones
-
-namespace m3_leaves {
-std::unique_ptr<CM3Item> MakeLeaf(CM3&, CM3Cell&) { return nullptr; }
-void HitLeavesNextToMatch(CM3&, const CM3MatchMask&, bool) {}
-}  // namespace m3_leaves
-
 namespace m3_snow {
 std::unique_ptr<CM3Item> MakeSnow(CM3&, CM3Cell&) { return nullptr; }
 }  // namespace m3_snow

@@ -75,23 +75,6 @@ void PressBombButtonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
 void PressBombButton(CM3Cell& cell);
 }  // namespace m3_bombs
 
-namespace m3_boxes {
-std::unique_ptr<CM3Item> MakeBox(CM3& board, CM3Cell& cell);
-void HitBoxesNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
-}  // namespace m3_boxes
-
-namespace m3_stones {
-std::unique_ptr<CM3Item> MakeStone(CM3& board, CM3Cell& cell);
-void HitStonesNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
-// The stone type of a stone item (1, the wall stone, never falls); 0 for another.
-inline int StoneType(const CM3Item*) { return 0; }
-}  // namespace m3_stones
-
-namespace m3_leaves {
-std::unique_ptr<CM3Item> MakeLeaf(CM3& board, CM3Cell& cell);
-void HitLeavesNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
-}  // namespace m3_leaves
-
 namespace m3_snow {
 std::unique_ptr<CM3Item> MakeSnow(CM3& board, CM3Cell& cell);
 }  // namespace m3_snow

@@ -21,6 +21,7 @@
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
+#include "match3/m3_shard_effect.h"
 #include "platform/system.h"
 
 namespace {
@@ -147,6 +148,11 @@ bool ParseNumberPair(int* a, int* b, const char* text) {
 
 void CM3::ShowLevelError(const std::string& text) const { ReportLoadProblem(kBadLevelCaption, text); }
 
+void CM3::ReportCellFault(const CM3Cell& cell, const std::string& what) const {
+    ShowLevelError(LevelFileName(level_.file.fileNumber) + ": Cell " + std::to_string(cell.column) + " of Line " +
+                   std::to_string(cell.row) + " " + what);
+}
+
 void CM3::RefuseLevel(const std::string& why) {
     ShowLevelError(why);
     level_.refused = 1;
@@ -236,6 +242,7 @@ void CM3::ClearLevel() {
     for (std::unique_ptr<CM3Cell>& cell : grid_.cells) cell.reset();
     effects_.dyingItems.clear();
     effects_.flyingObjects.clear();
+    effects_.shards.clear();
     level_.file = CM3LevelData{};
     level_.goalTiles = {-1, -1};
     level_.goalPaletteEntries = {-1, -1};

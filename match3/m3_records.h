@@ -18,6 +18,7 @@ class CMessage;
 class COptions;
 class CPicturesSet;
 class CPSPolyTrailEffectFromTrunk;
+class CShardEffect;
 class CTextureRegion;
 
 constexpr int kPaletteSize = 10;
@@ -232,11 +233,16 @@ struct CM3BombFlash {
     void Step(double dt);
 };
 
-// What the board shows beside its cells: the items on their way out (dying list)
-// and what flies over it. Stepped by the frame update (m3_flow.cpp); items queue
-// themselves, the turn rules add the tile flights.
+// What the board shows beside its cells: the items on their way out (dying list),
+// what flies over it and the pieces of what broke (shard list). Stepped by the frame
+// update (m3_flow.cpp); items queue themselves, the turn rules add the tile flights,
+// whatever breaks starts its shards (CM3::StartShards).
 struct CM3Effects {
+    CM3Effects();
+    ~CM3Effects();
+    CM3Effects(const CM3Effects&) = delete;
+    CM3Effects& operator=(const CM3Effects&) = delete;
     std::list<std::unique_ptr<CM3Item>> dyingItems;
     std::list<std::unique_ptr<CM3FlyingObject>> flyingObjects;
-    // (The shard effects join these lists with their own code.)
+    std::list<std::unique_ptr<CShardEffect>> shards;
 };

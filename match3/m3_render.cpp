@@ -15,6 +15,7 @@
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
 #include "match3/m3_item_passes.h"
+#include "match3/m3_shard_effect.h"
 
 namespace {
 
@@ -145,7 +146,9 @@ void CM3::Render() {
                 for (auto& object : effects_.flyingObjects) RenderFlyingBonus(object.get(), false);
                 m3_creatures::RenderCreatureFlyEffects(*this);
                 break;
-            case kLayerShards: break;  // the shard effects, which come with their own code
+            case kLayerShards:
+                for (const auto& shard : effects_.shards) shard->Render();
+                break;
             default:
                 if (layer == kLayerFigures)
                     for (auto& item : effects_.dyingItems)

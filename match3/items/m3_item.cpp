@@ -1,5 +1,6 @@
 #include "match3/items/m3_item.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -28,6 +29,13 @@ constexpr double kLandingVolumes[5] = {1.0, 0.7, 0.5, 0.4, 0.3};
 CM3Item::CM3Item(CM3& board, int itemKind) : kind(itemKind), identity(instanceCounter_++), board_(board) {}
 
 CM3Item::~CM3Item() = default;
+
+double CM3FadeIn::Alpha(const CM3& board) const {
+    double a = 1.0;
+    if (on) a = std::clamp((time - 0.3) / 0.7, 0.0, 1.0);
+    if (board.Turn().reshuffleRunning) a = std::clamp(((1.0 - board.Turn().reshuffleClock) - 0.3) / 0.7, 0.0, 1.0);
+    return a * board.DimFactor();
+}
 
 void CM3Item::PlaceIn(const CM3Cell& cell) {
     column = targetColumn = cell.column;

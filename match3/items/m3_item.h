@@ -42,6 +42,20 @@ class CBeamSystem;
 class CM3;
 class CM3Cell;
 
+// The second-long fade-in of a new fixed item (box, stone, leaf, iron box, stump):
+// shown from 0.3 s on.
+struct CM3FadeIn {
+    bool on = true;
+    double time = 0.0;
+    void Step(double dt) {
+        if (!on) return;
+        time += dt;
+        if (time > 1.0) on = false;
+    }
+    // The item's alpha: the fade-in, a running reshuffle's fade, the board's dimming.
+    double Alpha(const CM3& board) const;
+};
+
 class CM3Item {
 public:
     virtual ~CM3Item();

@@ -15,6 +15,7 @@
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
+#include "match3/m3_shard_effect.h"
 #include "platform/system.h"
 #include "tests/support/fake_kiln.h"
 #include "tests/support/random_kiln.h"
@@ -167,6 +168,8 @@ inline void TurnFrame(CM3& board, double dt, bool reshuffle = false) {
     board.ForTesting().effects.flyingObjects.remove_if(
         [](const std::unique_ptr<CM3FlyingObject>& f) { return f->finished; });
     if (!board.Effects().flyingObjects.empty()) board.ForTesting().turn.quietTime = 0.0;
+    for (auto& shard : board.Effects().shards) shard->Update(dt);
+    board.ForTesting().effects.shards.remove_if([](const std::unique_ptr<CShardEffect>& s) { return s->finished; });
     if (reshuffle) board.ReshuffleIfStuck(dt);
     board.ForTesting().turn.quietTime += dt;
 }
