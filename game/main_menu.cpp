@@ -360,11 +360,12 @@ void CMainMenu::OnChildReport(int code) {
     case screen_report::kMahjongOver: {
         EndMiniGame(&results);
         const bool third = g_profileManager && g_profileManager->CountMahjongSkip(results.skipped);
+        // Counted before the advance, which saves the profile with it.
+        if (results.completed && g_profileManager) g_profileManager->IncMahjongCompleted();
         if (g_profileManager) g_profileManager->AdvanceLevel();
         ReturnToMenu();
         PlayMenuMusic();
         if (third) skipMahjongs_ = OpenDialog(kSkipMahjongsFile);
-        if (results.completed && g_profileManager) g_profileManager->IncMahjongCompleted();
         break;
     }
     case screen_report::kSceneOver: {

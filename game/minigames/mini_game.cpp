@@ -5,6 +5,7 @@
 #include "framework/pictures/pictures_set.h"
 #include "game/minigames/ftd.h"
 #include "game/minigames/hog.h"
+#include "game/minigames/mahjong.h"
 #include "game/minigames/solitaire.h"
 #include "game/profile_manager.h"
 
@@ -22,7 +23,7 @@ std::unique_ptr<CMiniGame> Make() {
 constexpr std::array<MiniGameFactory, kKinds> kFactories = {
     nullptr,  // LevelKind_M3: the board, started by the menu itself
     Make<CSolitaire>,  // LevelKind_Solitaire
-    nullptr,  // LevelKind_Mahjong
+    Make<CMhj>,  // LevelKind_Mahjong
     Make<CHog>,  // LevelKind_Hog
     Make<CFtd>,  // LevelKind_Ftd
 };

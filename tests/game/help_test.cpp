@@ -86,7 +86,7 @@ TEST_F(HelpRun, PreviousFromPageElevenTurnsToTenWhoseNextAndCloseWork) {
     EXPECT_EQ(pages, (std::vector<int>{11, 10, 11}));
     EXPECT_EQ(nextAlphaOn11, 0.0) << "page 11 has no next button";
     EXPECT_EQ(nextAlphaOn10, 1.0);
-    EXPECT_EQ(pageTitle, "Hints and options") << "page 10 is helps\\10.xml";
+    EXPECT_EQ(pageTitle, "Mahjong") << "page 10 is helps\\10.xml";
     EXPECT_TRUE(gone) << "close reports 1031 and the menu deletes the help";
     EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
 }

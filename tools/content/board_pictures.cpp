@@ -14,33 +14,14 @@ constexpr double kPi = 3.14159265358979323846;
 // they show at.
 constexpr int kTwice = 2;
 
-std::vector<Point> Regular(int corners, double cx, double cy, double r, double turn) {
-    std::vector<Point> points;
-    for (int i = 0; i < corners; ++i) {
-        const double a = turn + i * 2 * kPi / corners;
-        points.push_back({cx + std::cos(a) * r, cy + std::sin(a) * r});
-    }
-    return points;
-}
-
-std::vector<Point> Star(double cx, double cy, double outer, double inner) {
-    std::vector<Point> points;
-    for (int i = 0; i < 10; ++i) {
-        const double a = -kPi / 2 + i * kPi / 5;
-        const double r = i % 2 ? inner : outer;
-        points.push_back({cx + std::cos(a) * r, cy + std::sin(a) * r});
-    }
-    return points;
-}
-
 std::vector<Point> ShapeOf(const char* shape) {
     const double c = kFigureSize / 2.0, r = kFigureSize * 0.40;
-    if (!std::strcmp(shape, "triangle")) return Regular(3, c, c + 8, r + 6, -kPi / 2);
-    if (!std::strcmp(shape, "star")) return Star(c, c + 4, r + 6, r * 0.45);
-    if (!std::strcmp(shape, "square")) return Regular(4, c, c, r * 1.25, kPi / 4);
-    if (!std::strcmp(shape, "diamond")) return Regular(4, c, c, r + 4, 0);
-    if (!std::strcmp(shape, "hexagon")) return Regular(6, c, c, r + 2, 0);
-    return Regular(48, c, c, r, 0);  // circle
+    if (!std::strcmp(shape, "triangle")) return RegularPolygon(3, c, c + 8, r + 6, -kPi / 2);
+    if (!std::strcmp(shape, "star")) return StarPolygon(5, c, c + 4, r + 6, r * 0.45);
+    if (!std::strcmp(shape, "square")) return RegularPolygon(4, c, c, r * 1.25, kPi / 4);
+    if (!std::strcmp(shape, "diamond")) return RegularPolygon(4, c, c, r + 4, 0);
+    if (!std::strcmp(shape, "hexagon")) return RegularPolygon(6, c, c, r + 2, 0);
+    return RegularPolygon(48, c, c, r, 0);  // circle
 }
 
 // A cell-sized picture filled with a colour and a darker edge line, of w x h as

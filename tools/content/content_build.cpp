@@ -184,6 +184,21 @@ void AddPictureJobs(const fs::path& out, const PictureContext& context, std::vec
         });
 }
 
+void AddTexturePackJobs(const fs::path& out, const PictureContext& context, std::vector<Job>* jobs) {
+    for (const TexturePackRecipe& recipe : TexturePackRecipes())
+        jobs->push_back([out, context, &recipe](std::string* error) {
+            const fs::path atlasPath = out / RelativePath(recipe.atlas);
+            const fs::path definitionPath = out / RelativePath(recipe.definition);
+            Image atlas;
+            std::string definition;
+            if (!MakeParent(atlasPath, error) || !MakeParent(definitionPath, error) ||
+                !BuildTexturePack(recipe, context, &atlas, &definition, error) ||
+                !WritePng(atlas, atlasPath.string(), error))
+                return false;
+            return WriteBytes(definitionPath, definition, error);
+        });
+}
+
 // fonts.xml recipe: <font name tex fnt [face size outline shadow]/>; the first
 // element of a texture gives its face, later ones reuse it. The recipe is read
 // whole first; each face is then one job, and the list is written once all are
@@ -402,6 +417,7 @@ bool BuildContent(const BuildOptions& options, std::string* error) {
             if (!WriteBytes(out / RelativePath(f.name), f.text, error)) return false;
         return true;
     });
+    AddTexturePackJobs(out, context, &jobs);
     return RunJobs(jobs, error) && WriteFontList(fonts, out, error);
 }
 

@@ -286,6 +286,50 @@ PictureRecipe::Draw CloseRecipe(int size) {
     });
 }
 
+// A translucent night-blue area with a thin amber edge: what the mahjong pyramid and
+// its column of controls lie on.
+PictureRecipe::Draw AreaRecipe(int w, int h, double alpha) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        *image = Image(w, h, 0);
+        image->FillRoundRect(0, 0, w, h, kRadius, WithAlpha(kLampAmber, 0.5));
+        image->FillRoundRect(2, 2, w - 4, h - 4, kRadius - 2, WithAlpha(kNightBlue, alpha));
+        image->VerticalGradient(6, 6, w - 12, h / 3, WithAlpha(kDuskViolet, 0.35), WithAlpha(kDuskViolet, 0));
+        return true;
+    };
+}
+
+// The mahjong slot: a dark well with a cream rim and a dashed outline where the tile
+// goes.
+PictureRecipe::Draw SlotRecipe(int w, int h) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        *image = Image(w, h, 0);
+        image->FillRoundRect(0, 0, w, h, 14, ShadeColor(kCream, 0.85));
+        image->FillRoundRect(3, 3, w - 6, h - 6, 11, ShadeColor(kNightBlue, 0.65));
+        const double x0 = 28, y0 = 20, x1 = 103, y1 = 97;
+        for (double t = 0; t < 1; t += 0.08) {
+            const double a = t, b = t + 0.04;
+            image->FillRect(int(x0 + (x1 - x0) * a), int(y0), int((x1 - x0) * (b - a)) + 1, 2, WithAlpha(kCream, 0.5));
+            image->FillRect(int(x0 + (x1 - x0) * a), int(y1), int((x1 - x0) * (b - a)) + 1, 2, WithAlpha(kCream, 0.5));
+            image->FillRect(int(x0), int(y0 + (y1 - y0) * a), 2, int((y1 - y0) * (b - a)) + 1, WithAlpha(kCream, 0.5));
+            image->FillRect(int(x1), int(y0 + (y1 - y0) * a), 2, int((y1 - y0) * (b - a)) + 1, WithAlpha(kCream, 0.5));
+        }
+        return true;
+    };
+}
+
+// An upright bar that fills a well from the bottom: lamp amber, lighter on the left.
+PictureRecipe::Draw UprightBarRecipe(int w, int h, uint32_t color) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        *image = Image(w, h, 0);
+        image->FillShape(0, 0, w, h, [&](double x, double y) {
+            const double r = w / 2.0;
+            const double cy = std::clamp(y, r, h - r);
+            return (x - r) * (x - r) + (y - cy) * (y - cy) <= r * r;
+        }, [&](double x, double) { return MixColor(ShadeColor(color, 1.3), ShadeColor(color, 0.8), x / w); });
+        return true;
+    };
+}
+
 // The menu's title plate: the game's name in amber on a night-blue band.
 bool DrawMenuTitle(const PictureContext& context, Image* image, std::string* error) {
     *image = Image(640, 120, 0);
@@ -419,6 +463,23 @@ const std::vector<PictureRecipe>& DialogPictureRecipes() {
             {"dialogs\\sol_skip.png", ButtonRecipe(110, 44, kStoneGrey, "Skip")},
             {"dialogs\\panel_bubble.png", PanelRecipe(460, 116)},
             {"dialogs\\arrow_down.png", DownArrowRecipe(48, 40, 1.0)},
+            // The mahjong: the area under the pyramid, the column of its controls, the
+            // no-more-moves answers.
+            {"dialogs\\mhj_play_area.png", AreaRecipe(1060, 600, 0.6)},
+            {"dialogs\\mhj_column.png", AreaRecipe(144, 650, 0.75)},
+            {"dialogs\\mhj_slot.png", SlotRecipe(124, 120)},
+            {"dialogs\\mhj_slot_glow.png", GlowRecipe(124, 116)},
+            {"dialogs\\mhj_undo.png", ButtonRecipe(124, 48, kDuskViolet, "Undo")},
+            {"dialogs\\mhj_undo_off.png", ButtonRecipe(124, 48, kDuskViolet, "Undo", 0.55)},
+            {"dialogs\\mhj_skip.png", ButtonRecipe(124, 48, kStoneGrey, "Skip")},
+            {"dialogs\\mhj_btn_glow.png", GlowRecipe(124, 48)},
+            {"dialogs\\mhj_help.png", SignButtonRecipe(56, "?")},
+            {"dialogs\\mhj_hint.png", RoundButtonRecipe(76, 1.0, LampIcon)},
+            {"dialogs\\mhj_round_glow.png", GlowRecipe(76, 76)},
+            {"dialogs\\mhj_bar_well.png", WellRecipe(24, 66)},
+            {"dialogs\\mhj_bar.png", UprightBarRecipe(16, 58, kLampAmber)},
+            {"dialogs\\btn_new_deal.png", ButtonRecipe(220, 56, kLampAmber, "New deal")},
+            {"dialogs\\btn_give_up.png", ButtonRecipe(220, 56, kStoneGrey, "Give up")},
             {"helps\\help_back.png", PanelRecipe(1000, 640)},
             {"helps\\btn_prev.png", ArrowRecipe(64, 64, true, false, 1.0)},
             {"helps\\btn_next.png", ArrowRecipe(64, 64, false, false, 1.0)},
@@ -426,8 +487,8 @@ const std::vector<PictureRecipe>& DialogPictureRecipes() {
             {"helps\\title_slot.png", PanelRecipe(144, 144)},
         };
         r.push_back({"helps\\page09.png", DrawSolitaireHelp});
-        for (int page = 1; page <= 10; ++page) {
-            if (page == 9) continue;
+        // Page 10, the mahjong's, has a picture of its own (mahjong_pictures.cpp).
+        for (int page = 1; page <= 8; ++page) {
             char name[32];
             std::snprintf(name, sizeof name, "helps\\page%02d.png", page);
             r.push_back({name, [page](const PictureContext&, Image* image, std::string*) {

@@ -107,6 +107,27 @@ void Image::FillRoundRect(double x, double y, double w, double h, double radius,
               [&](double, double) { return color; });
 }
 
+std::vector<Point> RegularPolygon(int corners, double cx, double cy, double r, double turn) {
+    constexpr double kPi = 3.14159265358979323846;
+    std::vector<Point> points;
+    for (int i = 0; i < corners; ++i) {
+        const double a = turn + i * 2 * kPi / corners;
+        points.push_back({cx + std::cos(a) * r, cy + std::sin(a) * r});
+    }
+    return points;
+}
+
+std::vector<Point> StarPolygon(int tips, double cx, double cy, double outer, double inner) {
+    constexpr double kPi = 3.14159265358979323846;
+    std::vector<Point> points;
+    for (int i = 0; i < 2 * tips; ++i) {
+        const double a = -kPi / 2 + i * kPi / tips;
+        const double r = i % 2 ? inner : outer;
+        points.push_back({cx + std::cos(a) * r, cy + std::sin(a) * r});
+    }
+    return points;
+}
+
 bool InsidePolygon(const std::vector<Point>& points, double x, double y) {
     bool in = false;
     for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {

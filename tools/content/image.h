@@ -61,6 +61,12 @@ private:
     std::vector<uint32_t> pixels_;
 };
 
+// The corners of a regular polygon of radius r about (cx, cy), the first at the angle
+// turn (radians, clockwise from the x axis as y points down).
+std::vector<Point> RegularPolygon(int corners, double cx, double cy, double r, double turn);
+// A star of that many tips, the first pointing straight up, its tips at outer and its
+// notches at inner from (cx, cy).
+std::vector<Point> StarPolygon(int tips, double cx, double cy, double outer, double inner);
 // Point-in-polygon by the even-odd rule.
 bool InsidePolygon(const std::vector<Point>& points, double x, double y);
 // Distance from a point to the segment a-b.

@@ -291,6 +291,8 @@ const std::vector<PictureRecipe>& PictureRecipes() {
         all.insert(all.end(), cards.begin(), cards.end());
         const auto& scenes = ScenePictureRecipes();
         all.insert(all.end(), scenes.begin(), scenes.end());
+        const auto& mahjong = MahjongPictureRecipes();
+        all.insert(all.end(), mahjong.begin(), mahjong.end());
         return all;
     }();
     return recipes;

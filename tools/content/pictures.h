@@ -40,6 +40,32 @@ struct PictureRecipe {
 const std::vector<PictureRecipe>& PictureRecipes();
 // The pictures of the menu, the dialogs and the help pages (part of the above).
 const std::vector<PictureRecipe>& DialogPictureRecipes();
+// The mahjong's help picture (mahjong_pictures.cpp; part of the above).
+const std::vector<PictureRecipe>& MahjongPictureRecipes();
+
+// A texture pack: pictures drawn as usual and laid side by side in one atlas picture,
+// with the definition (root "texpack") that names each one's rectangle, so that all
+// of them draw from one texture and the game's batch draws them together. The
+// loading screen loads the definition (an entry of reslist.xml).
+struct TexturePackRecipe {
+    std::string definition;  // resource name of the definition (.xml)
+    std::string atlas;       // resource name of the atlas picture (.png)
+    std::vector<PictureRecipe> pictures;
+};
+constexpr int kPackWidth = 1024;
+constexpr int kPackGap = 2;
+const std::vector<TexturePackRecipe>& TexturePackRecipes();
+// Draws the pack's pictures into an atlas kPackWidth wide (and a power of two high)
+// and writes its definition; false with a message when a picture fails or does not
+// fit.
+bool BuildTexturePack(const TexturePackRecipe& recipe, const PictureContext& context, Image* atlas,
+                      std::string* definition, std::string* error);
+constexpr int kMahjongSymbols = 20;
+constexpr const char* kMahjongPack = "graph\\pyramid\\Symbols\\tiles.xml";
+// Symbol 0..kMahjongSymbols-1 and the tile body, at twice their size on screen. The
+// tile's pictures are the mahjong's texture pack, kMahjongPack.
+Image DrawMahjongSymbol(int index);
+Image DrawMahjongTileBody();
 
 // The individual pictures, for tests.
 Image DrawCursor();
