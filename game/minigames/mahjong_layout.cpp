@@ -10,8 +10,8 @@
 
 #include "engine/canvas.h"
 #include "engine/kiln.h"
+#include "framework/load_problems.h"
 #include "framework/resource_manager.h"
-#include "platform/system.h"
 
 namespace {
 
@@ -125,17 +125,14 @@ int CMhjBoard::CountPairs() {
 // ---------------------------------------------------------------- loading
 
 bool CMhjBoard::Load(int level) {
+    CLoadProblems gathered(kLayoutFile);
     char* text = CResourceManager::LoadTextFile(kLayoutFile);
     std::vector<std::string> problems;
     const bool ok = LoadText(text, level, &problems);
     std::free(text);
-    if (!problems.empty()) {
-        char head[128];
-        std::snprintf(head, sizeof head, "%s, level %d:", kLayoutFile, level);
-        std::string message = head;
-        for (const std::string& p : problems) message += "\n" + p;
-        platform::ShowMessageBox(kProblemCaption, message.c_str(), platform::BoxIcon::Error);
-    }
+    char where[128];
+    std::snprintf(where, sizeof where, "%s, level %d: ", kLayoutFile, level);
+    for (const std::string& p : problems) ReportLoadProblem(kProblemCaption, where + p);
     return ok;
 }
 

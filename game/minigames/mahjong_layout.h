@@ -106,8 +106,8 @@ public:
     CMhjBoard& operator=(const CMhjBoard&) = delete;
 
     // Reads kLayoutFile for the level, deals and places (LoadText); when anything was
-    // wrong, one error box names the file, the level and every problem. False when
-    // the board is empty.
+    // wrong, one error box (CLoadProblems) tells every problem, each naming the file
+    // and the level. False when the board is empty.
     bool Load(int level);
     // The same from a NUL-terminated layout text (null: no file); problems are
     // appended to *problems.

@@ -283,15 +283,16 @@ TEST_F(MahjongModel, LoadingShowsOneBoxNamingTheFileTheLevelAndItsProblems) {
     EXPECT_TRUE(board.Load(3));
     ASSERT_EQ(platform::testing::MessageBoxes().size(), 1u);
     const auto& box = platform::testing::MessageBoxes()[0];
-    EXPECT_EQ(box.caption, CMhjBoard::kProblemCaption);
-    EXPECT_NE(box.text.find("graph\\pyramid\\Layout.xml, level 3"), std::string::npos) << box.text;
-    EXPECT_NE(box.text.find("x=50"), std::string::npos) << box.text;
+    EXPECT_NE(box.caption.find("graph\\pyramid\\Layout.xml"), std::string::npos) << box.caption;
+    EXPECT_NE(box.text.find("graph\\pyramid\\Layout.xml, level 3: block at x=50"), std::string::npos) << box.text;
     EXPECT_NE(box.text.find("0..19"), std::string::npos) << box.text;
     EXPECT_EQ(box.icon, platform::BoxIcon::Error);
 
     platform::testing::MessageBoxes().clear();
     EXPECT_FALSE(board.Load(4)) << "no layout for level 4";
-    EXPECT_EQ(platform::testing::MessageBoxes().size(), 1u);
+    ASSERT_EQ(platform::testing::MessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::testing::MessageBoxes()[0].caption, CMhjBoard::kProblemCaption) << "a problem alone";
+    EXPECT_NE(platform::testing::MessageBoxes()[0].text.find("level 4: no block"), std::string::npos);
     platform::testing::MessageBoxes().clear();
     kiln.files.clear();
     EXPECT_FALSE(board.Load(3)) << "no file";
