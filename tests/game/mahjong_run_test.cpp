@@ -35,7 +35,7 @@ constexpr int kMaxFrames = 4000;
 // The level list's row of the first mahjong.
 constexpr int kMahjongRow = 5;
 // The snapshot is taken once this many moves are made, with a tile selected.
-constexpr size_t kMovesBeforeShot = 9;
+constexpr size_t kMovesBeforeShot = 3;
 
 class MahjongRun : public MenuRun {
 protected:
