@@ -216,12 +216,12 @@ bool CMainMenu::StartLevelRow() {
         m3_->InitLevel(row->m3Ordinal);
         return true;
     }
-    if (const MiniGameFactory make = MiniGameFactoryOf(row->kind)) {
-        miniGame_ = make();
+    if (const MiniGameFactory make = MiniGameFactoryOf(row->kind)) miniGame_ = make();
+    if (miniGame_) {
         miniGame_->Start(this, row->number);
         return true;
     }
-    // A mini-game that is not built yet: say which one would have started and stay
+    // A mini-game that cannot be made: say which one would have started and stay
     // at the menu.
     char text[128];
     std::snprintf(text, sizeof text, "The %s %d cannot be played yet.", LevelKindName(row->kind), row->number);

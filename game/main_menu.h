@@ -11,8 +11,8 @@
 // A match-3 row starts the board (CM3), a mini-game row the game its kind names
 // (CMiniGame, game/minigames/mini_game.h); either gets the mouse, the frame and the
 // drawing until it reports its end, and its results are read and it is deleted in
-// that report. A mini-game row whose game is not built yet cannot start: it shows an
-// error box naming the game and leaves the player at the menu. The intro scene is
+// that report. A mini-game row whose game cannot be made shows an error box naming
+// the game and leaves the player at the menu. The intro scene is
 // passed over without clearing the profile's intro status, and no city is ever busy.
 #pragma once
 

@@ -10,6 +10,7 @@
 #include "game/help.h"
 #include "game/hint.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "services/sound_sample.h"
 #include "services/sound_system.h"
 
@@ -360,8 +361,8 @@ void CMhj::UseHint() {
 
 void CMhj::OnMessage(int code, CPicturesSet* sender) {
     if (!sender) {
-        if (code == CHelp::kReportClosed) help_.reset();
-        else if (code == CHint::kReportMode0) hint_.reset();
+        if (code == screen_report::kHelpClosed) help_.reset();
+        else if (code == screen_report::kHintClosed) hint_.reset();
         return;
     }
     if (sender == skip_.get()) {

@@ -28,6 +28,7 @@
 #include "framework/effects/particle_system.h"
 #include "game/minigames/mahjong_layout.h"
 #include "game/minigames/mini_game.h"
+#include "game/screen_reports.h"
 
 class CHelp;
 class CHint;
@@ -37,7 +38,7 @@ class CTextureRegion;
 
 class CMhj : public CMiniGame {
 public:
-    static constexpr int kReportOver = 1114;
+    static constexpr int kReportOver = screen_report::kMahjongOver;
     static constexpr const char* kMainFile = "dialogs\\mahjong.xml";
     static constexpr const char* kNoMoreMovesFile = "dialogs\\no_more_moves.xml";
     static constexpr int kMainZ = 126;

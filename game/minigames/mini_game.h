@@ -59,7 +59,8 @@ protected:
 using MiniGameFactory = std::unique_ptr<CMiniGame> (*)();
 
 // The game a level row of this kind (ELevelKind) starts; null for a kind that has
-// no mini-game (match-3 rows, and games not built yet).
+// no mini-game (match-3 rows). A factory that makes no game leaves the row unstarted:
+// the menu shows its "cannot start" box.
 MiniGameFactory MiniGameFactoryOf(int levelKind);
 
 // Tests: the factory of a kind is replaced (null restores the built-in one).

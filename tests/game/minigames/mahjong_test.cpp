@@ -15,6 +15,7 @@
 #include "game/hint.h"
 #include "game/minigames/mahjong.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "platform/system.h"
 #include "tests/game/minigames/mahjong_player.h"
 #include "tests/support/random_kiln.h"
@@ -429,7 +430,7 @@ TEST_F(MhjGame, TheFirstMahjongOpensItsLessonsAtTheirMoments) {
             EXPECT_EQ(Game().Charge(), 2.0) << "a free hint: the charge stays";
             EXPECT_TRUE(g_profileManager->IsHintShown(CMhj::kLeavesHintFlag));
             Run(0.6);
-            Game().OnMessage(CHint::kReportMode0, nullptr);
+            Game().OnMessage(screen_report::kHintClosed, nullptr);
             Game().OnMouseClick(5, 5);
             Run(0.6);
             EXPECT_EQ(Game().Charge(), 1.0) << "still charged after the free hint";
@@ -445,7 +446,7 @@ TEST_F(MhjGame, TheFirstMahjongOpensItsLessonsAtTheirMoments) {
 TEST_F(MhjGame, ALockedTileInTheFirstMahjongExplainsItselfBesideTheTile) {
     Start(1, {7, 8, 9, 7, 9, 8});
     Run(4.1);
-    Game().OnMessage(CHint::kReportMode0, nullptr);  // the opening lesson closed
+    Game().OnMessage(screen_report::kHintClosed, nullptr);  // the opening lesson closed
     Frame();
     Click(Tile(1));
     ASSERT_NE(Game().Hint(), nullptr);
@@ -464,7 +465,7 @@ TEST_F(MhjGame, TheStuckBubbleComesAfterTenSecondsWithoutAMatchInTheFirstMahjong
         SCOPED_TRACE(c.name);
         Start(1, {7, 8, 9, 7, 9, 8});
         Run(4.1);
-        Game().OnMessage(CHint::kReportMode0, nullptr);
+        Game().OnMessage(screen_report::kHintClosed, nullptr);
         if (c.match) {
             Click(Tile(0));
             Click(Tile(3));

@@ -61,6 +61,7 @@ private:
 };
 
 std::unique_ptr<CMiniGame> MakeFake() { return std::make_unique<FakeGame>(); }
+std::unique_ptr<CMiniGame> MakeNone() { return nullptr; }
 
 class NullOwner : public CMessage {
 public:
@@ -200,8 +201,8 @@ TEST_F(Hosting, MahjongRowsArePassedOverWhileThePlayerSkipsThem) {
     EXPECT_EQ(g_log.number, 4) << "the hidden-object game of the next row starts";
 }
 
-TEST_F(Hosting, AKindWithoutItsGameShowsTheBoxAndStaysAtTheMenu) {
-    SetMiniGameFactoryForTesting(LevelKind_Mahjong, nullptr);
+TEST_F(Hosting, AGameThatCannotBeMadeShowsTheBoxAndStaysAtTheMenu) {
+    SetMiniGameFactoryForTesting(LevelKind_Mahjong, MakeNone);
     StartAtRow(2);
     EXPECT_EQ(menu->MiniGame(), nullptr);
     ASSERT_EQ(platform::testing::MessageBoxes().size(), 1u);
