@@ -32,8 +32,6 @@ namespace at = menutest::at;
 // One frame of the player's loop. A pair clicked in a frame has slid away by its end.
 constexpr uint32_t kFrameMs = 190;
 constexpr int kMaxFrames = 4000;
-// The level list's row of the first mahjong.
-constexpr int kMahjongRow = 5;
 // The snapshot is taken once this many moves are made, with a tile selected.
 constexpr size_t kMovesBeforeShot = 3;
 
@@ -163,15 +161,12 @@ private:
 };
 
 TEST_F(MahjongRun, APlayerAtTheFirstMahjongClearsItByMouseAndTheMenuCountsIt) {
-    WriteProfiles("<profile name=\"Ann\" InitStatus=\"0\" level=\"" + std::to_string(kMahjongRow) + "\"/>");
+    const int row = menutest::RowOfLevel("Mahjong", 1);
+    ASSERT_GT(row, 0) << "the built level list has mahjong 1";
     testsupport::ScratchFolder scratch;
     shot = (scratch / "mahjong.bmp").string();
     testsupport::ContentRecorder recorder;
-    Wait(1.3);
-    Click(at::kMenuX, at::kPlayY);
-    Wait(0.2);
-    Do([&] { PlayEachFrame([this](bool handBusy) { return Frame(handBusy); }, kEventsPerFrame); });
-    EXPECT_EQ(ProgramMain(), 0);
+    EXPECT_EQ(PlayFromRow(row, [this](bool handBusy) { return Frame(handBusy); }, kEventsPerFrame), 0);
 
     EXPECT_TRUE(sawGame) << "\"Play\" starts the mahjong of the row";
     EXPECT_EQ(number, 1);
@@ -183,7 +178,7 @@ TEST_F(MahjongRun, APlayerAtTheFirstMahjongClearsItByMouseAndTheMenuCountsIt) {
     EXPECT_TRUE(lessons.count(CMhj::kFindPairsHint)) << "the first mahjong's opening lesson";
     const std::string profiles = ReadUserFile("Profiles.dat");
     EXPECT_NE(profiles.find("MahjongCompleted=\"1\""), std::string::npos) << profiles;
-    EXPECT_NE(profiles.find(" level=\"" + std::to_string(kMahjongRow + 1) + "\""), std::string::npos) << profiles;
+    EXPECT_NE(profiles.find(" level=\"" + std::to_string(row + 1) + "\""), std::string::npos) << profiles;
     testsupport::ExpectNoContentMisses(recorder);
     EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
 
