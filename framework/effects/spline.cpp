@@ -13,6 +13,10 @@ constexpr float kMaxChordError = 0.001f;
 // Far deeper than any curve on the canvas needs; stops a degenerate interval whose
 // midpoint can no longer be told apart in single precision.
 constexpr int kMaxSubdivisionDepth = 40;
+// Far more points than any curve on the canvas needs (each covers up to 100 pixels
+// of it); a curve thousands of canvases long is drawn coarser instead of taking
+// minutes to build.
+constexpr size_t kMaxEntries = 4096;
 
 // Squares in single precision, the root in double.
 float Distance(float ax, float ay, float bx, float by) {
@@ -36,7 +40,7 @@ struct Builder {
     }
 
     void Subdivide(std::list<Entry>::iterator a, std::list<Entry>::iterator b, size_t i, int depth) {
-        if (depth > kMaxSubdivisionDepth) return;
+        if (depth > kMaxSubdivisionDepth || entries.size() >= kMaxEntries) return;
         const float tm = (a->t + b->t) * 0.5f;
         const float u = tm - float(i) / float(spline.order);
         const vector2f m = Eval(i, u);

@@ -93,6 +93,15 @@ TEST(Spline2D, SegmentCountsClampingAndTooFewPoints) {
     }
 }
 
+TEST(Spline2D, ACurveBillionsOfPixelsLongIsBuiltCoarserInsteadOfForEver) {
+    const Spline2D far = Curve({{0, 0}, {2e9f, 0}, {2e9f, 2e9f}, {0, 2e9f}});
+    EXPECT_LE(far.table.size(), 5000u);
+    EXPECT_GT(far.Length(), 2e9f);
+    const vector2f end = far.GetPointAtLength(far.Length());
+    EXPECT_NEAR(end.x, 0, 1e3);
+    EXPECT_NEAR(end.y, 2e9, 1e3);
+}
+
 class PathMoverTest : public EffectsTest {};
 
 TEST_F(PathMoverTest, ArcsBendAwayFromTheChordByTheirShareOfTheLongerExtent) {
