@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,9 @@ constexpr const char* kHudLimitsFile = "dialogs\\m3_game_limits.xml";
 constexpr const char* kHudNoGoalsFile = "dialogs\\m3_game_nolim_nocolor.xml";
 constexpr const char* kGoalFont = "FONT_match3";
 constexpr int kMinTile = 1, kMaxTile = 4;
+// The board definition's cell size and origin are held within these (ours: 64 and 0).
+constexpr int kMaxCellSize = 512;
+constexpr double kMaxCellOrigin = 10000;
 constexpr double kIgnoreAnalysisFallPause = 0.4;
 
 CTextureRegion* Texture(const std::string& name) {
@@ -204,6 +208,13 @@ bool CM3::LoadBoardDef() {
             ReadInt(e, "CellH", &grid_.cellHeight);
             e->QueryDoubleAttribute("CellOriginX", &grid_.originX);
             e->QueryDoubleAttribute("CellOriginY", &grid_.originY);
+            // A damaged definition gets a board that still fits the canvas many times
+            // over: a cell of two billion pixels made every flight across it a curve
+            // without end.
+            grid_.cellWidth = std::clamp(grid_.cellWidth, 1, kMaxCellSize);
+            grid_.cellHeight = std::clamp(grid_.cellHeight, 1, kMaxCellSize);
+            grid_.originX = std::isfinite(grid_.originX) ? std::clamp(grid_.originX, -kMaxCellOrigin, kMaxCellOrigin) : 0;
+            grid_.originY = std::isfinite(grid_.originY) ? std::clamp(grid_.originY, -kMaxCellOrigin, kMaxCellOrigin) : 0;
         } else if (name == "set") {
             int n = 0;
             if (e->QueryIntAttribute("n", &n) != TIXML_SUCCESS || n < 1 || n > kTileSets) continue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/pictures/pictures_links.h"
 #include "framework/pictures/pictures_set.h"
@@ -475,6 +476,26 @@ TEST_F(LevelTest, BoardDefinitionGivesCellSizeAndTileSets) {
     EXPECT_NE(board.BoardPictures().sets[0].tile, nullptr);
     EXPECT_FALSE(board.BoardPictures().sets[1].present) << "a set lacking a picture name is ignored";
     EXPECT_EQ(board.OriginX(), 683 - (48 * 2) / 2);
+}
+
+TEST_F(LevelTest, BoardDefinitionNumbersOutOfRangeAreHeldToABoardThatFits) {
+    struct Case {
+        const char* layout;
+        int cellW, cellH;
+    } cases[] = {
+        {"CellW=\"100000\" CellH=\"64\"", 512, 64},
+        {"CellW=\"0\" CellH=\"-40\"", 1, 1},
+        {"CellW=\"64\" CellH=\"64\" CellOriginX=\"1e308\" CellOriginY=\"nan\"", 64, 64},
+    };
+    for (const Case& c : cases) {
+        env.kiln.AddFile("graph\\m3\\border\\board_def.xml", std::string("<Layout ") + c.layout + "/>");
+        CM3& board = Start(std::string(kPalette) + Block(0, 1, 0, 1));
+        EXPECT_EQ(board.CellWidth(), c.cellW) << c.layout;
+        EXPECT_EQ(board.CellHeight(), c.cellH) << c.layout;
+        EXPECT_TRUE(std::isfinite(board.OriginX()) && std::abs(board.OriginX()) < 1e5) << c.layout;
+        EXPECT_TRUE(std::isfinite(board.OriginY()) && std::abs(board.OriginY()) < 1e5) << c.layout;
+        board.Update(0.01);
+    }
 }
 
 TEST(ParseNumberPair, PartsAndBounds) {
