@@ -63,6 +63,9 @@ const EffectFloatAttribute<Info> kInfoFloats[] = {
     {"ColorEndA", &Info::ColorEndA, false, 0},
 };
 
+// Far beyond any texture: a particle's frame and hot spot are held within it.
+constexpr int kMaxParticleExtent = 1 << 16;
+
 struct IntAttribute {
     const char* name;
     int Info::*field;
@@ -135,6 +138,10 @@ bool CParticleSystemInfo::Load(const char* path) {
         this->*a.field = 0;
         root->QueryIntAttribute(a.name, &(this->*a.field));
     }
+    // A particle's frame is held to what a texture can be, so that its corners about
+    // the hot spot are always numbers.
+    for (int* extent : {&ParticleHotX, &ParticleHotY, &ParticleWidth, &ParticleHeight})
+        *extent = std::clamp(*extent, -kMaxParticleExtent, kMaxParticleExtent);
     const char* tex = root->Attribute("Tex");
     if (!tex) return false;
     textureName = tex;

@@ -236,6 +236,37 @@ TEST_F(ParticleTest, DrawsOneQuadPerParticleAtItsHotSpotWithClampedColours) {
     EXPECT_EQ(q.v[2].tx, 1);
 }
 
+TEST_F(ParticleTest, AFrameAndHotSpotBeyondAnyTextureAreHeldAndStillDraw) {
+    struct Case {
+        const char* hot;
+        const char* width;
+        int heldHot, heldWidth;
+    } cases[] = {
+        {"-2147483648", "64", -65536, 64},
+        {"2147483647", "-2147483648", 65536, -65536},
+        {"4", "99999999", 4, 65536},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        Attributes a = PsiAttributes();
+        a["ParticleHotX"] = a["ParticleHotY"] = c.hot;
+        a["ParticleWidth"] = a["ParticleHeight"] = c.width;
+        const std::string name = "particles\\extent" + std::to_string(n++) + ".psi";
+        const CParticleSystemInfo* info = Load(a, name.c_str());
+        ASSERT_NE(info, nullptr) << c.hot;
+        EXPECT_EQ(info->ParticleHotX, c.heldHot) << c.hot;
+        EXPECT_EQ(info->ParticleWidth, c.heldWidth) << c.width;
+        CParticleSystem ps;
+        ps.Init(info);
+        ps.FireAt(100, 50);
+        ps.Update(0.1f);
+        kiln.quads.clear();
+        ps.Render(1);
+        ASSERT_FALSE(kiln.quads.empty());
+        for (const auto& v : kiln.quads[0].v) EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << c.hot;
+    }
+}
+
 TEST_F(ParticleTest, ANegativeStartRedDrawsWhiteAndASpunParticleIsRotated) {
     Attributes a = PsiAttributes();
     a["ColorStartR"] = "-1";
