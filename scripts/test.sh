@@ -18,8 +18,7 @@ bash "$here/scripts/build.sh" "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DKILN
 # dynamic TLS block from the 16 bytes before it when the block starts 16 bytes into a
 # page, and there it reads the allocator's own chunk header. The only library here with
 # dynamic TLS is the LLVM that Mesa's software rasteriser loads; preloaded, its TLS is
-# part of the static TLS and never guessed at. A test that fails is still run once more,
-# and only a second failure fails the run.
+# part of the static TLS and never guessed at.
 preload="$(gcc -print-file-name=libasan.so)"
 for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib/*/dri/kms_swrast_dri.so; do
   [ -e "$driver" ] || continue
@@ -27,7 +26,7 @@ for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib/*/dri/kms_swrast_dri.so; do
   [ -n "$llvm" ] && preload="$preload $llvm" && break
 done
 (cd "$here/build-asan" && LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs" -E '^smoke\.' --repeat until-pass:2)
+  ctest --output-on-failure -j"$jobs" -E '^smoke\.')
 
 # The video decoder's threads against the main thread, under ThreadSanitizer. Only
 # the video tests run here: most write frames into memory textures, and the one on an
