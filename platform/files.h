@@ -107,6 +107,9 @@ enum class ReplaceStep { Create, WriteFirstHalf, WriteRest, Flush, Close, Rename
 // died there: it returns false and leaves behind whatever it has written so far (no
 // clean-up). ReplaceStep::None restores normal operation.
 void StopFileReplaceAt(ReplaceStep step);
+// Lets ReplaceFile leave out its flushes to the disk (the files hold the same bytes),
+// for runs that write thousands of files.
+void SetFileSyncSkipped(bool skipped);
 
 // Memory whose end touches an inaccessible page, so that any read past the bytes
 // placed in it faults at once.

@@ -12,6 +12,8 @@ namespace {
 
 testing::ReplaceStep g_stopAt = testing::ReplaceStep::None;
 
+bool g_syncSkipped = false;
+
 bool StopsAt(testing::ReplaceStep step) { return g_stopAt == step; }
 
 bool WriteAll(int fd, const char* bytes, size_t size) {
@@ -33,7 +35,7 @@ void SyncFolderOf(const std::string& path) {
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
-    fsync(fd);
+    if (!g_syncSkipped) fsync(fd);
     close(fd);
 }
 
@@ -60,7 +62,7 @@ bool ReplaceFile(const std::string& path, const void* data, size_t size) {
     if (StopsAt(ReplaceStep::WriteRest)) return fail(false);
     if (!WriteAll(fd, bytes + half, size - half)) return fail(true);
     if (StopsAt(ReplaceStep::Flush)) return fail(false);
-    if (fsync(fd) != 0) return fail(true);
+    if (!g_syncSkipped && fsync(fd) != 0) return fail(true);
     if (StopsAt(ReplaceStep::Close)) return fail(false);
     if (close(fd) != 0) {
         unlink(fresh.c_str());
@@ -82,6 +84,7 @@ bool RenameFile(const std::string& from, const std::string& to) {
 
 namespace testing {
 void StopFileReplaceAt(ReplaceStep step) { g_stopAt = step; }
+void SetFileSyncSkipped(bool skipped) { g_syncSkipped = skipped; }
 }  // namespace testing
 
 }  // namespace platform

@@ -109,6 +109,9 @@ struct RecordedBox {
 std::vector<RecordedBox>& MessageBoxes();
 // Never display boxes, only record them and write them to standard error.
 void SetMessageBoxesRecordedOnly(bool recordedOnly);
+// Whether a box that is not displayed is written to standard error (the default);
+// off for runs that show thousands of boxes.
+void SetMessageBoxesWritten(bool written);
 
 // Replaces starting a process for LaunchUrl: receives the argument vector.
 void SetLauncher(std::function<bool(const std::vector<std::string>&)> launcher);

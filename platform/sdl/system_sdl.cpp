@@ -25,6 +25,7 @@ int g_desktopW = 1920;
 int g_desktopH = 1080;
 std::string g_programFolder;
 bool g_boxesRecordedOnly = false;
+bool g_boxesWritten = true;
 std::function<bool(const std::vector<std::string>&)> g_launcher;
 
 std::vector<testing::RecordedBox>& Boxes() {
@@ -132,7 +133,7 @@ void ShowMessageBox(const char* caption, const char* text, BoxIcon icon) {
                                                   : SDL_MESSAGEBOX_INFORMATION;
         shown = SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) == 0;
     }
-    if (!shown) std::fprintf(stderr, "[%s] %s\n", caption, text);
+    if (!shown && g_boxesWritten) std::fprintf(stderr, "[%s] %s\n", caption, text);
 }
 
 bool LaunchUrl(const char* url) {
@@ -177,6 +178,8 @@ void SetDesktopSize(int width, int height) {
 void SetProgramFolder(const std::string& folder) { g_programFolder = folder; }
 std::vector<RecordedBox>& MessageBoxes() { return Boxes(); }
 void SetMessageBoxesRecordedOnly(bool recordedOnly) { g_boxesRecordedOnly = recordedOnly; }
+
+void SetMessageBoxesWritten(bool written) { g_boxesWritten = written; }
 void SetLauncher(std::function<bool(const std::vector<std::string>&)> launcher) {
     g_launcher = std::move(launcher);
 }

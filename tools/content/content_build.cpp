@@ -364,7 +364,20 @@ bool AddEffectJobs(const fs::path& recipes, const fs::path& out, std::vector<Job
     return true;
 }
 
+// The recipes are read before anything is drawn, so a broken one fails at once.
+bool ReadAllRecipes(const fs::path& data, const fs::path& out, const fs::path& fontFolder, FontList* fonts,
+                    std::vector<Job>* jobs, std::string* error) {
+    return ReadFontRecipe(data / "recipes", fontFolder, fonts, error) &&
+           AddSoundJobs(data / "recipes", out, jobs, error) && AddEffectJobs(data / "recipes", out, jobs, error);
+}
+
 }  // namespace
+
+bool ReadRecipes(const BuildOptions& options, std::string* error) {
+    FontList fonts;
+    std::vector<Job> jobs;
+    return ReadAllRecipes(options.dataFolder, options.outFolder, options.fontFolder, &fonts, &jobs, error);
+}
 
 std::string RelativePath(const std::string& resourceName) {
     std::string path = resourceName;
@@ -403,12 +416,9 @@ bool BuildContent(const BuildOptions& options, std::string* error) {
         return false;
     }
     if (!CopyHandWritten(data, out, error)) return false;
-    // The recipes are read before anything is drawn, so a broken one fails at once.
     FontList fonts;
     std::vector<Job> jobs;
-    if (!ReadFontRecipe(data / "recipes", options.fontFolder, &fonts, error) ||
-        !AddSoundJobs(data / "recipes", out, &jobs, error) || !AddEffectJobs(data / "recipes", out, &jobs, error))
-        return false;
+    if (!ReadAllRecipes(data, out, options.fontFolder, &fonts, &jobs, error)) return false;
     AddFontJobs(&fonts, out, &jobs);
     const PictureContext context{options.fontFolder, options.clipArtFolder};
     AddPictureJobs(out, context, &jobs);

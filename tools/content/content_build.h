@@ -31,6 +31,9 @@ struct BuildOptions {
 // False with a message on the first failure. The files written are the same bytes
 // for the same sources.
 bool BuildContent(const BuildOptions& options, std::string* error);
+// Reads the recipes as the build does before it makes anything, and makes nothing:
+// false with the build's message when one of them is broken.
+bool ReadRecipes(const BuildOptions& options, std::string* error);
 
 // The relative path (slashes) of a resource name.
 std::string RelativePath(const std::string& resourceName);
