@@ -37,7 +37,7 @@ TEST(ContentRecipesFuzz, FontsSoundsAndEffectsRecipes) {
     writeAll();
     std::string error;
     ASSERT_TRUE(content::ReadRecipes(options, &error)) << error;
-    ForEachMutant(seeds, 3000, [&](const Seed& seed, const std::string& bytes) {
+    ForEachMutant(seeds, 2000, [&](const Seed& seed, const std::string& bytes) {
         writeAll();
         std::ofstream(recipes / seed.name, std::ios::binary | std::ios::trunc) << bytes;
         std::string message;

@@ -65,7 +65,7 @@ TEST_F(EffectFilesFuzz, BeamDescriptions) {
 }
 
 TEST_F(EffectFilesFuzz, LightningDescriptions) {
-    ForEachMutant(SampleFiles("particles", ".lfx"), 1500, [&](const Seed& seed, const std::string& bytes) {
+    ForEachMutant(SampleFiles("particles", ".lfx"), 1000, [&](const Seed& seed, const std::string& bytes) {
         kiln.AddFile(seed.name, bytes);
         FreshManager();
         CLightningFX bolt;

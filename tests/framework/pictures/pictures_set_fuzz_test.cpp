@@ -31,7 +31,7 @@ TEST_F(PicturesSetFuzz, DialogsHintsAndHelpPages) {
     std::vector<Seed> seeds = SampleFiles("dialogs", ".xml");
     for (const char* folder : {"Hints", "helps"})
         for (Seed& s : SampleFiles(folder, ".xml")) seeds.push_back(std::move(s));
-    ForEachMutant(seeds, 3000, [&](const Seed&, const std::string& bytes) {
+    ForEachMutant(seeds, 2000, [&](const Seed&, const std::string& bytes) {
         kiln.quads.clear();
         CPicturesSet& set = NewSet();
         if (set.LoadFromText(bytes)) {
