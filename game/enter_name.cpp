@@ -74,9 +74,7 @@ void CEnterName::Update(double dt) {
     display_[name_.size()] = caretClock_ > kCaretShownAfter ? '_' : ' ';
     display_[name_.size() + 1] = '\0';
     if (!dialog_) return;
-    const CPictureElement* text = dialog_->FindElement(kNameTextId);
-    const auto* font = (text && text->kind == PictureElement_Text) ? static_cast<const CBitmapFont*>(text->object)
-                                                                    : nullptr;
+    const CBitmapFont* font = dialog_->GetElementObject<CBitmapFont>(kNameTextId);
     const double width = font ? font->GetTextWidth(name_.c_str(), 1.0) : 0.0;
     dialog_->SetElementPos(kNameTextId, kNameCentreX - width / 2, kNameY);
     if (reportPending_) {

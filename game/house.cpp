@@ -115,9 +115,10 @@ void CHouse::Load(CMessage* owner) {
     sky->Init(false);
     // The sky belongs to the first Special element 88; without one the city keeps no sky.
     CPictureElement* holder = city_->FindElement(kSkyId);
-    if (holder && holder->kind == PictureElement_Special && !holder->object) {
+    CPictureElement::Special* special = holder ? holder->As<CPictureElement::Special>() : nullptr;
+    if (special && !special->payload) {
         sky_ = sky.release();
-        holder->object = sky_;
+        special->payload = sky_;
         holder->owned = true;
     }
     LoadSamples();

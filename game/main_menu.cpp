@@ -181,7 +181,8 @@ void CMainMenu::Update(double dt) {
     if (miniGame_) miniGame_->Update(float(dt));
     if (menu_) {
         const CPictureElement* leader = menu_->FindElement(kPlayerId);
-        if (leader && leader->glow > 0) menu_->SetElementAlpha(kGlowFollowerId, leader->glow);
+        const double glow = leader ? leader->Glow() : 0;
+        if (glow > 0) menu_->SetElementAlpha(kGlowFollowerId, glow);
     }
 }
 

@@ -57,16 +57,84 @@ CPictureElement::~CPictureElement() = default;
 CPictureElement::CPictureElement(CPictureElement&&) noexcept = default;
 CPictureElement& CPictureElement::operator=(CPictureElement&&) noexcept = default;
 
-CTextureRegion* CPictureElement::Picture() const {
-    switch (kind) {
-    case PictureElement_Texture:
-    case PictureElement_Button:
-    case PictureElement_Checkbox:
-    case PictureElement_Slider:
-        return static_cast<CTextureRegion*>(object);
-    default:
-        return nullptr;
+namespace {
+
+// The index of a payload type among the alternatives: the kind it stands for.
+template <typename P, typename V>
+struct PayloadIndex;
+template <typename P, typename... Ts>
+struct PayloadIndex<P, std::variant<Ts...>> {
+    static constexpr int value = [] {
+        int i = 0, found = -1;
+        ((std::is_same_v<P, Ts> ? found = i++ : i++), ...);
+        return found;
+    }();
+};
+template <typename P>
+constexpr int kKindOf = PayloadIndex<P, CPictureElement::Payload>::value;
+
+using E = CPictureElement;
+static_assert(kKindOf<E::Texture> == PictureElement_Texture && kKindOf<E::Scn> == PictureElement_Scn &&
+              kKindOf<E::Ps> == PictureElement_Ps && kKindOf<E::Psb> == PictureElement_Psb &&
+              kKindOf<E::Text> == PictureElement_Text && kKindOf<E::Mask> == PictureElement_Mask &&
+              kKindOf<E::Button> == PictureElement_Button && kKindOf<E::Touch> == PictureElement_Touch &&
+              kKindOf<E::Checkbox> == PictureElement_Checkbox && kKindOf<E::Slider> == PictureElement_Slider &&
+              kKindOf<E::Sequence> == PictureElement_Sequence && kKindOf<E::Ghost> == PictureElement_Ghost &&
+              kKindOf<E::Special> == PictureElement_Special,
+              "the payload alternatives follow EPictureElementKind");
+
+// The main picture of the kinds that have one.
+CTextureRegion** MainPicture(CPictureElement& e) {
+    if (auto* p = e.As<E::Texture>()) return &p->picture;
+    if (auto* p = e.As<E::Button>()) return &p->picture;
+    if (auto* p = e.As<E::Checkbox>()) return &p->picture;
+    if (auto* p = e.As<E::Slider>()) return &p->bar;
+    return nullptr;
+}
+
+// A visitor made of lambdas, one per payload type.
+template <typename... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// The glow ramps up while hovered and down otherwise, within 0..1.
+void StepGlow(E::Hover& h, double dt) { h.glow = std::clamp(h.glow + (h.hover ? dt : -dt) * h.glowSpeed, 0.0, 1.0); }
+
+// At most one frame per update, wrapping at the frame count.
+void StepSequence(CPictureSequence* sequence, double dt) {
+    if (!sequence || sequence->frameTime == 0) return;
+    sequence->time += dt;
+    if (sequence->time > sequence->frameTime) {
+        sequence->time -= sequence->frameTime;
+        if (++sequence->frame >= sequence->frameCount) sequence->frame = 0;
     }
+}
+
+// The hover glow of the kinds that have one.
+E::Hover* HoverOf(CPictureElement& e) {
+    if (auto* p = e.As<E::Button>()) return &p->hover;
+    if (auto* p = e.As<E::Touch>()) return &p->hover;
+    return nullptr;
+}
+
+}  // namespace
+
+CTextureRegion* CPictureElement::Picture() const {
+    CTextureRegion** picture = MainPicture(const_cast<CPictureElement&>(*this));
+    return picture ? *picture : nullptr;
+}
+
+double CPictureElement::Glow() const {
+    const E::Hover* h = HoverOf(const_cast<CPictureElement&>(*this));
+    return h ? h->glow : 0;
+}
+
+const char* CPictureElement::TextOf() const {
+    const Text* t = As<Text>();
+    return t ? t->text : nullptr;
 }
 
 // ---------------------------------------------------------------- life
@@ -120,36 +188,35 @@ void CPicturesSet::TakeZ(int& z) {
     else defaultZ_ = z;
 }
 
-CPictureElement& CPicturesSet::NewElement(int kind, int& id, int& z) {
+template <typename P>
+P& CPicturesSet::NewElement(int& id, int& z) {
     TakeId(id);
     TakeZ(z);
     elements_.emplace_back();
     CPictureElement& e = elements_.back();
-    e.kind = kind;
+    e.kind = kKindOf<P>;
     e.id = id;
     e.z = z;
-    return e;
+    return e.payload.emplace<P>();
 }
 
 int CPicturesSet::AddTexture(CTextureRegion* picture, int id, double x, double y, int z) {
-    CPictureElement& e = NewElement(PictureElement_Texture, id, z);
-    e.object = picture;
-    e.x = x;
-    e.y = y;
+    NewElement<E::Texture>(id, z).picture = picture;
+    elements_.back().x = x;
+    elements_.back().y = y;
     return id;
 }
 
 int CPicturesSet::AddScn(CFrameAnim* player, int id, double x, double y, int z) {
-    CPictureElement& e = NewElement(PictureElement_Scn, id, z);
-    e.object = player;
-    e.x = x;
-    e.y = y;
+    NewElement<E::Scn>(id, z).player = player;
+    elements_.back().x = x;
+    elements_.back().y = y;
     return id;
 }
 
 int CPicturesSet::AddPs(CParticleSystem* system, int id, double x, double y, int z) {
-    CPictureElement& e = NewElement(PictureElement_Ps, id, z);
-    e.object = system;
+    NewElement<E::Ps>(id, z).system.reset(system);
+    CPictureElement& e = elements_.back();
     e.owned = true;
     e.x = x;
     e.y = y;
@@ -157,8 +224,8 @@ int CPicturesSet::AddPs(CParticleSystem* system, int id, double x, double y, int
 }
 
 int CPicturesSet::AddPsb(CBeamSystem* system, int id, double x, double y, int z) {
-    CPictureElement& e = NewElement(PictureElement_Psb, id, z);
-    e.object = system;
+    NewElement<E::Psb>(id, z).system.reset(system);
+    CPictureElement& e = elements_.back();
     e.owned = true;
     e.x = x;
     e.y = y;
@@ -166,13 +233,13 @@ int CPicturesSet::AddPsb(CBeamSystem* system, int id, double x, double y, int z)
 }
 
 int CPicturesSet::AddText(CBitmapFont* font, char* text, int id, double x, double y, double x2, double y2, int z) {
-    CPictureElement& e = NewElement(PictureElement_Text, id, z);
-    e.object = font;
-    e.text = text;
-    e.x = x;
-    e.y = y;
-    e.w = x2;
-    e.h = y2;
+    E::Text& t = NewElement<E::Text>(id, z);
+    t.font = font;
+    t.text = text;
+    t.x2 = x2;
+    t.y2 = y2;
+    elements_.back().x = x;
+    elements_.back().y = y;
     return id;
 }
 
@@ -185,16 +252,18 @@ int CPicturesSet::AddOwnedText(CBitmapFont* font, const char* text, size_t buffe
                                double x2, double y2, int z) {
     id = AddText(font, nullptr, id, x, y, x2, y2, z);
     CPictureElement& e = elements_.back();
-    e.textBuffer = std::make_unique<char[]>(bufferSize);
-    e.textBufferSize = bufferSize;
-    CopyBounded(e.textBuffer.get(), bufferSize, text);
-    e.text = e.textBuffer.get();
+    E::Text& t = *e.As<E::Text>();
+    t.buffer = std::make_unique<char[]>(bufferSize);
+    t.bufferSize = bufferSize;
+    CopyBounded(t.buffer.get(), bufferSize, text);
+    t.text = t.buffer.get();
     e.owned = true;
     return id;
 }
 
 int CPicturesSet::AddMask(double alpha, int id, int z) {
-    CPictureElement& e = NewElement(PictureElement_Mask, id, z);
+    NewElement<E::Mask>(id, z);
+    CPictureElement& e = elements_.back();
     e.alpha = alpha;
     e.anim.SetValue(alpha);
     return id;
@@ -226,50 +295,48 @@ void DeriveTouchRect(CPictureElement& e, const CTextureRegion* picture, int tx1,
 int CPicturesSet::AddButton(double x, double y, CTextureRegion* picture, int id, CTextureRegion* glow,
                             CTextureRegion* title, double titleX, double titleY, CTextureRegion* disabled, int tx1,
                             int ty1, int tx2, int ty2, int z) {
-    CPictureElement& e = NewElement(PictureElement_Button, id, z);
-    e.object = picture;
+    E::Button& b = NewElement<E::Button>(id, z);
+    CPictureElement& e = elements_.back();
+    b.picture = picture;
     e.x = x;
     e.y = y;
     if (titleX == 0 || titleY == 0) {
-        e.w = x;
-        e.h = y;
+        b.titleX = x;
+        b.titleY = y;
     } else {
-        e.w = titleX;
-        e.h = titleY;
+        b.titleX = titleX;
+        b.titleY = titleY;
     }
     DeriveTouchRect(e, picture, tx1, ty1, tx2, ty2);
-    e.picture2 = disabled;
-    e.glowPicture = glow;
-    e.picture3 = title;
-    e.glowSpeed = kDefaultGlowSpeed;
+    b.disabled = disabled;
+    b.glowPicture = glow;
+    b.title = title;
+    b.hover.glowSpeed = kDefaultGlowSpeed;
     e.clickSound = pictures_links::GetSample(kClickSound);
     return id;
 }
 
 int CPicturesSet::AddTouch(int id, int x1, int y1, int x2, int y2) {
-    TakeId(id);
-    elements_.emplace_back();
+    int z = defaultZ_;  // the default z, which then stays the default
+    NewElement<E::Touch>(id, z).hover.glowSpeed = kDefaultGlowSpeed;
     CPictureElement& e = elements_.back();
-    e.kind = PictureElement_Touch;
-    e.id = id;
-    e.z = defaultZ_;
     e.tx1 = x1;
     e.ty1 = y1;
     e.tx2 = x2;
     e.ty2 = y2;
-    e.glowSpeed = kDefaultGlowSpeed;
     e.clickSound = pictures_links::GetSample(kClickSound);
     return id;
 }
 
 int CPicturesSet::AddCheckbox(double x, double y, CTextureRegion* picture, int id, CTextureRegion* unchecked,
                               int tx1, int ty1, int tx2, int ty2, int z) {
-    CPictureElement& e = NewElement(PictureElement_Checkbox, id, z);
-    e.object = picture;
+    E::Checkbox& c = NewElement<E::Checkbox>(id, z);
+    CPictureElement& e = elements_.back();
+    c.picture = picture;
+    c.unchecked = unchecked;
+    c.checked = true;
     e.x = x;
     e.y = y;
-    e.checked = true;
-    e.picture2 = unchecked;
     DeriveTouchRect(e, picture, tx1, ty1, tx2, ty2);
     e.clickSound = pictures_links::GetSample(kClickSound);
     return id;
@@ -277,19 +344,20 @@ int CPicturesSet::AddCheckbox(double x, double y, CTextureRegion* picture, int i
 
 int CPicturesSet::AddSlider(double x, double y, CTextureRegion* bar, double knobX, double knobY, CTextureRegion* knob,
                             int sideMargin, int id, int z) {
-    CPictureElement& e = NewElement(PictureElement_Slider, id, z);
-    e.object = bar;
+    E::Slider& sl = NewElement<E::Slider>(id, z);
+    CPictureElement& e = elements_.back();
+    sl.bar = bar;
+    sl.knob = knob;
+    sl.knobX = knobX;
+    sl.knobY = knobY;
+    sl.value = 0;
     e.x = x;
     e.y = y;
-    e.w = knobX;
-    e.h = knobY;
-    e.picture3 = knob;
-    e.angle = 0;
     double w, h;
     PictureSize(bar, &w, &h);
     // The margins must leave some bar to slide along: a margin that eats the whole
     // bar is refused (the value then spans the full bar).
-    e.glow = (w - 2.0 * sideMargin > 0) ? double(sideMargin) : 0.0;
+    sl.sideMargin = (w - 2.0 * sideMargin > 0) ? double(sideMargin) : 0.0;
     e.tx1 = int(x - kSliderTouchGrow);
     e.ty1 = int(y - kSliderTouchGrow);
     e.tx2 = int(x + w + kSliderTouchGrow);
@@ -298,95 +366,86 @@ int CPicturesSet::AddSlider(double x, double y, CTextureRegion* bar, double knob
 }
 
 int CPicturesSet::AddSequence(CPictureSequence* sequence, int id, double x, double y, int z) {
-    CPictureElement& e = NewElement(PictureElement_Sequence, id, z);
-    e.object = sequence;
-    e.x = x;
-    e.y = y;
+    NewElement<E::Sequence>(id, z).sequence.reset(sequence);
+    elements_.back().x = x;
+    elements_.back().y = y;
     return id;
 }
 
 int CPicturesSet::AddGhost(int num, int id, double x, double y, int z) {
-    CPictureElement& e = NewElement(PictureElement_Ghost, id, z);
-    e.num = num;
-    e.x = x;
-    e.y = y;
+    NewElement<E::Ghost>(id, z).num = num;
+    elements_.back().x = x;
+    elements_.back().y = y;
     return id;
 }
 
 int CPicturesSet::AddSpecial(int id, double x, double y, int z) {
-    CPictureElement& e = NewElement(PictureElement_Special, id, z);
-    e.x = x;
-    e.y = y;
+    NewElement<E::Special>(id, z);
+    elements_.back().x = x;
+    elements_.back().y = y;
     return id;
 }
 
 // ---------------------------------------------------------------- removing
 
 void CPicturesSet::FreePayload(CPictureElement& e) {
-    // A video writes into its picture's texture; it never outlives the element.
-    if (e.video) {
-        e.video->Stop();
-        e.video.reset();
-    }
-    if (e.kind == PictureElement_Sequence) {
-        auto* sequence = static_cast<CPictureSequence*>(e.object);
-        if (sequence && e.owned) sequence->ReleaseFrames();
-        delete sequence;
-        e.object = nullptr;
-        return;
-    }
-    if (e.kind == PictureElement_Text) {
-        e.textBuffer.reset();
-        e.textBufferSize = 0;
-        e.text = nullptr;
-        return;
-    }
-    if (!e.owned || !e.object) return;
-    switch (e.kind) {
-    case PictureElement_Texture:
-        ReleasePicture(static_cast<CTextureRegion*>(e.object));
-        break;
-    case PictureElement_Scn: {
-        auto* player = static_cast<CFrameAnim*>(e.object);
-        pictures_links::ReleaseScene(player->Scene());
-        delete player;
-        break;
-    }
-    case PictureElement_Button:
-        ReleasePicture(static_cast<CTextureRegion*>(e.object));
-        ReleasePicture(e.picture2);
-        ReleasePicture(e.glowPicture);
-        ReleasePicture(e.picture3);
-        break;
-    case PictureElement_Checkbox:
-        ReleasePicture(static_cast<CTextureRegion*>(e.object));
-        ReleasePicture(e.picture2);
-        break;
-    case PictureElement_Slider:
-        ReleasePicture(static_cast<CTextureRegion*>(e.object));
-        ReleasePicture(e.picture3);
-        break;
-    case PictureElement_Special:
-        // Every Special payload is a night sky; none can be alive to delete unless
-        // the count of live skies says so.
-        if (CSky::LiveCount() >= 1) delete static_cast<CSpecialPicturesSet*>(e.object);
-        break;
-    case PictureElement_Ps: {
-        auto* system = static_cast<CParticleSystem*>(e.object);
-        system->Stop(true);
-        delete system;
-        break;
-    }
-    case PictureElement_Psb: {
-        auto* system = static_cast<CBeamSystem*>(e.object);
-        system->Stop(true);
-        delete system;
-        break;
-    }
-    default:
-        return;
-    }
-    e.object = nullptr;
+    struct Free {
+        bool owned;
+        void operator()(std::monostate&) const {}
+        void operator()(E::Texture& t) const {
+            // A video writes into its picture's texture; it never outlives the element.
+            if (t.video) {
+                t.video->Stop();
+                t.video.reset();
+            }
+            if (owned) ReleasePicture(t.picture);
+        }
+        void operator()(E::Scn& s) const {
+            if (!owned || !s.player) return;
+            pictures_links::ReleaseScene(s.player->Scene());
+            delete s.player;
+        }
+        void operator()(E::Ps& p) const {
+            if (p.system) p.system->Stop(true);
+            p.system.reset();
+        }
+        void operator()(E::Psb& p) const {
+            if (p.system) p.system->Stop(true);
+            p.system.reset();
+        }
+        void operator()(E::Text& t) const {
+            t.buffer.reset();
+            t.bufferSize = 0;
+            t.text = nullptr;
+        }
+        void operator()(E::Mask&) const {}
+        void operator()(E::Button& b) const {
+            if (!owned) return;
+            for (CTextureRegion* picture : {b.picture, b.disabled, b.glowPicture, b.title}) ReleasePicture(picture);
+        }
+        void operator()(E::Touch&) const {}
+        void operator()(E::Checkbox& c) const {
+            if (!owned) return;
+            ReleasePicture(c.picture);
+            ReleasePicture(c.unchecked);
+        }
+        void operator()(E::Slider& sl) const {
+            if (!owned) return;
+            ReleasePicture(sl.bar);
+            ReleasePicture(sl.knob);
+        }
+        void operator()(E::Sequence& q) const {
+            if (q.sequence && owned) q.sequence->ReleaseFrames();
+            q.sequence.reset();
+        }
+        void operator()(E::Ghost&) const {}
+        void operator()(E::Special& sp) const {
+            // Every Special payload is a night sky; none can be alive to delete unless
+            // the count of live skies says so.
+            if (owned && sp.payload && CSky::LiveCount() >= 1) delete sp.payload;
+        }
+    };
+    std::visit(Free{e.owned}, e.payload);
 }
 
 void CPicturesSet::ClearElements() {
@@ -461,11 +520,11 @@ double CPicturesSet::GetCustomValue(const char* key) const {
 
 void CPicturesSet::SetElementVideo(int id, const char* file, int loopSeconds) {
     ForEach(id, [&](CPictureElement& e) {
-        CTextureRegion* picture = e.kind == PictureElement_Texture ? e.Picture() : nullptr;
-        if (!picture) return;
-        if (e.video) e.video->Stop();
-        e.video = std::make_unique<CVideoSprite>();
-        e.video->Open(picture->Texture(), file, loopSeconds);
+        E::Texture* t = e.As<E::Texture>();
+        if (!t || !t->picture) return;
+        if (t->video) t->video->Stop();
+        t->video = std::make_unique<CVideoSprite>();
+        t->video->Open(t->picture->Texture(), file, loopSeconds);
     });
 }
 
@@ -484,7 +543,10 @@ void CPicturesSet::SetElementAdditive(int id, bool additive) {
     ForEach(id, [&](CPictureElement& e) { e.additive = additive; });
 }
 void CPicturesSet::SetElementAngle(int id, double radians) {
-    ForEach(id, [&](CPictureElement& e) { e.angle = radians; });
+    ForEach(id, [&](CPictureElement& e) {
+        if (E::Slider* sl = e.As<E::Slider>()) sl->value = radians;
+        else e.angle = radians;
+    });
 }
 void CPicturesSet::SetElementScale(int id, double scale) {
     ForEach(id, [&](CPictureElement& e) { e.scale = scale; });
@@ -496,26 +558,41 @@ void CPicturesSet::SetElementActive(int id, bool active) {
     ForEach(id, [&](CPictureElement& e) { e.active = active; });
 }
 void CPicturesSet::SetElementChecked(int id, bool checked) {
-    ForEach(id, [&](CPictureElement& e) { e.checked = checked; });
+    ForEach(id, [&](CPictureElement& e) {
+        if (E::Checkbox* c = e.As<E::Checkbox>()) c->checked = checked;
+    });
 }
 void CPicturesSet::SetElementGlowSpeed(int id, double seconds) {
-    ForEach(id, [&](CPictureElement& e) { e.glowSpeed = seconds != 0 ? 1.0 / seconds : 0; });
+    ForEach(id, [&](CPictureElement& e) {
+        if (E::Hover* h = HoverOf(e)) h->glowSpeed = seconds != 0 ? 1.0 / seconds : 0;
+    });
 }
 void CPicturesSet::SetElementPos(int id, double x, double y, double w, double h) {
     ForEach(id, [&](CPictureElement& e) {
-        if (e.kind == PictureElement_Button) {
+        // The second point of a kind: a Text's bounds, a Button's title, a Slider's
+        // knob offset.
+        double* second[2] = {nullptr, nullptr};
+        if (E::Button* b = e.As<E::Button>()) {
             const double dx = x - e.x, dy = y - e.y;
             e.tx1 = int(e.tx1 + dx);
             e.ty1 = int(e.ty1 + dy);
             e.tx2 = int(e.tx2 + dx);
             e.ty2 = int(e.ty2 + dy);
-            e.w += dx;
-            e.h += dy;
+            b->titleX += dx;
+            b->titleY += dy;
+            second[0] = &b->titleX;
+            second[1] = &b->titleY;
+        } else if (E::Text* t = e.As<E::Text>()) {
+            second[0] = &t->x2;
+            second[1] = &t->y2;
+        } else if (E::Slider* sl = e.As<E::Slider>()) {
+            second[0] = &sl->knobX;
+            second[1] = &sl->knobY;
         }
         e.x = x;
         e.y = y;
-        if (w >= 0) e.w = w;
-        if (h >= 0) e.h = h;
+        if (w >= 0 && second[0]) *second[0] = w;
+        if (h >= 0 && second[1]) *second[1] = h;
     });
 }
 void CPicturesSet::SetElementRelative(int id, int relId) {
@@ -541,13 +618,30 @@ void CPicturesSet::SetElementShift(int id, double shiftX, double shiftY, double 
 void CPicturesSet::SetElementSound(int id, CSoundSample* sample) {
     ForEach(id, [&](CPictureElement& e) { e.clickSound = sample; });
 }
-void CPicturesSet::SetElementObject(int id, void* object) {
-    ForEach(id, [&](CPictureElement& e) { e.object = object; });
-}
-void CPicturesSet::SetElementOwnedObject(int id, void* object) {
+void CPicturesSet::SetElementObject(int id, CTextureRegion* picture) {
     ForEach(id, [&](CPictureElement& e) {
-        e.object = object;
-        e.owned = true;
+        if (CTextureRegion** main = MainPicture(e)) *main = picture;
+    });
+}
+void CPicturesSet::SetElementObject(int id, CSpecialPicturesSet* special) {
+    ForEach(id, [&](CPictureElement& e) {
+        if (E::Special* sp = e.As<E::Special>()) sp->payload = special;
+    });
+}
+void CPicturesSet::SetElementOwnedObject(int id, CTextureRegion* picture) {
+    ForEach(id, [&](CPictureElement& e) {
+        if (CTextureRegion** main = MainPicture(e)) {
+            *main = picture;
+            e.owned = true;
+        }
+    });
+}
+void CPicturesSet::SetElementOwnedObject(int id, CSpecialPicturesSet* special) {
+    ForEach(id, [&](CPictureElement& e) {
+        if (E::Special* sp = e.As<E::Special>()) {
+            sp->payload = special;
+            e.owned = true;
+        }
     });
 }
 void CPicturesSet::SetElementAutoRemove(int id) {
@@ -555,27 +649,36 @@ void CPicturesSet::SetElementAutoRemove(int id) {
 }
 void CPicturesSet::SetElementText(int id, const char* text) {
     ForEach(id, [&](CPictureElement& e) {
-        if (!e.textBuffer) return;
-        CopyBounded(e.textBuffer.get(), e.textBufferSize, text);
-        e.text = e.textBuffer.get();
+        E::Text* t = e.As<E::Text>();
+        if (!t || !t->buffer) return;
+        CopyBounded(t->buffer.get(), t->bufferSize, text);
+        t->text = t->buffer.get();
     });
 }
 void CPicturesSet::SetElementTextPtr(int id, char* text) {
     ForEach(id, [&](CPictureElement& e) {
-        e.textBuffer.reset();
-        e.textBufferSize = 0;
+        E::Text* t = e.As<E::Text>();
+        if (!t) return;
+        t->buffer.reset();
+        t->bufferSize = 0;
         e.owned = false;
-        e.text = text;
+        t->text = text;
     });
 }
 void CPicturesSet::SetElementWrap(int id, bool wrap) {
-    ForEach(id, [&](CPictureElement& e) { e.wrap = wrap; });
+    ForEach(id, [&](CPictureElement& e) {
+        if (E::Text* t = e.As<E::Text>()) t->wrap = wrap;
+    });
 }
 void CPicturesSet::SetElementWrapWidth(int id, int width) {
-    ForEach(id, [&](CPictureElement& e) { e.wrapWidth = width; });
+    ForEach(id, [&](CPictureElement& e) {
+        if (E::Text* t = e.As<E::Text>()) t->wrapWidth = width;
+    });
 }
 void CPicturesSet::SetElementLineSpace(int id, int space) {
-    ForEach(id, [&](CPictureElement& e) { e.lineSpace = space; });
+    ForEach(id, [&](CPictureElement& e) {
+        if (E::Text* t = e.As<E::Text>()) t->lineSpace = space;
+    });
 }
 void CPicturesSet::SetElementZ(int id, int z) {
     ForEach(id, [&](CPictureElement& e) { e.z = z; });
@@ -612,16 +715,14 @@ void CPicturesSet::FadeOutElementFlash(int id, double t, double rise, double fal
 }
 void CPicturesSet::FireElement(int id) {
     ForEach(id, [&](CPictureElement& e) {
-        if (!e.object) return;
-        if (e.kind == PictureElement_Ps) static_cast<CParticleSystem*>(e.object)->Fire();
-        if (e.kind == PictureElement_Psb) static_cast<CBeamSystem*>(e.object)->Fire();
+        if (E::Ps* p = e.As<E::Ps>(); p && p->system) p->system->Fire();
+        if (E::Psb* p = e.As<E::Psb>(); p && p->system) p->system->Fire();
     });
 }
 void CPicturesSet::StopElement(int id) {
     ForEach(id, [&](CPictureElement& e) {
-        if (!e.object) return;
-        if (e.kind == PictureElement_Ps) static_cast<CParticleSystem*>(e.object)->Stop(false);
-        if (e.kind == PictureElement_Psb) static_cast<CBeamSystem*>(e.object)->Stop(false);
+        if (E::Ps* p = e.As<E::Ps>(); p && p->system) p->system->Stop(false);
+        if (E::Psb* p = e.As<E::Psb>(); p && p->system) p->system->Stop(false);
     });
 }
 
@@ -631,13 +732,6 @@ CPictureElement* CPicturesSet::FindElement(int id) {
     for (auto& e : elements_)
         if (e.id == id) return &e;
     return nullptr;
-}
-
-void* CPicturesSet::GetElementObject(int id) {
-    CPictureElement* e = FindElement(id);
-    if (!e) return nullptr;
-    if (e->kind == PictureElement_Touch) return e;
-    return e->object;
 }
 
 bool CPicturesSet::GetElementPos(int id, double* x, double* y) const {
@@ -671,7 +765,7 @@ bool CPicturesSet::GetElementPos(int id, double* x, double* y) const {
 
 const char* CPicturesSet::GetElementText(int id) {
     CPictureElement* e = FindElement(id);
-    return e ? e->text : nullptr;
+    return e ? e->TextOf() : nullptr;
 }
 
 double CPicturesSet::GetElementAlpha(int id) {
@@ -680,13 +774,15 @@ double CPicturesSet::GetElementAlpha(int id) {
 }
 
 double CPicturesSet::GetSliderValue(int id) {
-    CPictureElement* e = FindElement(id);
-    return e ? e->angle : 0;
+    const CPictureElement* e = FindElement(id);
+    const E::Slider* sl = e ? e->As<E::Slider>() : nullptr;
+    return sl ? sl->value : 0;
 }
 
 bool CPicturesSet::GetCheckboxState(int id) {
-    CPictureElement* e = FindElement(id);
-    return e ? e->checked : false;
+    const CPictureElement* e = FindElement(id);
+    const E::Checkbox* c = e ? e->As<E::Checkbox>() : nullptr;
+    return c && c->checked;
 }
 
 int CPicturesSet::CountLines(const char* text) {
@@ -704,18 +800,19 @@ void CPicturesSet::OnLButtonDblClick(double x, double y) { OnLButtonDown(x, y); 
 void CPicturesSet::OnLButtonUp(double, double) { pressed_ = false; }
 
 void CPicturesSet::OfferSlider(CPictureElement& e, double px, double py) {
+    E::Slider& sl = *e.As<E::Slider>();
     double w, h, kw, kh;
-    PictureSize(e.Picture(), &w, &h);
-    PictureSize(e.picture3, &kw, &kh);
-    const double m = e.glow;
+    PictureSize(sl.bar, &w, &h);
+    PictureSize(sl.knob, &kw, &kh);
+    const double m = sl.sideMargin;
     const double left = e.x + m;
     const double range = (e.x + w - m) - left;
     if (!(range > 0)) return;
-    const double knobLeft = e.angle * range + left + e.w;
-    const double knobTop = e.y + e.h;
+    const double knobLeft = sl.value * range + left + sl.knobX;
+    const double knobTop = e.y + sl.knobY;
     const bool onKnob = knobLeft < px && px < knobLeft + kw && knobTop < py && py < knobTop + kh;
     if (!onKnob && !e.Inside(px, py)) return;
-    e.angle = std::clamp((px - left) / range, 0.0, 1.0);
+    sl.value = std::clamp((px - left) / range, 0.0, 1.0);
     Report(e.id);
 }
 
@@ -728,30 +825,22 @@ void CPicturesSet::OnLButtonDown(double x, double y) {
     for (size_t i = 0; i < elements_.size(); ++i) {
         CPictureElement& e = elements_[i];
         const bool inside = e.active && e.Inside(px, py);
-        switch (e.kind) {
-        case PictureElement_Button:
-            e.hover = false;
-            if (!inside) break;
-            pictures_links::PlaySample(e.clickSound);
-            e.hover = true;
-            Report(e.id);
-            break;
-        case PictureElement_Touch:
-            if (!inside) break;
+        if (E::Button* b = e.As<E::Button>()) {
+            b->hover.hover = inside;
+            if (!inside) continue;
             pictures_links::PlaySample(e.clickSound);
             Report(e.id);
-            break;
-        case PictureElement_Checkbox:
-            if (!inside) break;
+        } else if (e.As<E::Touch>()) {
+            if (!inside) continue;
             pictures_links::PlaySample(e.clickSound);
-            e.checked = !e.checked;
             Report(e.id);
-            break;
-        case PictureElement_Slider:
+        } else if (E::Checkbox* c = e.As<E::Checkbox>()) {
+            if (!inside) continue;
+            pictures_links::PlaySample(e.clickSound);
+            c->checked = !c->checked;
+            Report(e.id);
+        } else if (e.As<E::Slider>()) {
             if (e.active) OfferSlider(e, px, py);
-            break;
-        default:
-            break;
         }
     }
 }
@@ -761,17 +850,8 @@ void CPicturesSet::OnMouseMove(double x, double y) {
     const double px = x - offsetX_, py = y - offsetY_;
     for (size_t i = 0; i < elements_.size(); ++i) {
         CPictureElement& e = elements_[i];
-        switch (e.kind) {
-        case PictureElement_Button:
-        case PictureElement_Touch:
-            e.hover = e.active && e.Inside(px, py);
-            break;
-        case PictureElement_Slider:
-            if (pressed_ && e.active) OfferSlider(e, px, py);
-            break;
-        default:
-            break;
-        }
+        if (E::Hover* h = HoverOf(e)) h->hover = e.active && e.Inside(px, py);
+        else if (e.As<E::Slider>() && pressed_ && e.active) OfferSlider(e, px, py);
     }
 }
 
@@ -783,39 +863,28 @@ void CPicturesSet::Update(float dtf, bool) {
     age_ += dt;
     for (auto& e : elements_) {
         e.anim.SetOutput(&e.alpha);
-        switch (e.kind) {
-        case PictureElement_Texture:
-            if (e.video) e.video->Update();
-            break;
-        case PictureElement_Scn:
-            if (e.active && e.object) static_cast<CFrameAnim*>(e.object)->Update(dt);
-            break;
-        case PictureElement_Button:
-        case PictureElement_Touch:
-            e.glow = std::clamp(e.glow + (e.hover ? dt : -dt) * e.glowSpeed, 0.0, 1.0);
-            break;
-        case PictureElement_Sequence: {
-            auto* sequence = static_cast<CPictureSequence*>(e.object);
-            if (!sequence || sequence->frameTime == 0) break;
-            sequence->time += dt;
-            if (sequence->time > sequence->frameTime) {
-                sequence->time -= sequence->frameTime;
-                if (++sequence->frame >= sequence->frameCount) sequence->frame = 0;
-            }
-            break;
-        }
-        case PictureElement_Ps:
-            if (e.object) static_cast<CParticleSystem*>(e.object)->Update(float(dt));
-            break;
-        case PictureElement_Psb:
-            if (e.object) static_cast<CBeamSystem*>(e.object)->Update(float(dt));
-            break;
-        case PictureElement_Special:
-            if (e.object) static_cast<CSpecialPicturesSet*>(e.object)->Update(dt);
-            break;
-        default:
-            break;
-        }
+        std::visit(Overloaded{
+                       [&](E::Texture& t) {
+                           if (t.video) t.video->Update();
+                       },
+                       [&](E::Scn& sc) {
+                           if (e.active && sc.player) sc.player->Update(dt);
+                       },
+                       [&](E::Button& b) { StepGlow(b.hover, dt); },
+                       [&](E::Touch& t) { StepGlow(t.hover, dt); },
+                       [&](E::Sequence& q) { StepSequence(q.sequence.get(), dt); },
+                       [&](E::Ps& p) {
+                           if (p.system) p.system->Update(float(dt));
+                       },
+                       [&](E::Psb& p) {
+                           if (p.system) p.system->Update(float(dt));
+                       },
+                       [&](E::Special& sp) {
+                           if (sp.payload) sp.payload->Update(dt);
+                       },
+                       [](auto&) {},
+                   },
+                   e.payload);
         e.anim.Update(dt);
     }
 
@@ -892,7 +961,6 @@ void CPicturesSet::RenderElement(CPictureElement& e) {
     const double A = e.alpha * fade_;
     const double s = e.scale;
 
-    CTextureRegion* picture = e.Picture();
     auto centre = [&](const CTextureRegion* drawn) {
         if (!e.scaleCentered || s == 1 || !drawn) return;
         double w, h;
@@ -901,100 +969,90 @@ void CPicturesSet::RenderElement(CPictureElement& e) {
         dy += (h - h * s) / 2;
     };
 
-    switch (e.kind) {
-    case PictureElement_Texture: {
-        if (!picture) break;
-        centre(picture);
-        const double X = e.x + dx + ox, Y = e.y + dy + oy;
-        if (e.crop) {
-            picture->RenderPart(X, Y, A, e.cropX0, e.cropX1, e.cropY0, e.cropY1);
-            break;
-        }
-        double w, h;
-        picture->GetSize(&w, &h);
-        if (OffCanvas(X, Y, w, h, s)) break;
-        picture->Render(X, Y, A * e.alphaMultiplier, s, e.angle + r, e.additive);
-        const int overlays = e.anim.GetFlashCount();
-        for (int k = 0; k < overlays; ++k)
-            picture->Render(X, Y, e.anim.GetFlashValue() * fade_, s, e.angle + r, true);
-        break;
-    }
-    case PictureElement_Scn:
-        if (e.active && e.object)
-            static_cast<CFrameAnim*>(e.object)->Render(float(A), float(e.x + dx + ox), float(e.y + dy + oy),
-                                                       float(e.angle + r), float(s));
-        break;
-    case PictureElement_Ps:
-        if (auto* system = static_cast<CParticleSystem*>(e.object)) {
-            system->MoveTo(float(e.x + dx + ox), float(e.y + dy + oy), !e.keepParticles);
-            system->Render(A);
-        }
-        break;
-    case PictureElement_Psb:
-        if (auto* system = static_cast<CBeamSystem*>(e.object)) {
-            system->x = float(e.x + dx + ox);
-            system->y = float(e.y + dy + oy);
-            system->Render(A);
-        }
-        break;
-    case PictureElement_Text:
-        RenderText(e, dx + ox, dy + oy, A);
-        break;
-    case PictureElement_Mask: {
-        const double a = std::clamp(A, 0.0, 1.0);
-        const uint32_t byte = uint32_t(a * 255 + 0.5);
-        DrawColorRect(0, 0, kCanvasWidth, kCanvasHeight, (byte << 24) | (e.colour & 0xFFFFFFu));
-        break;
-    }
-    case PictureElement_Button: {
-        if (!e.active && e.picture2) {
-            e.picture2->Render(e.x + dx + ox, e.y + dy + oy, A, s, e.angle + r, e.additive);
-        } else if (picture) {
-            const double tdx = dx, tdy = dy;
-            centre(picture);
-            const double X = e.x + dx + ox, Y = e.y + dy + oy;
-            picture->Render(X, Y, A, s, e.angle + r, e.additive);
-            if (e.active && e.glowPicture && e.glow != 0)
-                e.glowPicture->Render(X, Y, A * e.glow, s, e.angle + r, e.additive);
-            dx = tdx;
-            dy = tdy;
-        }
-        if (e.picture3) e.picture3->Render(e.w + dx + ox, e.h + dy + oy, A, s, e.angle + r, e.additive);
-        break;
-    }
-    case PictureElement_Checkbox: {
-        CTextureRegion* shown = e.checked ? picture : e.picture2;
-        if (shown) shown->Render(e.x + dx + ox, e.y + dy + oy, A, s, e.angle + r, e.additive);
-        break;
-    }
-    case PictureElement_Slider: {
-        if (!picture) break;
-        double w, h;
-        picture->GetSize(&w, &h);
-        const double left = e.x + e.glow;
-        const double range = (e.x + w - e.glow) - left;
-        picture->RenderPart(e.x + ox, e.y + oy, A, 0, e.angle, 0, 1);
-        if (e.picture3)
-            e.picture3->Render(left + e.angle * range + e.w + ox, e.y + e.h + oy, A, 1, 0, false);
-        break;
-    }
-    case PictureElement_Sequence: {
-        auto* sequence = static_cast<CPictureSequence*>(e.object);
-        CTextureRegion* frame = sequence ? sequence->CurrentFrame() : nullptr;
-        if (!frame) break;  // a sequence that found no frame draws nothing
-        centre(frame);
-        const double X = e.x + dx + ox, Y = e.y + dy + oy;
-        double w, h;
-        frame->GetSize(&w, &h);
-        if (OffCanvas(X, Y, w, h, s)) break;
-        frame->Render(X, Y, A, s, e.angle + r, false);
-        break;
-    }
-    case PictureElement_Special:
-        if (e.object)
-            static_cast<CSpecialPicturesSet*>(e.object)->Render(e.x + dx + ox, e.y + dy + oy, A, s, e.angle);
-        break;
-    default:
-        break;
-    }
+    const double X0 = e.x + ox, Y0 = e.y + oy;  // without the element's offsets
+    std::visit(
+        Overloaded{
+            [&](E::Texture& t) {
+                if (!t.picture) return;
+                centre(t.picture);
+                const double X = X0 + dx, Y = Y0 + dy;
+                if (e.crop) {
+                    t.picture->RenderPart(X, Y, A, e.cropX0, e.cropX1, e.cropY0, e.cropY1);
+                    return;
+                }
+                double w, h;
+                t.picture->GetSize(&w, &h);
+                if (OffCanvas(X, Y, w, h, s)) return;
+                t.picture->Render(X, Y, A * e.alphaMultiplier, s, e.angle + r, e.additive);
+                const int overlays = e.anim.GetFlashCount();
+                for (int k = 0; k < overlays; ++k)
+                    t.picture->Render(X, Y, e.anim.GetFlashValue() * fade_, s, e.angle + r, true);
+            },
+            [&](E::Scn& sc) {
+                if (e.active && sc.player)
+                    sc.player->Render(float(A), float(X0 + dx), float(Y0 + dy), float(e.angle + r), float(s));
+            },
+            [&](E::Ps& p) {
+                if (!p.system) return;
+                p.system->MoveTo(float(X0 + dx), float(Y0 + dy), !e.keepParticles);
+                p.system->Render(A);
+            },
+            [&](E::Psb& p) {
+                if (!p.system) return;
+                p.system->x = float(X0 + dx);
+                p.system->y = float(Y0 + dy);
+                p.system->Render(A);
+            },
+            [&](E::Text& t) { RenderText(e, t, dx + ox, dy + oy, A); },
+            [&](E::Mask& m) {
+                const double a = std::clamp(A, 0.0, 1.0);
+                const uint32_t byte = uint32_t(a * 255 + 0.5);
+                DrawColorRect(0, 0, kCanvasWidth, kCanvasHeight, (byte << 24) | (m.colour & 0xFFFFFFu));
+            },
+            [&](E::Button& b) {
+                if (!e.active && b.disabled) {
+                    b.disabled->Render(X0 + dx, Y0 + dy, A, s, e.angle + r, e.additive);
+                } else if (b.picture) {
+                    const double tdx = dx, tdy = dy;
+                    centre(b.picture);
+                    const double X = X0 + dx, Y = Y0 + dy;
+                    b.picture->Render(X, Y, A, s, e.angle + r, e.additive);
+                    if (e.active && b.glowPicture && b.hover.glow != 0)
+                        b.glowPicture->Render(X, Y, A * b.hover.glow, s, e.angle + r, e.additive);
+                    dx = tdx;
+                    dy = tdy;
+                }
+                if (b.title) b.title->Render(b.titleX + dx + ox, b.titleY + dy + oy, A, s, e.angle + r, e.additive);
+            },
+            [&](E::Checkbox& c) {
+                CTextureRegion* shown = c.checked ? c.picture : c.unchecked;
+                if (shown) shown->Render(X0 + dx, Y0 + dy, A, s, e.angle + r, e.additive);
+            },
+            [&](E::Slider& sl) {
+                // A slider follows neither wander, slide nor its relative element.
+                if (!sl.bar) return;
+                double w, h;
+                sl.bar->GetSize(&w, &h);
+                const double left = e.x + sl.sideMargin;
+                const double range = (e.x + w - sl.sideMargin) - left;
+                sl.bar->RenderPart(X0, Y0, A, 0, sl.value, 0, 1);
+                if (sl.knob)
+                    sl.knob->Render(left + sl.value * range + sl.knobX + ox, e.y + sl.knobY + oy, A, 1, 0, false);
+            },
+            [&](E::Sequence& q) {
+                CTextureRegion* frame = q.sequence ? q.sequence->CurrentFrame() : nullptr;
+                if (!frame) return;  // a sequence that found no frame draws nothing
+                centre(frame);
+                const double X = X0 + dx, Y = Y0 + dy;
+                double w, h;
+                frame->GetSize(&w, &h);
+                if (OffCanvas(X, Y, w, h, s)) return;
+                frame->Render(X, Y, A, s, e.angle + r, false);
+            },
+            [&](E::Special& sp) {
+                if (sp.payload) sp.payload->Render(X0 + dx, Y0 + dy, A, s, e.angle);
+            },
+            [](auto&) {},
+        },
+        e.payload);
 }

@@ -25,6 +25,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "framework/pictures/picture_anim.h"
@@ -69,26 +71,88 @@ constexpr double kPictureNoCoord = -20000.0;
 constexpr double kPictureCoordGiven = -10000.0;
 
 struct CPictureElement {
+    // The payload of each kind, one type per kind. An element holds the one of its
+    // kind: the set's adders make kind and payload together and nothing changes one
+    // alone, so a payload is reached through As and a wrong kind answers null, never
+    // a misread pointer. Pictures are borrowed from the resource manager; an owned
+    // element releases them when it goes (a kept pack region never).
+    struct Texture {
+        CTextureRegion* picture = nullptr;
+        std::unique_ptr<CVideoSprite> video;  // stopped and deleted with the element
+    };
+    struct Scn {
+        CFrameAnim* player = nullptr;  // owned: deleted, its scene released
+    };
+    struct Ps {
+        std::unique_ptr<CParticleSystem> system;  // stopped with kill and deleted
+    };
+    struct Psb {
+        std::unique_ptr<CBeamSystem> system;  // stopped with kill and deleted
+    };
+    struct Text {
+        CBitmapFont* font = nullptr;  // never freed
+        char* text = nullptr;         // the shown text: the buffer's, or the caller's
+        // The set's own copy of the text (null for a text kept by pointer).
+        std::unique_ptr<char[]> buffer;
+        size_t bufferSize = 0;
+        double x2 = kPictureNoCoord, y2 = kPictureNoCoord;  // right and bottom bounds
+        bool wrap = false;
+        int wrapWidth = 0;
+        int lineSpace = 0;
+    };
+    struct Mask {
+        uint32_t colour = 0;  // RGB
+    };
+    // The hover glow of Buttons and Touch areas.
+    struct Hover {
+        double glow = 0;  // 0..1
+        bool hover = false;
+        double glowSpeed = 0;  // glow per second
+    };
+    struct Button {
+        CTextureRegion* picture = nullptr;
+        CTextureRegion* disabled = nullptr;
+        CTextureRegion* glowPicture = nullptr;
+        CTextureRegion* title = nullptr;
+        double titleX = 0, titleY = 0;
+        Hover hover;
+    };
+    struct Touch {
+        Hover hover;
+    };
+    struct Checkbox {
+        CTextureRegion* picture = nullptr;  // shown while checked
+        CTextureRegion* unchecked = nullptr;
+        bool checked = true;
+    };
+    struct Slider {
+        CTextureRegion* bar = nullptr;
+        CTextureRegion* knob = nullptr;
+        double knobX = 0, knobY = 0;  // the knob's offset
+        double value = 0;             // 0..1
+        double sideMargin = 0;        // pixels
+    };
+    struct Sequence {
+        std::unique_ptr<CPictureSequence> sequence;  // freed with the element, owned or not
+    };
+    struct Ghost {
+        int num = 0;
+    };
+    struct Special {
+        CSpecialPicturesSet* payload = nullptr;  // owned: destroyed while a night sky lives
+    };
+    // In the order of EPictureElementKind: the index of the alternative is the kind.
+    using Payload = std::variant<std::monostate, Texture, Scn, Ps, Psb, Text, Mask, Button, Touch, Checkbox,
+                                 Slider, Sequence, Ghost, Special>;
+
     int rel_id = 0;          // position relative to that element's (recursively)
     bool active = true;      // inactive controls ignore the mouse
-    bool checked = false;    // Checkbox
     double x = 0, y = 0;
-    double w = 0, h = 0;     // Text: x2, y2; Button: title position; Slider: knob offset
-    double angle = 0;        // radians; Slider: the value 0..1
-    int kind = 0;            // EPictureElementKind
-    char* text = nullptr;    // Text: the shown text (textBuffer, or the caller's)
-    bool wrap = false;
-    int wrapWidth = 0;
-    int lineSpace = 0;
+    double angle = 0;        // radians
+    int kind = 0;            // EPictureElementKind, the index of the payload
     int id = 0;
-    int num = 0;             // Ghost
     int z = 0;
-    // The payload, by kind: Texture, Button (normal picture), Checkbox (checked
-    // picture), Slider (bar): CTextureRegion; Scn: CFrameAnim; Text: CBitmapFont
-    // (never freed); Sequence: CPictureSequence (always freed with the element);
-    // Special: CSpecialPicturesSet; Ps: CParticleSystem and Psb: CBeamSystem (always
-    // owned); Touch, Mask, Ghost: none.
-    void* object = nullptr;
+    Payload payload;
     double alpha = 1.0;      // written from the animation each update
     bool owned = false;      // the set frees the payload with the element
     bool additive = false;
@@ -96,30 +160,34 @@ struct CPictureElement {
     bool scaleCentered = false;
     bool keepParticles = false;
     double alphaMultiplier = 1.0;
-    uint32_t colour = 0;     // Mask, RGB
     bool crop = false;
     double cropX0 = 0, cropX1 = 0, cropY0 = 0, cropY1 = 0;
     int tx1 = 0, ty1 = 0, tx2 = 0, ty2 = 0;  // touch rectangle, inclusive, set-relative
-    CTextureRegion* picture2 = nullptr;  // Button: disabled; Checkbox: unchecked
-    CTextureRegion* glowPicture = nullptr;  // Button
-    CTextureRegion* picture3 = nullptr;  // Button: title; Slider: knob
-    double glow = 0;         // Button glow 0..1; Slider: side margin in pixels
-    bool hover = false;
-    double glowSpeed = 0;
     double shiftX = 0, shiftY = 0, shiftTime1 = 0, shiftTime2 = 0;
     CPictureAnim anim;       // its value drives alpha
-    CSoundSample* clickSound = nullptr;
-    std::unique_ptr<CVideoSprite> video;  // Texture
-    // The set's own copy of a Text's text (null for a text kept by pointer).
-    std::unique_ptr<char[]> textBuffer;
-    size_t textBufferSize = 0;
+    CSoundSample* clickSound = nullptr;  // Button, Touch, Checkbox
 
     CPictureElement();
     ~CPictureElement();
     CPictureElement(CPictureElement&&) noexcept;
     CPictureElement& operator=(CPictureElement&&) noexcept;
 
-    CTextureRegion* Picture() const;  // Texture, Button, Checkbox, Slider payload
+    // The payload of the element's kind, or null for an element of another kind.
+    template <typename P>
+    P* As() {
+        return std::get_if<P>(&payload);
+    }
+    template <typename P>
+    const P* As() const {
+        return std::get_if<P>(&payload);
+    }
+    // The main picture: a Texture's, a Button's normal one, a Checkbox's checked
+    // one, a Slider's bar; null for the other kinds.
+    CTextureRegion* Picture() const;
+    // The text of a Text element, null for the other kinds.
+    const char* TextOf() const;
+    // The hover glow (0..1) of a Button or Touch area, 0 for the other kinds.
+    double Glow() const;
     bool Inside(double px, double py) const { return tx1 <= px && px <= tx2 && ty1 <= py && py <= ty2; }
 };
 
@@ -222,8 +290,14 @@ public:
     void SetElementCrop(int id, double fx0, double fx1, double fy0, double fy1);
     void SetElementShift(int id, double shiftX, double shiftY, double time1, double time2);
     void SetElementSound(int id, CSoundSample* sample);
-    void SetElementObject(int id, void* object);
-    void SetElementOwnedObject(int id, void* object);
+    // The payload of the kind that takes that type (a picture: the main picture of a
+    // Texture, Button, Checkbox or Slider; a Special's payload); elements of other
+    // kinds are left as they are. The first keeps the element's ownership, the
+    // second makes the element own it.
+    void SetElementObject(int id, CTextureRegion* picture);
+    void SetElementObject(int id, CSpecialPicturesSet* special);
+    void SetElementOwnedObject(int id, CTextureRegion* picture);
+    void SetElementOwnedObject(int id, CSpecialPicturesSet* special);
     void SetElementAutoRemove(int id);
     // Copies into the element's own buffer, cut to its size; nothing for a text that
     // the set holds only by pointer.
@@ -249,7 +323,13 @@ public:
 
     // --- getters (first element with the id) ---
     CPictureElement* FindElement(int id);
-    void* GetElementObject(int id);
+    // The payload of the first element with the id, of the type asked for, or null
+    // when it is missing or of another kind: CTextureRegion (the main picture),
+    // CFrameAnim (Scn), CParticleSystem (Ps), CBeamSystem (Psb), CBitmapFont (Text),
+    // CPictureSequence (Sequence), CSpecialPicturesSet (Special), or CPictureElement
+    // for a Touch, which stands for itself.
+    template <typename T>
+    T* GetElementObject(int id);
     // id 0: the set's offset. Else the element's position plus that of its rel_id
     // chain; a chain that comes back on itself is cut where it loops.
     bool GetElementPos(int id, double* x, double* y) const;
@@ -288,7 +368,8 @@ public:
     static const std::vector<CPicturesSet*>& LiveSets();
 
 private:
-    CPictureElement& NewElement(int kind, int& id, int& z);
+    template <typename P>
+    P& NewElement(int& id, int& z);
     void TakeId(int& id);
     void TakeZ(int& z);
     // Frees what the element holds, as ClearElements and RemoveElement do.
@@ -296,7 +377,7 @@ private:
     void Report(int code);
     void OfferSlider(CPictureElement& e, double px, double py);
     void RenderElement(CPictureElement& e);
-    void RenderText(CPictureElement& e, double dx, double dy, double alpha);
+    void RenderText(const CPictureElement& e, const CPictureElement::Text& text, double dx, double dy, double alpha);
     // A Text holding its own copy of the text in a buffer of that size (cut to it).
     int AddOwnedText(CBitmapFont* font, const char* text, size_t bufferSize, int id, double x, double y, double x2,
                      double y2, int z);
@@ -335,3 +416,35 @@ private:
     double age_ = 0;
     CPicturesSet* clickPartner_ = nullptr;
 };
+
+template <typename T>
+T* CPicturesSet::GetElementObject(int id) {
+    using E = CPictureElement;
+    CPictureElement* e = FindElement(id);
+    if (!e) return nullptr;
+    if constexpr (std::is_same_v<T, CTextureRegion>) {
+        return e->Picture();
+    } else if constexpr (std::is_same_v<T, CFrameAnim>) {
+        const E::Scn* p = e->As<E::Scn>();
+        return p ? p->player : nullptr;
+    } else if constexpr (std::is_same_v<T, CParticleSystem>) {
+        const E::Ps* p = e->As<E::Ps>();
+        return p ? p->system.get() : nullptr;
+    } else if constexpr (std::is_same_v<T, CBeamSystem>) {
+        const E::Psb* p = e->As<E::Psb>();
+        return p ? p->system.get() : nullptr;
+    } else if constexpr (std::is_same_v<T, CBitmapFont>) {
+        const E::Text* p = e->As<E::Text>();
+        return p ? p->font : nullptr;
+    } else if constexpr (std::is_same_v<T, CPictureSequence>) {
+        const E::Sequence* p = e->As<E::Sequence>();
+        return p ? p->sequence.get() : nullptr;
+    } else if constexpr (std::is_same_v<T, CSpecialPicturesSet>) {
+        const E::Special* p = e->As<E::Special>();
+        return p ? p->payload : nullptr;
+    } else if constexpr (std::is_same_v<T, CPictureElement>) {
+        return e->As<E::Touch>() ? e : nullptr;
+    } else {
+        static_assert(!sizeof(T*), "no element kind holds a payload of this type");
+    }
+}

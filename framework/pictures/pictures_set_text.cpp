@@ -23,17 +23,18 @@ double Start(double lo, double hi, double size, double scale) {
 
 }  // namespace
 
-void CPicturesSet::RenderText(CPictureElement& e, double dx, double dy, double alpha) {
-    const auto* font = static_cast<const CBitmapFont*>(e.object);
-    if (!font || !e.text || !*e.text) return;
+void CPicturesSet::RenderText(const CPictureElement& e, const CPictureElement::Text& t, double dx, double dy,
+                              double alpha) {
+    const CBitmapFont* font = t.font;
+    if (!font || !t.text || !*t.text) return;
     const double s = e.scale;
     const int blend = e.additive ? 0 : -1;
-    const double x = e.x, y = e.y, x2 = e.w, y2 = e.h;
+    const double x = e.x, y = e.y, x2 = t.x2, y2 = t.y2;
 
     std::string wrapped;
-    const char* text = e.text;
-    if (e.wrap) {
-        const double width = e.wrapWidth != 0 ? e.wrapWidth : (Given(x) && Given(x2) ? x2 - x : 0);
+    const char* text = t.text;
+    if (t.wrap) {
+        const double width = t.wrapWidth != 0 ? t.wrapWidth : (Given(x) && Given(x2) ? x2 - x : 0);
         wrapped.assign(text, strnlen(text, kTextBufferSize - 1));
         font->WordWrap(wrapped.data(), s, width);
         text = wrapped.c_str();
@@ -46,7 +47,7 @@ void CPicturesSet::RenderText(CPictureElement& e, double dx, double dy, double a
         return;
     }
     const double marginH = font->GetMarginH();
-    const double block = lineHeight * n + marginH * (n - 1) * s + double(e.lineSpace) * (n - 1);
+    const double block = lineHeight * n + marginH * (n - 1) * s + double(t.lineSpace) * (n - 1);
     double top = Start(y, y2, block, s);
     const char* p = text;
     std::string lineText;
@@ -55,7 +56,7 @@ void CPicturesSet::RenderText(CPictureElement& e, double dx, double dy, double a
         lineText.assign(p, end ? size_t(end - p) : std::strlen(p));
         const double w = font->GetTextWidth(lineText.c_str(), s);
         font->RenderAlpha(Start(x, x2, w, s) + dx, top + dy, lineText.c_str(), alpha, s, blend);
-        top += lineHeight + marginH * s + e.lineSpace;
+        top += lineHeight + marginH * s + t.lineSpace;
         if (!end) break;
         p = end + 1;
     }

@@ -120,8 +120,7 @@ void CMhj::Start(CMessage* owner, int number) {
     main_->SetPostRenderHook(RenderHook);
     // The charge effect spreads with the charge: it draws with a copy of its
     // description, so the shared one stays as loaded.
-    if (auto* ps = static_cast<CParticleSystem*>(main_->GetElementObject(kChargingEffectId));
-        ps && main_->FindElement(kChargingEffectId)->kind == PictureElement_Ps && ps->Info()) {
+    if (auto* ps = main_->GetElementObject<CParticleSystem>(kChargingEffectId); ps && ps->Info()) {
         chargeInfo_ = *ps->Info();
         ps->Init(&chargeInfo_);
     }

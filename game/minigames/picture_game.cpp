@@ -195,8 +195,9 @@ void CPictureGame::ShowBack(int id) {
     CPictureElement* e = main_ ? main_->FindElement(id) : nullptr;
     if (!e) return;
     // The dialog's own picture, when the dialog holds it, makes way for the scene.
-    if (e->owned && e->kind == PictureElement_Texture && e->object && g_resourceManager)
-        g_resourceManager->ReleaseTexture(static_cast<CTextureRegion*>(e->object));
+    const CPictureElement::Texture* texture = e->As<CPictureElement::Texture>();
+    if (e->owned && texture && texture->picture && g_resourceManager)
+        g_resourceManager->ReleaseTexture(texture->picture);
     e->owned = false;
     main_->SetElementObject(id, back_);
 }
@@ -220,9 +221,7 @@ void CPictureGame::FinishLoading(int finishBeamZ) {
     }
     // The sparks' glow is changed as the bar charges: they run on a copy of their
     // description, as others share it.
-    CPictureElement* spark = main_->FindElement(kChargeSparkId);
-    if (spark && spark->kind == PictureElement_Ps && spark->object) {
-        auto* system = static_cast<CParticleSystem*>(spark->object);
+    if (CParticleSystem* system = main_->GetElementObject<CParticleSystem>(kChargeSparkId)) {
         if (system->Info()) {
             sparkInfo_ = std::make_unique<CParticleSystemInfo>(*system->Info());
             system->Init(sparkInfo_.get());

@@ -303,8 +303,8 @@ TEST_F(HouseTest, TheEffectTriggersFireStopAndStartTheStarFall) {
     Make(TwoChanges("<Trail time=\"0\" x=\"-2000\" y=\"1\"><Object id=\"30000\"/><Object id=\"30001\"/></Trail>"
                     "<Trail time=\"1\" x=\"-2000\" y=\"1\"><Object id=\"30002\"/></Trail>"
                     "<Trail time=\"2\" x=\"-2000\" y=\"1\"><Object id=\"30003\"/></Trail>"));
-    auto* rays = static_cast<CBeamSystem*>(house->City()->GetElementObject(30000));
-    auto* sparks = static_cast<CParticleSystem*>(house->City()->GetElementObject(30001));
+    auto* rays = house->City()->GetElementObject<CBeamSystem>(30000);
+    auto* sparks = house->City()->GetElementObject<CParticleSystem>(30001);
     house->StartBuild(1);
     ASSERT_NE(rays, nullptr);
     ASSERT_NE(sparks, nullptr);

@@ -186,7 +186,7 @@ TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
         if (menu)
             for (const CPictureElement& e : menu->Elements()) {
                 const bool shows =
-                    e.alpha > 0 && (e.Picture() || (e.kind == PictureElement_Text && e.text && *e.text));
+                    e.alpha > 0 && (e.Picture() || (e.TextOf() && *e.TextOf()));
                 if (shows && e.shiftX == 0 && e.shiftY == 0) stayingElements += " " + std::to_string(e.id);
             }
     });

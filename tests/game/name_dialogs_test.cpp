@@ -174,7 +174,7 @@ TEST_F(NameDialogsTest, TheNameStaysCentredWithABlinkingCaret) {
     EXPECT_STREQ(dialog.Display(), "abc_");
     CPictureElement* text = dialog.Dialog()->FindElement(CEnterName::kNameTextId);
     ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text->text, "abc_") << "element 10 shows the display";
+    EXPECT_STREQ(text->TextOf(), "abc_") << "element 10 shows the display";
     const double width = resources->FindFont("main")->GetTextWidth("abc", 1.0);
     ASSERT_GT(width, 0);
     EXPECT_DOUBLE_EQ(text->x, 513 - width / 2) << "centred on 513";

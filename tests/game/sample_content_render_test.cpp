@@ -120,8 +120,9 @@ TEST_F(SampleContentDrawn, ScreensSortedByTheirGamesDrawNoTwoOverlappingElements
             CPicturesSet set(nullptr, 100);
             ASSERT_TRUE(set.Load(file));
             for (const CPictureElement& e : set.Elements()) {
-                if (e.kind == PictureElement_Text && e.w > kPictureCoordGiven && e.h > kPictureCoordGiven) {
-                    boxes.push_back({e.id, e.z, e.x, e.y, e.w, e.h});
+                const CPictureElement::Text* text = e.As<CPictureElement::Text>();
+                if (text && text->x2 > kPictureCoordGiven && text->y2 > kPictureCoordGiven) {
+                    boxes.push_back({e.id, e.z, e.x, e.y, text->x2, text->y2});
                 } else if (const CTextureRegion* picture = e.Picture()) {
                     double w = 0, h = 0;
                     picture->GetSize(&w, &h);

@@ -101,7 +101,7 @@ TEST_F(SampleBoardContent, TheBoardsDialogsHaveTheirElements) {
             const CPictureElement* e = set.FindElement(id);
             ASSERT_NE(e, nullptr) << "text " << id;
             EXPECT_EQ(e->kind, PictureElement_Text) << id;
-            EXPECT_NE(e->object, nullptr) << "the font of text " << id;
+            EXPECT_NE(set.GetElementObject<CBitmapFont>(id), nullptr) << "the font of text " << id;
         }
         for (int id : n.buttons) {
             const CPictureElement* e = set.FindElement(id);
@@ -155,12 +155,12 @@ struct Box {
 // Where an element draws, as far as its picture or text box tells; false for kinds
 // without a place of their own.
 bool PlaceOf(const CPictureElement& e, Box* box) {
-    if (e.kind == PictureElement_Text) {
-        const auto* font = static_cast<const CBitmapFont*>(e.object);
-        if (!font || !e.text) return false;
-        const double w = font->GetTextWidth(e.text, e.scale), h = font->GetLineHeight(e.scale);
-        const bool boxed = e.w > kPictureCoordGiven;
-        *box = boxed ? Box{e.x, e.y, e.w, e.h > kPictureCoordGiven ? e.h : e.y + h} : Box{e.x, e.y, e.x + w, e.y + h};
+    if (const CPictureElement::Text* t = e.As<CPictureElement::Text>()) {
+        if (!t->font || !t->text) return false;
+        const double w = t->font->GetTextWidth(t->text, e.scale), h = t->font->GetLineHeight(e.scale);
+        const bool boxed = t->x2 > kPictureCoordGiven;
+        *box = boxed ? Box{e.x, e.y, t->x2, t->y2 > kPictureCoordGiven ? t->y2 : e.y + h}
+                     : Box{e.x, e.y, e.x + w, e.y + h};
         return true;
     }
     const CTextureRegion* picture = e.Picture();
@@ -242,11 +242,12 @@ TEST_F(SampleBoardContent, TheDialogTextsAreLargeEnoughAndFitTheirBoxes) {
         CPicturesSet set(nullptr, 0);
         ASSERT_TRUE(set.Load(file));
         for (const CPictureElement& e : set.Elements()) {
-            if (e.kind != PictureElement_Text || !e.object || !e.text) continue;
-            const auto* font = static_cast<const CBitmapFont*>(e.object);
-            EXPECT_GE(font->GetLineHeight(e.scale), 18.0) << "text " << e.id;
-            if (e.wrap || e.w <= kPictureCoordGiven) continue;
-            EXPECT_LE(font->GetTextWidth(e.text, e.scale), e.w - e.x) << "text " << e.id << ": \"" << e.text << "\"";
+            const CPictureElement::Text* t = e.As<CPictureElement::Text>();
+            if (!t || !t->font || !t->text) continue;
+            EXPECT_GE(t->font->GetLineHeight(e.scale), 18.0) << "text " << e.id;
+            if (t->wrap || t->x2 <= kPictureCoordGiven) continue;
+            EXPECT_LE(t->font->GetTextWidth(t->text, e.scale), t->x2 - e.x)
+                << "text " << e.id << ": \"" << t->text << "\"";
         }
     }
 }

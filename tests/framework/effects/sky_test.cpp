@@ -182,7 +182,7 @@ protected:
         EXPECT_TRUE(city->Load("city.xml"));
         g_city = city.get();
     }
-    CParticleSystem* Hit() { return static_cast<CParticleSystem*>(city->GetElementObject(853)); }
+    CParticleSystem* Hit() { return city->GetElementObject<CParticleSystem>(853); }
 
     // Runs frames of 1/60 s until the meteor in flight has ended; answers its
     // positions through the flight.

@@ -59,12 +59,12 @@ TEST_F(PicturesEffectsTest, EffectElementsLoadAtTheirPlacesAndFireWhenAsked) {
         EXPECT_EQ(e->x, c.x) << c.id << ": a preset position only when the file gives none";
         EXPECT_EQ(e->y, c.y) << c.id;
         EXPECT_TRUE(e->owned) << c.id;
-        const float age = c.kind == PictureElement_Ps ? static_cast<CParticleSystem*>(e->object)->Age()
-                                                      : static_cast<CBeamSystem*>(e->object)->Age();
+        const float age = c.kind == PictureElement_Ps ? set.GetElementObject<CParticleSystem>(c.id)->Age()
+                                                      : set.GetElementObject<CBeamSystem>(c.id)->Age();
         EXPECT_EQ(age != kStoppedAge, c.firing) << c.id;
     }
     set.FireElement(4);
-    EXPECT_EQ(static_cast<CBeamSystem*>(set.GetElementObject(4))->Age(), kEndlessAge);
+    EXPECT_EQ(set.GetElementObject<CBeamSystem>(4)->Age(), kEndlessAge);
 }
 
 TEST_F(PicturesEffectsTest, TheSetUpdatesDrawsAndStopsItsEffectsAtTheElementPlace) {
@@ -74,8 +74,8 @@ TEST_F(PicturesEffectsTest, TheSetUpdatesDrawsAndStopsItsEffectsAtTheElementPlac
     ASSERT_TRUE(set.Load("dialogs\\fx.xml"));
     Show(set);
     set.Update(0.25f, true);
-    auto* ps = static_cast<CParticleSystem*>(set.GetElementObject(1));
-    auto* bs = static_cast<CBeamSystem*>(set.GetElementObject(2));
+    auto* ps = set.GetElementObject<CParticleSystem>(1);
+    auto* bs = set.GetElementObject<CBeamSystem>(2);
     EXPECT_EQ(ps->LiveCount(), 2);
     EXPECT_EQ(bs->LiveCount(), 1);
     kiln.quads.clear();

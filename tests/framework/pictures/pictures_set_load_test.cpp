@@ -66,12 +66,14 @@ TEST_F(PicturesLoadTest, ADialogWithEveryKindLoadsInFileOrderWithTheListsFadesAn
     EXPECT_EQ(set.OffsetY(), 6);
     EXPECT_EQ(set.GetCustomValue("k"), 3);
     EXPECT_EQ(kiln.buffersOut, 0) << "the file buffer is returned";
-    auto* sequence = static_cast<CPictureSequence*>(set.GetElementObject(12));
+    auto* sequence = set.GetElementObject<CPictureSequence>(12);
     ASSERT_NE(sequence, nullptr);
     EXPECT_EQ(sequence->frameCount, 2);
     EXPECT_DOUBLE_EQ(sequence->frameTime, 0.1);
-    EXPECT_EQ(set.FindElement(1)->glowPicture, manager->GetTexture("graph\\glow.png"));
-    EXPECT_EQ(set.GetElementObject(2), set.FindElement(2)) << "a touch area stands for itself";
+    EXPECT_EQ(set.FindElement(1)->As<CPictureElement::Button>()->glowPicture, manager->GetTexture("graph\\glow.png"));
+    EXPECT_EQ(set.GetElementObject<CPictureElement>(2), set.FindElement(2)) << "a touch area stands for itself";
+    EXPECT_EQ(set.GetElementObject<CPictureElement>(1), nullptr) << "only a touch area stands for itself";
+    EXPECT_EQ(set.GetElementObject<CTextureRegion>(12), nullptr) << "a sequence has no picture of its own";
 }
 
 TEST_F(PicturesLoadTest, AttributesKeepTheirDefaultsWhenAbsentOrUnreadable) {
@@ -91,7 +93,7 @@ TEST_F(PicturesLoadTest, AttributesKeepTheirDefaultsWhenAbsentOrUnreadable) {
              EXPECT_EQ(e.scale, 1);
              EXPECT_TRUE(e.active);
              EXPECT_FALSE(e.owned);
-             EXPECT_EQ(e.object, nullptr) << "still an element, without picture";
+             EXPECT_EQ(e.Picture(), nullptr) << "still an element, without picture";
          }},
         {"bad numbers", "<Texture id=\"zz\" x=\"abc\" z=\"-\" alpha=\"half\"/>",
          [](CPicturesSet& s) {
@@ -135,9 +137,9 @@ TEST_F(PicturesLoadTest, AttributesKeepTheirDefaultsWhenAbsentOrUnreadable) {
              const CPictureElement& e = s.Elements().at(0);
              EXPECT_EQ(e.x, 200);
              EXPECT_EQ(e.y, kPictureNoCoord);
-             EXPECT_EQ(e.w, kPictureNoCoord);
-             EXPECT_EQ(e.h, kPictureNoCoord);
-             EXPECT_STREQ(e.text, "ab");
+             EXPECT_EQ(e.As<CPictureElement::Text>()->x2, kPictureNoCoord);
+             EXPECT_EQ(e.As<CPictureElement::Text>()->y2, kPictureNoCoord);
+             EXPECT_STREQ(e.TextOf(), "ab");
          }},
         {"text split at blanks",
          "<Text id=\"0\" font=\"main\" txt=\"abcd efgh ijkl\" line=\"10\" x=\"5\" y=\"30.7\" scale=\"2\"/>",
@@ -145,8 +147,8 @@ TEST_F(PicturesLoadTest, AttributesKeepTheirDefaultsWhenAbsentOrUnreadable) {
              ASSERT_EQ(s.Elements().size(), 2u);
              const CPictureElement& a = s.Elements()[0];
              const CPictureElement& b = s.Elements()[1];
-             EXPECT_STREQ(a.text, "abcd efgh");
-             EXPECT_STREQ(b.text, "ijkl");
+             EXPECT_STREQ(a.TextOf(), "abcd efgh");
+             EXPECT_STREQ(b.TextOf(), "ijkl");
              EXPECT_EQ(a.id, -1);
              EXPECT_EQ(b.id, -1);
              EXPECT_EQ(a.y, 30);
@@ -157,14 +159,14 @@ TEST_F(PicturesLoadTest, AttributesKeepTheirDefaultsWhenAbsentOrUnreadable) {
         {"a long word is cut", "<Text font=\"main\" txt=\"abcdefghij\" line=\"4\"/>",
          [](CPicturesSet& s) {
              ASSERT_EQ(s.Elements().size(), 3u);
-             EXPECT_STREQ(s.Elements()[2].text, "ij");
+             EXPECT_STREQ(s.Elements()[2].TextOf(), "ij");
          }},
         {"text options", "<Text font=\"main\" txt=\"a\" wrap=\"1\" width=\"120\" line_space=\"4\"/>",
          [](CPicturesSet& s) {
-             const CPictureElement& e = s.Elements().at(0);
-             EXPECT_TRUE(e.wrap);
-             EXPECT_EQ(e.wrapWidth, 120);
-             EXPECT_EQ(e.lineSpace, 4);
+             const CPictureElement::Text& t = *s.Elements().at(0).As<CPictureElement::Text>();
+             EXPECT_TRUE(t.wrap);
+             EXPECT_EQ(t.wrapWidth, 120);
+             EXPECT_EQ(t.lineSpace, 4);
          }},
         {"a text without its font is skipped", "<Text font=\"Main\" txt=\"a\"/><Text txt=\"b\"/>",
          [](CPicturesSet& s) { EXPECT_TRUE(s.Elements().empty()); }},
@@ -177,7 +179,7 @@ TEST_F(PicturesLoadTest, AttributesKeepTheirDefaultsWhenAbsentOrUnreadable) {
              EXPECT_EQ(e.ty1, 20);
              EXPECT_EQ(e.tx2, 40);
              EXPECT_EQ(e.ty2, 35);
-             EXPECT_EQ(e.glowSpeed, 0.25);
+             EXPECT_EQ(e.As<CPictureElement::Button>()->hover.glowSpeed, 0.25);
              EXPECT_FALSE(e.active);
          }},
         {"button picture rectangle", "<Button id=\"1\" fname=\"graph\\pic.png\" x=\"10\" y=\"20\" title_x=\"5\"/>",
@@ -185,7 +187,7 @@ TEST_F(PicturesLoadTest, AttributesKeepTheirDefaultsWhenAbsentOrUnreadable) {
              const CPictureElement& e = s.Elements().at(0);
              EXPECT_EQ(e.tx2, 50);
              EXPECT_EQ(e.ty2, 40);
-             EXPECT_EQ(e.w, 10) << "title_x is read only with a title";
+             EXPECT_EQ(e.As<CPictureElement::Button>()->titleX, 10) << "title_x is read only with a title";
          }},
         {"controls whose pictures do not load are skipped",
          "<Button fname=\"graph\\none.png\"/><Checkbox/><Slider bar=\"graph\\bar.png\" slider=\"x.png\"/>"
@@ -205,9 +207,9 @@ TEST_F(PicturesLoadTest, AttributesKeepTheirDefaultsWhenAbsentOrUnreadable) {
         {"slider margin truncated", "<Slider id=\"4\" bar=\"graph\\bar.png\" slider=\"graph\\knob.png\" "
                                     "sidemarginw=\"10.9\" slider_offset_y=\"-2\"/>",
          [](CPicturesSet& s) {
-             const CPictureElement& e = s.Elements().at(0);
-             EXPECT_EQ(e.glow, 10);
-             EXPECT_EQ(e.h, -2);
+             const CPictureElement::Slider& sl = *s.Elements().at(0).As<CPictureElement::Slider>();
+             EXPECT_EQ(sl.sideMargin, 10);
+             EXPECT_EQ(sl.knobY, -2);
          }},
         {"mask", "<Mask alpha=\"0.4\" z=\"9\"/>",
          [](CPicturesSet& s) {
@@ -241,13 +243,13 @@ TEST_F(PicturesLoadTest, TextsFromTheFileAreBoundedAndTranslationsReplaceThem) {
     for (const auto& e : set.Elements())
         if (e.id == 2) {
             ++lines;
-            EXPECT_LT(std::strlen(e.text), CPicturesSet::kTextBufferSize);
+            EXPECT_LT(std::strlen(e.TextOf()), CPicturesSet::kTextBufferSize);
         }
     EXPECT_EQ(lines, 2);
     const CPictureElement* hello = set.FindElement(3);
-    EXPECT_STREQ(hello->text, "bonjour");
+    EXPECT_STREQ(hello->TextOf(), "bonjour");
     EXPECT_EQ(hello->scale, 0.5);
-    EXPECT_EQ(hello->lineSpace, 3);
+    EXPECT_EQ(hello->As<CPictureElement::Text>()->lineSpace, 3);
     const CPictureElement* logo = set.FindElement(4);
     EXPECT_EQ(logo->kind, PictureElement_Texture) << "a picture in place of the text";
     EXPECT_EQ(logo->x, (300 - 102) / 2.0 + 102 - 20);

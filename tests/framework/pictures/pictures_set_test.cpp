@@ -57,9 +57,10 @@ TEST_F(PicturesTest, ButtonTouchRectanglesAndTitlePlacesFollowTheirFallbacks) {
         EXPECT_EQ(e.ty1, c.ey1) << c.what;
         EXPECT_EQ(e.tx2, c.ex2) << c.what;
         EXPECT_EQ(e.ty2, c.ey2) << c.what;
-        EXPECT_EQ(e.w, c.etx) << c.what;
-        EXPECT_EQ(e.h, c.ety) << c.what;
-        EXPECT_EQ(e.glowSpeed, 2.0) << c.what;
+        const CPictureElement::Button& b = *e.As<CPictureElement::Button>();
+        EXPECT_EQ(b.titleX, c.etx) << c.what;
+        EXPECT_EQ(b.titleY, c.ety) << c.what;
+        EXPECT_EQ(b.hover.glowSpeed, 2.0) << c.what;
     }
 }
 

@@ -94,10 +94,10 @@ TEST_F(PicturesVideoTest, ClearingOrRemovingAVideoElementStopsItWhetherOwnedOrNo
             set.AddTexture(&picture, 1, 0, 0, 0);
             set.AddTexture(nullptr, 2, 0, 0, 0);
             set.SetElementVideo(2, file.c_str(), 0);  // no picture: no video
-            EXPECT_EQ(set.FindElement(2)->video, nullptr);
+            EXPECT_EQ(set.FindElement(2)->As<CPictureElement::Texture>()->video, nullptr);
             if (owned) set.FindElement(1)->owned = true, picture.keep = true;
             set.SetElementVideo(1, file.c_str(), 0);
-            ASSERT_NE(set.FindElement(1)->video, nullptr);
+            ASSERT_NE(set.FindElement(1)->As<CPictureElement::Texture>()->video, nullptr);
             ASSERT_TRUE(pv::testing::WaitUntilSettled());
             Step(1000, set);
             EXPECT_EQ(memory.texels[picture.Texture()].pixels[0] >> 16 & 0xFF, 2u) << "frames reach the picture";

@@ -162,8 +162,9 @@ TEST_F(FtdLayout, OnlyLayoutsCountCoinsReadTheirOpenPictureAndBothHalvesShowTheS
     EXPECT_NE(g.Pictures()[1].open, nullptr);
     EXPECT_EQ(g.DifferencesLeft(), 2);
     CPicturesSet& m = *g.MainDialog();
-    EXPECT_EQ(m.FindElement(CPictureGame::kBackId)->object, m.FindElement(CFtd::kRightBackId)->object);
-    EXPECT_NE(m.FindElement(CPictureGame::kBackId)->object, nullptr);
+    EXPECT_EQ(m.GetElementObject<CTextureRegion>(CPictureGame::kBackId),
+              m.GetElementObject<CTextureRegion>(CFtd::kRightBackId));
+    EXPECT_NE(m.GetElementObject<CTextureRegion>(CPictureGame::kBackId), nullptr);
     double x = 0, y = 0;
     m.GetElementPos(CFtd::kRightCopyBaseId + 2, &x, &y);
     EXPECT_EQ(x, 300 + 683);

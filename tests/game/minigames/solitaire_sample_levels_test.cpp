@@ -120,7 +120,7 @@ TEST_F(SampleSolitaires, TheTutorialIsWonByDoingWhatEachBubbleAsks) {
     auto lit = [&](int card) {
         const CPictureElement* e =
             env.game->MainDialog()->FindElement(env.game->Table().cards[size_t(card)].baseId + CSolitaire::kCardHighlight);
-        return e && e->object && e->anim.IsFlashing();
+        return e && e->Picture() && e->anim.IsFlashing();
     };
     auto rankOf = [&](const char* code) { return Value(code).rank; };
     auto freeCard = [&](int rank) {
