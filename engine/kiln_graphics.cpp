@@ -1030,22 +1030,32 @@ void Kiln_Impl::Texture_Free(TextureHandle tex) {
     device->ReleaseTexture(device->TextureFromHandle(tex));
 }
 
-int Kiln_Impl::Texture_GetWidth(TextureHandle tex, bool imageSize) {
+void Kiln_Impl::_TextureSize(TextureHandle tex, bool imageSize, int* width, int* height) {
+    *width = *height = 0;
     if (imageSize) {
         auto it = textureList.find(tex);
-        return it == textureList.end() ? 0 : it->second.width;
+        if (it != textureList.end()) {
+            *width = it->second.width;
+            *height = it->second.height;
+        }
+        return;
     }
-    gfx::Texture* t = device ? device->TextureFromHandle(tex) : nullptr;
-    return t ? t->Width() : 0;
+    if (gfx::Texture* t = device ? device->TextureFromHandle(tex) : nullptr) {
+        *width = t->Width();
+        *height = t->Height();
+    }
+}
+
+int Kiln_Impl::Texture_GetWidth(TextureHandle tex, bool imageSize) {
+    int width, height;
+    _TextureSize(tex, imageSize, &width, &height);
+    return width;
 }
 
 int Kiln_Impl::Texture_GetHeight(TextureHandle tex, bool imageSize) {
-    if (imageSize) {
-        auto it = textureList.find(tex);
-        return it == textureList.end() ? 0 : it->second.height;
-    }
-    gfx::Texture* t = device ? device->TextureFromHandle(tex) : nullptr;
-    return t ? t->Height() : 0;
+    int width, height;
+    _TextureSize(tex, imageSize, &width, &height);
+    return height;
 }
 
 uint32_t* Kiln_Impl::Texture_Lock(TextureHandle tex, bool readOnly, int left, int top, int width, int height) {

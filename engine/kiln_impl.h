@@ -193,6 +193,9 @@ public:
     bool _BatchFor(int primType, int limit, TextureHandle tex, uint32_t blend);
     bool _NewBatch(int primType, TextureHandle tex, uint32_t blend);
     void _SetBlendMode(uint32_t blend);
+    // The size of the image a texture was loaded from (imageSize) or of the device's
+    // texture (its power-of-two size); 0 x 0 for an unknown texture.
+    void _TextureSize(TextureHandle tex, bool imageSize, int* width, int* height);
     void _ChooseVideoMode(int width, int height);
     // The letterbox offsets of the canvas (width x height) centred in a device of
     // deviceWidth x deviceHeight at one scale.
