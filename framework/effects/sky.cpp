@@ -100,17 +100,22 @@ void CSky::StartStarFall() {
         CFallingStar& s = starFall_.stars[size_t(i)];
         s.x = g_engine ? g_engine->Random_Int(kFallXMin, kFallXMax) : kFallXMin;
         s.y = g_engine ? g_engine->Random_Int(kFallYMin, kFallYMax) : kFallYMin;
-        if (splashInfo) {
-            s.splash = std::make_unique<CParticleSystem>();
-            s.splash->Init(splashInfo);
-            s.splash->MoveTo(float(s.x), float(s.y), true);
-        }
         s.startTime = i * kFallGap;
-        if (fallInfo) {
-            s.fall = std::make_unique<CParticleSystem>();
-            s.fall->Init(fallInfo);
-            s.fall->MoveTo(float(kFallStartX), float(kFallStartY), true);
-        }
+    }
+}
+
+// A star's two systems are made when it starts falling rather than all 400 at once:
+// until then they would hold no particle, and making them all in one frame stalls it.
+void CSky::LaunchFallingStar(CFallingStar& s) {
+    if (starFall_.splashInfo) {
+        s.splash = std::make_unique<CParticleSystem>();
+        s.splash->Init(starFall_.splashInfo);
+        s.splash->MoveTo(float(s.x), float(s.y), true);
+    }
+    if (starFall_.fallInfo) {
+        s.fall = std::make_unique<CParticleSystem>();
+        s.fall->Init(starFall_.fallInfo);
+        s.fall->FireAt(float(kFallStartX), float(kFallStartY));
     }
 }
 
@@ -284,7 +289,7 @@ void CSky::UpdateStarFall(double dt) {
                 if (s.startTime < starFall_.clock) {
                     s.started = true;
                     s.state = CFallingStar::Falling;
-                    if (s.fall) s.fall->FireAt(float(kFallStartX), float(kFallStartY));
+                    LaunchFallingStar(s);
                 }
                 break;
             case CFallingStar::Falling:

@@ -12,7 +12,8 @@
 //   city's picture set shows, meteors are aimed at (280, 340). A meteor's end fires
 //   element 853 of the city's set.
 // - StartStarFall (once, from the city) throws 200 falling stars from (280, 320) into
-//   the sky, 0.07 s apart, each ending in a splash.
+//   the sky, 0.07 s apart, each ending in a splash; each star's two particle systems
+//   live from its start to the end of the fall.
 // - The sky reads the game only through CSkyLinks, which the city installs: framework
 //   code includes nothing of the game. Without links the progress is 0 and there is no
 //   city set (element 850 reads 0 and nothing is fired).
@@ -76,7 +77,8 @@ struct CSkyMeteor {
 struct CFallingStar {
     enum State { Waiting = 0, Falling = 1, Splashing = 2, Done = 3 };
     int x = 0, y = 0;
-    std::unique_ptr<CParticleSystem> splash;  // null without its description
+    // Made when the star starts falling; null before, and without its description.
+    std::unique_ptr<CParticleSystem> splash;
     std::unique_ptr<CParticleSystem> fall;
     double progress = 0;
     double startTime = 0;
@@ -153,6 +155,7 @@ private:
     void UpdateMeteor(double dt);
     void LaunchMeteor(CPicturesSet* city);
     void UpdateStarFall(double dt);
+    void LaunchFallingStar(CFallingStar& star);
     void FreeStarFall();
 
     std::array<CSkyStar, kSkyStarSlots> stars_;

@@ -276,19 +276,17 @@ TEST_F(SkyTest, TheStarFallThrowsItsStarsAtSevenHundredthsOfASecondAndThenEnds) 
     sky->StartStarFall();
     const CStarFall& fall = sky->StarFall();
     EXPECT_TRUE(fall.active);
-    EXPECT_EQ(sky->ParticleSystemCount(), 2 * kStarFallCount + (sky->Meteor().system ? 1 : 0));
     for (const CFallingStar& s : fall.stars) {
         EXPECT_GE(s.x, 10);
         EXPECT_LE(s.x, 1350);
         EXPECT_GE(s.y, 10);
         EXPECT_LE(s.y, 400);
-        EXPECT_EQ(s.fall->X(), 280);
-        EXPECT_EQ(s.fall->Y(), 320);
     }
     sky->Update(13.925);
     EXPECT_EQ(fall.stars[199].state, CFallingStar::Waiting) << "star 199 waits until 13.93 s";
     EXPECT_EQ(fall.stars[198].state, CFallingStar::Falling);
     EXPECT_NEAR(fall.startedFraction, 199.0 / 200, 1e-12);
+    EXPECT_EQ(sky->ParticleSystemCount(), 2 * 199 + (sky->Meteor().system ? 1 : 0)) << "a fall and a splash each";
     sky->Update(0.01);
     EXPECT_EQ(fall.stars[199].state, CFallingStar::Falling);
     EXPECT_EQ(fall.stars[199].fall->X(), 280) << "it leaves from (280, 320)";
@@ -310,8 +308,10 @@ TEST_F(SkyTest, ASecondStarFallReplacesTheFirstAndADestroyedSkyLeavesNoSystem) {
     EXPECT_EQ(CSky::LiveCount(), skies + 1);
     sky->StartStarFall();
     sky->Update(2);
+    const int meteor = sky->Meteor().system ? 1 : 0;
+    EXPECT_EQ(sky->ParticleSystemCount(), 2 * 29 + meteor) << "stars 0 to 28 have started";
     sky->StartStarFall();
-    EXPECT_EQ(sky->ParticleSystemCount(), 2 * kStarFallCount + (sky->Meteor().system ? 1 : 0));
+    EXPECT_EQ(sky->ParticleSystemCount(), meteor) << "the first fall's systems are gone";
     EXPECT_EQ(sky->StarFall().stars[0].state, CFallingStar::Waiting) << "it starts again from its beginning";
     sky->Update(1);
     sky.reset();  // frees the meteor and the 400 systems of the fall (the sanitizer build checks)
