@@ -3,6 +3,7 @@
 #include "engine/canvas.h"
 #include "framework/widgets/widget_wnd.h"
 #include "game/enter_name.h"
+#include "game/house.h"
 #include "game/main_menu.h"
 #include "game/profile_manager.h"
 #include "game/screen_reports.h"
@@ -14,7 +15,11 @@ CGame::CGame() {
     g_firstMenuShow = true;
 }
 
-CGame::~CGame() = default;
+CGame::~CGame() {
+    menu_.reset();
+    firstName_.reset();
+    house_.reset();
+}
 
 CGame* CGame::AddTo(CWidgetWnd* window) {
     auto* game = new CGame;
@@ -31,6 +36,8 @@ CGame* CGame::AddTo(CWidgetWnd* window) {
 }
 
 void CGame::CreateScreens() {
+    house_ = std::make_unique<CHouse>();
+    house_->Load(this);
     if (g_profileManager && g_profileManager->GetProfileCount() > 0) {
         menu_ = std::make_unique<CMainMenu>();
         menu_->Start(this);
@@ -38,6 +45,7 @@ void CGame::CreateScreens() {
         firstName_ = std::make_unique<CEnterName>();
         firstName_->Init(this, true);
     }
+    house_->UpdateStage();
 }
 
 void CGame::OnKeyDown(int virtualKey, int character) {
@@ -61,6 +69,7 @@ void CGame::OnMouseMove(double px, double py) {
 void CGame::Update(float dt, bool) {
     if (menu_) menu_->Update(double(dt));
     // The menu's update may have rebuilt the screens: each is looked at afresh.
+    if (house_) house_->Update(double(dt));
     if (firstName_) firstName_->Update(double(dt));
 }
 
@@ -71,6 +80,7 @@ void CGame::Render() {
 void CGame::OnMessage(int code, CPicturesSet*) {
     if (code == screen_report::kRebuildScreens) {
         menu_.reset();
+        house_.reset();
         firstName_.reset();
         CreateScreens();
         return;

@@ -1,10 +1,11 @@
-// CGame: the game screen's widget. It hosts the main menu, or, while no profile
-// exists, the first-name dialog, and hands them the window's input and frames.
+// CGame: the game screen's widget. It hosts the town (CHouse, reached as g_house),
+// the main menu, or, while no profile exists, the first-name dialog, and hands them
+// the window's input and frames.
 //
 // One instance, added to the game window by CGameGUI::Start, which owns it through
 // the window. Code kRebuildScreens (the active profile changed) deletes the menu and
-// builds every screen anew; the first-name dialog's report creates the first profile
-// and then the menu. Main thread only.
+// the town and builds every screen anew; the first-name dialog's report creates the
+// first profile and then the menu. Main thread only.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "framework/widgets/widget.h"
 
 class CEnterName;
+class CHouse;
 class CMainMenu;
 class CWidgetWnd;
 
@@ -30,7 +32,8 @@ public:
     // Makes a CGame, builds its screens and adds it to the window, which then owns it.
     static CGame* AddTo(CWidgetWnd* window);
 
-    // The menu when a profile exists, else the first-name dialog.
+    // The town, then the menu when a profile exists, else the first-name dialog; then
+    // the town shows the active profile's stage.
     void CreateScreens();
 
     void OnKeyDown(int virtualKey, int character) override;
@@ -45,8 +48,10 @@ public:
 
     CMainMenu* Menu() const { return menu_.get(); }
     CEnterName* FirstNameDialog() const { return firstName_.get(); }
+    CHouse* House() const { return house_.get(); }
 
 private:
+    std::unique_ptr<CHouse> house_;
     std::unique_ptr<CMainMenu> menu_;
     std::unique_ptr<CEnterName> firstName_;
 };

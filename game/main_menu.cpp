@@ -9,6 +9,7 @@
 #include "game/game.h"
 #include "game/help.h"
 #include "game/hint.h"
+#include "game/house.h"
 #include "game/minigames/mini_game.h"
 #include "game/options.h"
 #include "game/profile_manager.h"
@@ -45,9 +46,7 @@ void PlayMenuMusic() {
 bool InitStatusSet() { return g_profileManager && g_profileManager->GetInitStatus() != 0; }
 bool ProfileCompleted() { return g_profileManager && g_profileManager->IsCompleted(); }
 
-// The city is not built yet: it is never busy and builds nothing.
-bool CityIsBusy() { return false; }
-void CityStartBuild(int) {}
+bool CityIsBusy() { return g_house && g_house->IsBusy(); }
 
 const char* LevelKindName(int kind) {
     switch (kind) {
@@ -426,7 +425,7 @@ void CMainMenu::AfterMatch3(const GameResults& results) {
     const bool outroSeen = g_profileManager && g_profileManager->IsOutroSeen();
     if (!(lastRow && !outroSeen && won)) PlayMenuMusic();
     if (!(ProfileCompleted() && results.gameCompleted) && results.cityChange != 0 && won) {
-        CityStartBuild(results.cityChange);
+        if (g_house) g_house->StartBuild(results.cityChange);
         return;
     }
     bool challenge = false;

@@ -12,8 +12,10 @@
 // (CMiniGame, game/minigames/mini_game.h); either gets the mouse, the frame and the
 // drawing until it reports its end, and its results are read and it is deleted in
 // that report. A mini-game row whose game cannot be made shows an error box naming
-// the game and leaves the player at the menu. The intro scene is
-// passed over without clearing the profile's intro status, and no city is ever busy.
+// the game and leaves the player at the menu. The intro scene is passed over without
+// clearing the profile's intro status. A won level that completes a change of the
+// town starts its build (g_house) and nothing else; the menu stays hidden while the
+// town builds.
 #pragma once
 
 #include <memory>

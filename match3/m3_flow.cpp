@@ -8,6 +8,7 @@
 #include "framework/pictures/pictures_set.h"
 #include "game/help.h"
 #include "game/hint.h"
+#include "game/house.h"
 #include "game/options.h"
 #include "game/profile_manager.h"
 #include "game/screen_reports.h"
@@ -110,9 +111,9 @@ std::string Text(CPicturesSet* set, int id) {
     return text ? text : "";
 }
 
-// The city is not built yet: no level completes a change, none is ahead.
-int CityChangeForLevel(int /*level*/) { return 0; }
-int CityLevelsToNextChange() { return 0; }
+// The town's change that the level row completes, and the match-3 levels up to its next.
+int CityChangeForLevel(int level) { return g_house ? g_house->FindChangeForLevel(level) : 0; }
+int CityLevelsToNextChange() { return g_house ? g_house->CountLevelsToNextChange() : 0; }
 
 }  // namespace
 

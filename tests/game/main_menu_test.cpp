@@ -15,6 +15,7 @@
 #include "game/change_name.h"
 #include "game/game.h"
 #include "game/help.h"
+#include "game/house.h"
 #include "game/main_menu.h"
 #include "game/options.h"
 #include "game/profile_manager.h"
@@ -285,12 +286,17 @@ TEST_F(MenuRun, EveryScreenReportReachesItsHandler) {
 // A change of player rebuilds every screen from inside the player list's own fade-out
 // report: nothing deleted on that road is touched again (the sanitizer build watches).
 TEST_F(MenuRun, PickingAnotherPlayerRebuildsTheScreensForThatPlayer) {
-    WriteProfiles("<profile name=\"Ann\"/><profile name=\"Bob\"/>");
+    // Bob is past the quay (the change of row 2), Ann has built nothing.
+    WriteProfiles("<profile name=\"Ann\"/><profile name=\"Bob\" level=\"4\"/>");
     CMainMenu* first = nullptr;
     CMainMenu* second = nullptr;
     std::string name, active;
+    int stageBefore = -1, stageAfter = -1;
     Wait(1.3);
-    Do([&] { first = g_mainMenu; });
+    Do([&] {
+        first = g_mainMenu;
+        stageBefore = g_house ? g_house->Stage() : -1;
+    });
     Click(at::kMenuX, at::kPlayersY);
     Wait(0.7);
     Click(at::kRowX, at::RowY(1));
@@ -302,6 +308,7 @@ TEST_F(MenuRun, PickingAnotherPlayerRebuildsTheScreensForThatPlayer) {
         const char* text = g_mainMenu ? g_mainMenu->Menu()->GetElementText(CMainMenu::kNameTextId) : nullptr;
         name = text ? text : "";
         active = g_profileManager->GetName();
+        stageAfter = g_house ? g_house->Stage() : -1;
     });
     Quit();
     EXPECT_EQ(ProgramMain(), 0);
@@ -310,6 +317,8 @@ TEST_F(MenuRun, PickingAnotherPlayerRebuildsTheScreensForThatPlayer) {
     EXPECT_NE(second, nullptr);
     EXPECT_EQ(active, "Bob");
     EXPECT_EQ(name, "Bob") << "the new menu shows the new player";
+    EXPECT_EQ(stageBefore, 0);
+    EXPECT_EQ(stageAfter, 1) << "the town is built anew for the new player's level";
 }
 
 // The whole road as far as it is built: the first start asks for a name, Enter takes
