@@ -46,6 +46,14 @@ const ParticleLook kParticleLooks[] = {
     {"fire", "particles\\puff.png", 64, 0, -1, 40, 0.4, 0.7, 0.6, 30, 60, -20, -10, 10, 0.7, 0.15, 0, 0.9, 0, 0, 0.3},
     // Flakes falling.
     {"snow", "particles\\flake.png", 32, 2, -1, 10, 1.0, 1.5, 1.0, 10, 30, 0, 10, 24, 0.5, 0.3, 2, 1, 0, 0, 0.3},
+    // A few small stars that twinkle and drift about a point: a lamp of starlight.
+    {"twinkle", "particles\\star.png", 32, 0, -1, 6, 0.8, 1.4, 2 * kPi, 2, 8, 0, 0, 14, 0.15, 0.35, 2, 1, 0, 0.3, 0.6},
+    // A dense thin streak behind a fast emitter: meteors and falling stars.
+    {"streak", "particles\\spark.png", 32, 0, -1, 240, 0.2, 0.35, 2 * kPi, 0, 5, 0, 0, 1, 0.45, 0.05, 0, 0.9, 0, 0, 0.7},
+    // A small spray of stars that falls away: where a falling star lands.
+    {"splash", "particles\\star.png", 32, 0, 0.06, 300, 0.5, 0.9, 2 * kPi, 30, 90, 20, 40, 2, 0.35, 0.05, 3, 1, 0, 0, 0.4},
+    // A thin wisp rising slowly: chimney smoke.
+    {"wisp", "particles\\puff.png", 64, 2, -1, 3, 2.5, 3.5, 0.5, 8, 16, -3, -1, 1, 0.12, 0.45, 0.5, 0.35, 0, 0.5, 0},
     // A rocket's star shell: a wide burst that falls.
     {"firework", "particles\\star.png", 32, 0, 0.05, 2000, 0.8, 1.4, 2 * kPi, 100, 300, 80, 120, 4, 0.8, 0.2, 4, 1, 0, 0, 0.4},
 };

@@ -293,6 +293,8 @@ const std::vector<PictureRecipe>& PictureRecipes() {
         all.insert(all.end(), scenes.begin(), scenes.end());
         const auto& mahjong = MahjongPictureRecipes();
         all.insert(all.end(), mahjong.begin(), mahjong.end());
+        const auto& city = CityPictureRecipes();
+        all.insert(all.end(), city.begin(), city.end());
         return all;
     }();
     return recipes;

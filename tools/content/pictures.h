@@ -66,6 +66,9 @@ constexpr const char* kMahjongPack = "graph\\pyramid\\Symbols\\tiles.xml";
 // tile's pictures are the mahjong's texture pack, kMahjongPack.
 Image DrawMahjongSymbol(int index);
 Image DrawMahjongTileBody();
+// The town's pictures and the night sky's star (part of the above; city_pictures.cpp).
+const std::vector<PictureRecipe>& CityPictureRecipes();
+Image DrawSkyStar();
 
 // The individual pictures, for tests.
 Image DrawCursor();
