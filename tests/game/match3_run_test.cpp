@@ -19,104 +19,12 @@
 #include "game/profile_manager.h"
 #include "game/program_entry.h"
 #include "match3/m3.h"
-#include "tests/game/menu_run.h"
-#include "tests/match3/m3_player.h"
+#include "tests/game/match3_run.h"
 
 namespace {
 
-using menutest::MenuRun;
+using menutest::Match3Run;
 namespace at = menutest::at;
-
-// One frame of the player's loop: the clock moves on by this much, and by more once
-// the level is won (the dialog's count and the fly-off need no finer steps).
-constexpr uint32_t kFrameMs = 80;
-constexpr uint32_t kEndFrameMs = 120;
-// Bounds of the run: frames in all and moves.
-constexpr int kMaxFrames = 3000;
-constexpr int kMaxMoves = 60;
-// Moves made before the snapshot.
-constexpr int kMovesBeforeShot = 1;
-// "Collect" of the level-complete dialog.
-constexpr int kCollectId = 1;
-
-class Match3Run : public MenuRun {
-protected:
-    // One frame of the player, from the first frame the board exists until the next
-    // level's board is there (or a bound is reached): the player acts once the board
-    // is quiet and the hand is free.
-    uint32_t Frame(bool handBusy) {
-        ++frames;
-        CM3* board = g_mainMenu ? g_mainMenu->Board() : nullptr;
-        if (board && !sawBoard) {
-            sawBoard = true;
-            ordinal = board->Level().ordinal;
-        }
-        if (board && board->Screen().levelComplete && board->Outcome().won && !complete) {
-            complete = true;
-            movesMade = board->Turn().movesMade;
-        }
-        if (board && board->Level().ordinal == 2) nextLevel = true;
-        if (nextLevel || frames > kMaxFrames || moves > kMaxMoves || (sawBoard && !board)) return 0;
-        if (handBusy) {
-            ready_ = settled_ = 0;
-        } else if (complete) {
-            // "Collect", once the dialog is fully shown.
-            CPicturesSet* dialog = board->Screen().levelComplete.get();
-            const CPictureElement* collect = dialog ? dialog->FindElement(kCollectId) : nullptr;
-            if (!collected && collect && dialog->FadeValue() >= 1.0) {
-                HandClick((collect->tx1 + collect->tx2) / 2, (collect->ty1 + collect->ty2) / 2);
-                collected = true;
-            }
-        } else if (board) {
-            // The snapshot shows the board at rest after the first move, while its
-            // tiles still fly to the goal indicator.
-            settled_ = m3play::ReadyForMove(*board) ? settled_ + 1 : 0;
-            if (board->Turn().movesMade == kMovesBeforeShot && !shotTaken && settled_ >= m3play::kReadyFrames) {
-                g_engine->System_Snapshot(shot.c_str());
-                shotTaken = true;
-            }
-            ready_ = m3play::QuietForMove(*board) ? ready_ + 1 : 0;
-            if (ready_ >= m3play::kReadyFrames) {
-                ready_ = 0;
-                QueueMove(*board);
-            }
-        }
-        return complete ? kEndFrameMs : kFrameMs;
-    }
-
-    // The player's next move as mouse events at the two cell centres: two clicks, or
-    // a press, a drag and a release, in turn.
-    void QueueMove(CM3& board) {
-        m3play::Move m;
-        if (!player_.Choose(board, &m)) return;
-        double x1, y1, x2, y2;
-        m3play::CellCentre(board, m.c1, m.r1, &x1, &y1);
-        m3play::CellCentre(board, m.c2, m.r2, &x2, &y2);
-        const int ax = int(x1), ay = int(y1), bx = int(x2), by = int(y2);
-        using testsupport::ButtonEvent;
-        using testsupport::MotionEvent;
-        hand.push_back(MotionEvent(ax, ay));
-        hand.push_back(ButtonEvent(true, Key_LeftButton, ax, ay));
-        if (moves % 2 == 0) {
-            hand.push_back(ButtonEvent(false, Key_LeftButton, ax, ay));
-            hand.push_back(MotionEvent(bx, by));
-            hand.push_back(ButtonEvent(true, Key_LeftButton, bx, by));
-        } else {
-            hand.push_back(MotionEvent((ax + bx) / 2, (ay + by) / 2));
-            hand.push_back(MotionEvent(bx, by));
-        }
-        hand.push_back(ButtonEvent(false, Key_LeftButton, bx, by));
-        ++moves;
-    }
-
-    int frames = 0, moves = 0, movesMade = -1, ordinal = 0;
-    bool sawBoard = false, complete = false, collected = false, nextLevel = false, shotTaken = false;
-    std::string shot;
-
-private:
-    m3play::SearchingPlayer player_{17};
-    int ready_ = 0, settled_ = 0;
-};
 
 TEST_F(Match3Run, ThePlayerWhoHasSeenTheIntroPlaysTheFirstLevelByMouseAndCollectsItsCoins) {
     WriteProfiles("<profile name=\"Ann\" InitStatus=\"0\"/>");
