@@ -15,11 +15,11 @@
 #include "framework/effects/particle_system.h"
 #include "framework/effects/poly_trail_effect.h"
 #include "framework/effects/sky.h"
+#include "framework/load_problems.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
 #include "game/profile_manager.h"
-#include "platform/system.h"
 #include "services/sound_sample.h"
 #include "services/sound_system.h"
 
@@ -167,29 +167,18 @@ void CHouse::LoadEffects() {
 
 // ---------------------------------------------------------------- changes.xml
 
-void CHouse::Problem(const std::string& text) {
-    if (!problems_.empty()) problems_ += "\n";
-    problems_ += text;
-}
-
-void CHouse::ShowProblems() {
-    if (problems_.empty()) return;
-    const std::string text = std::string(kChangesFile) + ":\n" + problems_;
-    platform::ShowMessageBox(kProblemsCaption, text.c_str(), platform::BoxIcon::Error);
-    problems_.clear();
-}
-
 void CHouse::LoadChanges(std::string_view text) {
     changes_ = {};
     changeCount_ = 0;
+    CLoadProblems problems(kChangesFile);
     TiXmlDocument doc;
     const XmlRead read = ParseXml(&doc, text.data(), text.size(), TIXML_ENCODING_LEGACY);
     if (read != XmlRead::Whole) {
-        Problem(read == XmlRead::Broken
-                    ? std::string("it cannot be read (") + doc.ErrorDesc() + ", line " + std::to_string(doc.ErrorRow()) +
-                          "); the town has no changes"
-                    : std::string("it cannot be read whole; the town has no changes"));
-        ShowProblems();
+        ReportLoadProblem(kUnreadableCaption,
+                          read == XmlRead::Broken
+                              ? std::string(kChangesFile) + " cannot be read (" + doc.ErrorDesc() + ", line " +
+                                    std::to_string(doc.ErrorRow()) + "); the town has no changes"
+                              : std::string(kChangesFile) + " cannot be read whole; the town has no changes");
         return;
     }
     for (const TiXmlElement* list = doc.FirstChildElement("ElementsList"); list;
@@ -204,8 +193,7 @@ void CHouse::LoadChanges(std::string_view text) {
             if (const char* title = c->Attribute("title")) change.title = title;
             if (const char* scene = c->Attribute("when_ready")) change.whenReady = scene;
             change.startId = IntAttribute(*c, "startId", 0);
-            if (change.startId == 0)
-                Problem("the change \"" + change.title + "\" has no startId and shows no part of the town");
+            if (change.startId == 0) ReportLoadProblem(kNoStartIdCaption, change.title);
             int trailCount = 0;
             for (const TiXmlElement* t = c->FirstChildElement("Trail"); t && trailCount < kMaxChangeTrails;
                  t = t->NextSiblingElement("Trail")) {
@@ -214,8 +202,7 @@ void CHouse::LoadChanges(std::string_view text) {
                 double time = 0;
                 if (t->QueryDoubleAttribute("time", &time) == TIXML_SUCCESS) trail.time = time;
                 if (!ParseColour(t->Attribute("color"), &trail.colour))
-                    Problem("the change \"" + change.title + "\" has a trail colour that is no hexadecimal number: " +
-                            t->Attribute("color"));
+                    ReportLoadProblem(kBadColourCaption, change.title + ": " + t->Attribute("color"));
                 trail.x = IntAttribute(*t, "x", 0);
                 trail.y = IntAttribute(*t, "y", 0);
                 int objects = 0;
@@ -224,7 +211,6 @@ void CHouse::LoadChanges(std::string_view text) {
                     trail.objects[size_t(objects++)] = IntAttribute(*o, "id", 0);
             }
         }
-    ShowProblems();
 }
 
 // ---------------------------------------------------------------- stage
@@ -328,9 +314,8 @@ void CHouse::LaunchFlyer(int changeIndex, int trailIndex) {
     CPictureElement* element = (city_ && first != 0) ? city_->FindElement(first) : nullptr;
     if (!element) {
         // Nothing to fly to: the trail counts as fired, and its objects stay as they are.
-        Problem("the change \"" + change.title + "\", trail " + std::to_string(trailIndex + 1) +
-                (first == 0 ? ", has no Object" : ", flies to element " + std::to_string(first) + ", which the town lacks"));
-        ShowProblems();
+        ReportLoadProblem(kNoTargetCaption, change.title + ", trail " + std::to_string(trailIndex + 1) +
+                                                 (first == 0 ? ": no Object" : ": element " + std::to_string(first)));
         return;
     }
     currentObject_ = first;

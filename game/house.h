@@ -14,9 +14,10 @@
 //
 // One instance, made and loaded by the game screen (CGame), which owns it and deletes
 // it when it rebuilds its screens; g_house points at it meanwhile. The town's flyers
-// are drawn after the set by its post-render hook. Bad data never stops the town: a
-// broken changes.xml, a change without startId or a trail without a first element
-// gets one error box for the file and the rest goes on. Main thread only.
+// are drawn after the set by its post-render hook. Bad data never stops the town: the
+// problems of changes.xml (unreadable, a change without startId, a colour that is no
+// number) are told in one box for the file, a trail without its first element in a
+// box of its own when it would fly; the rest goes on. Main thread only.
 #pragma once
 
 #include <array>
@@ -88,7 +89,10 @@ public:
     static constexpr const char* kHitFile = "particles\\house_morph_area_hit.psi";
     static constexpr const char* kStarFile = "particles\\star_appears.psb";
     static constexpr const char* kAuroraFile = "particles\\aurora.lfx";
-    static constexpr const char* kProblemsCaption = "Problems in the city changes";
+    static constexpr const char* kUnreadableCaption = "Cannot read city changes";
+    static constexpr const char* kNoStartIdCaption = "City change without startId";
+    static constexpr const char* kBadColourCaption = "Trail colour is no hexadecimal number";
+    static constexpr const char* kNoTargetCaption = "Cannot find city element";
     static constexpr int kSetZ = 5;
     static constexpr int kSkyId = 88;
     static constexpr int kFirstStageId = 100;
@@ -162,8 +166,6 @@ private:
     void FinishBuild();
     void KeepWeather();
     void Jolt(double dt);
-    void Problem(const std::string& text);
-    void ShowProblems();
 
     std::unique_ptr<CPicturesSet> city_;
     CMessage* owner_ = nullptr;
@@ -192,7 +194,6 @@ private:
     std::unique_ptr<CLightningFXParams> aurora_;
     std::unique_ptr<CLightningFX> auroraA_, auroraB_;
     double auroraValue_ = 0;
-    std::string problems_;
 };
 
 extern CHouse* g_house;

@@ -116,7 +116,7 @@ TEST_F(HouseTest, ABrokenChangesFileGetsOneBoxAndTheTownGoesOn) {
         const char* named;
     };
     const Case cases[] = {
-        {"not XML", "<ElementsList><Change level=\"2\" startId=\"100\"", 0, "cannot be read"},
+        {"not XML", "<ElementsList><Change level=\"2\" startId=\"100\"", 0, "cannot be read ("},
         {"a change without startId", "<ElementsList><Change level=\"2\" title=\"Old mill\"/></ElementsList>", 1,
          "Old mill"},
         {"a colour that is no number",
@@ -130,7 +130,7 @@ TEST_F(HouseTest, ABrokenChangesFileGetsOneBoxAndTheTownGoesOn) {
         Make(c.changes);
         EXPECT_EQ(house->ChangeCount(), c.count) << c.what;
         ASSERT_EQ(platform::testing::MessageBoxes().size(), 1u) << c.what << Boxes();
-        EXPECT_NE(platform::testing::MessageBoxes()[0].text.find(c.named), std::string::npos) << c.what << Boxes();
+        EXPECT_NE(Boxes().find(c.named), std::string::npos) << c.what << Boxes();
         EXPECT_NE(house->City(), nullptr);
         EXPECT_EQ(Alpha(100), 0) << c.what << ": the parts follow the stage as ever";
     }
@@ -282,6 +282,7 @@ TEST_F(HouseTest, ATrailWithoutItsFirstElementGetsABoxAndCountsAsFlown) {
     EXPECT_EQ(platform::testing::MessageBoxes().size(), 2u) << Boxes();
     EXPECT_NE(Boxes().find("777"), std::string::npos) << Boxes();
     EXPECT_NE(Boxes().find("no Object"), std::string::npos) << Boxes();
+    EXPECT_NE(Boxes().find(CHouse::kNoTargetCaption), std::string::npos) << Boxes();
     Frame(1.0 / 60);
     EXPECT_FALSE(house->IsBusy());
     EXPECT_EQ(Alpha(150), 0) << "the trail's other objects stay as they were";
