@@ -23,7 +23,7 @@ void SleepMs(uint32_t ms);
 std::string ProgramFolder();
 // $XDG_DATA_HOME, else ~/.local/share, ending in '/'.
 std::string UserDataFolder();
-// Creates one folder; true when it exists afterwards.
+// Creates the folder and any missing folder above it; true when it exists afterwards.
 bool CreateFolder(const std::string& path);
 
 // Turns an engine path ("\\home\\me\\game\\sound\\a.ogg" or "sound\\a.ogg") into a

@@ -105,7 +105,11 @@ std::string UserDataFolder() {
 bool CreateFolder(const std::string& path) {
     std::string p = NativePath(path);
     while (p.size() > 1 && p.back() == '/') p.pop_back();
-    if (mkdir(p.c_str(), 0755) == 0) return true;
+    if (p.empty()) return false;
+    // A fresh account may lack the folders above it too (~/.local on its own).
+    for (size_t slash = p.find('/', 1); slash != std::string::npos; slash = p.find('/', slash + 1))
+        mkdir(p.substr(0, slash).c_str(), 0755);
+    mkdir(p.c_str(), 0755);
     struct stat st{};
     return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/system.h"
 
@@ -22,6 +25,22 @@ TEST(PlatformSystem, UserDataFolderFollowsXdg) {
     EXPECT_EQ(platform::UserDataFolder(), "/home/tester/.local/share/");
     if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
+}
+
+// A fresh account may have no ~/.local: the game's folder is made with every folder
+// above it, an existing one is fine, and a file standing in the way is no folder.
+TEST(PlatformSystem, CreateFolderMakesTheMissingFoldersAboveIt) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/create-folder-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    EXPECT_TRUE(platform::CreateFolder(root + "/.local/share/Game/"));
+    EXPECT_TRUE(fs::is_directory(root + "/.local/share/Game"));
+    EXPECT_TRUE(platform::CreateFolder(root + "\\.local\\share"));
+    std::ofstream(root + "/file") << "x";
+    EXPECT_FALSE(platform::CreateFolder(root + "/file"));
+    EXPECT_FALSE(platform::CreateFolder(root + "/file/below"));
+    fs::remove_all(root);
 }
 
 TEST(PlatformSystem, HeadlessDesktopIsTheSizeTestsSet) {
