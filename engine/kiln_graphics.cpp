@@ -202,6 +202,7 @@ bool Kiln_Impl::_GfxInit() {
     currentTarget = nullptr;
     targetStale = false;
     device->Clear(true, _DepthApplies(), 0, 1.0f);
+    _RestartPacing();
     gfxReady = true;
     return true;
 }
@@ -543,6 +544,7 @@ Kiln_Impl::RestoreResult Kiln_Impl::_GfxRestore() {
         if (round % kResetRetryRounds == 0) reset = device->Reset(*activeParams);
     }
     resetPending = false;
+    _RestartPacing();
     if (!_InitLost()) return RestoreResult::Failed;
     if (procGfxRestoreFunc && !procGfxRestoreFunc()) return RestoreResult::Failed;
     return RestoreResult::Done;
@@ -698,8 +700,49 @@ void Kiln_Impl::Gfx_EndScene() {
     if (deviceAccess) Gfx_EndDeviceAccess();
     _RenderBatch(true);
     device->EndScene();
-    if (!currentTarget) device->Present();
+    if (!currentTarget) {
+        device->Present();
+        _MeasurePresent();
+    }
     inScene = false;
+}
+
+int Kiln_Impl::_RefreshPeriod() const {
+    const int hz = g_desktopMode.refreshRate > 0 ? g_desktopMode.refreshRate : 60;
+    return std::max(1, 1000 / hz);
+}
+
+void Kiln_Impl::_RestartPacing() {
+    const bool vsync = activeParams && activeParams->vsync;
+    pacedDelta = vsync && !device->SwapIntervalAccepted() ? _RefreshPeriod() : 0;
+    presentSeen = false;
+    presentIntervals = shortIntervals = 0;
+}
+
+// Presents are measured in rounds while vertical sync is asked for and the loop does
+// not pace itself yet. A swap that waits for the retrace never comes back much sooner
+// than a period after the last; one that does not comes back as soon as the frame is
+// drawn. Most of a round short means the swap does not wait; a round with fewer (slow
+// frames of a loading screen, a driver's queue catching up) measures nothing, and the
+// next round is taken.
+void Kiln_Impl::_MeasurePresent() {
+    constexpr int kRound = 16, kShortForPacing = 12;
+    if (pacedDelta || !activeParams || !activeParams->vsync) return;
+    const uint32_t now = platform::GetTicks();
+    const int period = _RefreshPeriod();
+    if (presentSeen) {
+        ++presentIntervals;
+        if (int(now - lastPresent) * 4 < period * 3) ++shortIntervals;
+        if (presentIntervals == kRound) {
+            if (shortIntervals >= kShortForPacing) {
+                pacedDelta = period;
+                System_Log("Presents do not wait for the retrace: frames paced to %d ms", period);
+            }
+            presentIntervals = shortIntervals = 0;
+        }
+    }
+    presentSeen = true;
+    lastPresent = now;
 }
 
 void Kiln_Impl::Gfx_Clear(uint32_t color) {

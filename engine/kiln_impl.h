@@ -219,6 +219,12 @@ public:
     // and the frame-rate state (before the new value is stored).
     void _ApplyTextureFilter();
     void _FrameRateChanging(int newValue);
+    // The display's refresh period in whole ms.
+    int _RefreshPeriod() const;
+    // After the device is made or reset: whether the loop must pace itself is found
+    // again (at once when the swap interval was refused, else by measuring presents).
+    void _RestartPacing();
+    void _MeasurePresent();
     // The engine splash: a 128 x 128 picture fading in and out in a nested main loop.
     void _SplashInit();
     bool _SplashFrame();  // true when the splash is over
@@ -273,6 +279,14 @@ public:
     float time = 0.0f;
     float delta = 0.0f;
     int fixedDelta = 0;  // ms per frame from State_Fps; 0 = no cap
+    // Vertical sync that the swap does not deliver (the swap interval was refused, or
+    // presents come back faster than the display refreshes): the loop keeps the
+    // display's period itself, as it keeps a fixed one.
+    int pacedDelta = 0;  // ms per frame; 0 = the swap paces, or no vertical sync
+    bool presentSeen = false;
+    uint32_t lastPresent = 0;  // tick of the last present measured
+    int presentIntervals = 0;  // measured in the current round
+    int shortIntervals = 0;    // of those, shorter than three quarters of the period
     int fps = 0;
     uint32_t t0 = 0;      // tick of the last frame
     uint32_t t0fps = 0;   // start of the current one-second count

@@ -365,8 +365,9 @@ bool Kiln_Impl::System_Start() {
         do {
             dt = platform::GetTicks() - t0;
         } while (dt == 0);
-        if (int(dt) < fixedDelta) {
-            if (int(dt) + 3 < fixedDelta) platform::SleepMs(1);
+        const int period = fixedDelta ? fixedDelta : pacedDelta;
+        if (int(dt) < period) {
+            if (int(dt) + 3 < period) platform::SleepMs(1);
             continue;
         }
         delta = float(dt) / 1000.0f;

@@ -313,6 +313,10 @@ struct GfxDevice {
                                       int primCount) = 0;
     // Shows the back buffer in the window.
     virtual bool Present() = 0;
+    // True when the driver accepted the swap interval of the parameters (one retrace
+    // per present with vsync). An accepted interval may still not wait: a software
+    // rasteriser or a virtual X server presents at once.
+    virtual bool SwapIntervalAccepted() const = 0;
 
     // The back buffer as ARGB rows from the top.
     virtual bool ReadBackBuffer(std::vector<uint32_t>* argb, int* width, int* height) = 0;
@@ -346,6 +350,16 @@ void SetSubmitDisabled(bool disabled);
 void SetBackBufferCopied(bool copied);
 // The next n device creations fail, as a driver refusing the parameters would.
 void FailDeviceCreations(int n);
+// Presents as a driver makes them: whether it accepts the swap interval, and the
+// retrace period in ms a present with vsync waits for on the platform clock (to the
+// next multiple of it; 0 returns at once, as a software rasteriser does). Takes
+// effect at the next device creation or reset; UseRealSwap ends it.
+struct SwapBehaviour {
+    bool intervalAccepted = true;
+    uint32_t retraceMs = 0;
+};
+void SetSwapBehaviour(const SwapBehaviour& behaviour);
+void UseRealSwap();
 }  // namespace testing
 
 }  // namespace platform::gfx

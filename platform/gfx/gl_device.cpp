@@ -19,6 +19,7 @@
 
 #include "platform/gfx/device.h"
 #include "platform/sdl/window_internal.h"
+#include "platform/system.h"
 
 #ifndef GL_TEXTURE_MAX_ANISOTROPY_EXT
 #define GL_TEXTURE_MAX_ANISOTROPY_EXT 0x84FE
@@ -33,6 +34,8 @@ std::atomic<testing::ForcedState> g_forced{testing::ForcedState::None};
 std::atomic<bool> g_submitDisabled{false};
 bool g_forceCopy = false;
 int g_failCreations = 0;
+bool g_swapScripted = false;
+testing::SwapBehaviour g_swap;
 
 constexpr int kStages = 2;
 
@@ -171,6 +174,7 @@ public:
     void DrawPrimitive(Prim prim, int startVertex, int primCount) override;
     void DrawIndexedPrimitive(Prim prim, int minIndex, int numVertices, int startIndex, int primCount) override;
     bool Present() override;
+    bool SwapIntervalAccepted() const override { return intervalAccepted_; }
     bool ReadBackBuffer(std::vector<uint32_t>* argb, int* width, int* height) override;
     bool DrawsIntoWindow() const override { return direct_; }
 
@@ -189,6 +193,8 @@ public:
 private:
     bool MakeBackBuffer(std::string* error);
     void UpdateDirect(int drawableW, int drawableH);
+    // Asks for the parameters' swap interval and notes whether it was accepted.
+    void ApplySwapInterval();
     void DropBackBuffer();
     void DefaultStates();
     void BindTarget();
@@ -203,6 +209,8 @@ private:
     SDL_GLContext context_ = nullptr;
     std::thread::id mainThread_;
     PresentParams params_;
+    bool intervalAccepted_ = false;
+    uint32_t retraceMs_ = 0;  // a scripted retrace wait
     Caps caps_;
     Stats stats_;
     bool needsReset_ = false;
@@ -422,7 +430,7 @@ bool GfxDeviceImpl::Init(const PresentParams& params, std::string* error) {
 
     params_ = params;
     if (!MakeBackBuffer(error)) return false;
-    SDL_GL_SetSwapInterval(params_.vsync ? 1 : 0);
+    ApplySwapInterval();
     DefaultStates();
     return true;
 }
@@ -579,7 +587,7 @@ bool GfxDeviceImpl::Reset(const PresentParams& params) {
         MakeBackBuffer(&error);
         return false;
     }
-    SDL_GL_SetSwapInterval(params_.vsync ? 1 : 0);
+    ApplySwapInterval();
     DefaultStates();
     needsReset_ = false;
     if (forced == testing::ForcedState::NotReset) g_forced = testing::ForcedState::None;
@@ -1145,7 +1153,14 @@ void GfxDeviceImpl::DrawIndexedPrimitive(Prim prim, int minIndex, int numVertice
                         reinterpret_cast<const void*>(size_t(startIndex) * 2));
 }
 
+void GfxDeviceImpl::ApplySwapInterval() {
+    const bool accepted = SDL_GL_SetSwapInterval(params_.vsync ? 1 : 0) == 0;
+    intervalAccepted_ = g_swapScripted ? g_swap.intervalAccepted : accepted;
+    retraceMs_ = g_swapScripted && params_.vsync && intervalAccepted_ ? g_swap.retraceMs : 0;
+}
+
 bool GfxDeviceImpl::Present() {
+    if (retraceMs_) platform::SleepMs(retraceMs_ - platform::GetTicks() % retraceMs_);
     if (!Submitting()) return true;
     MakeCurrent();
     int dw = 0, dh = 0;
@@ -1238,6 +1253,11 @@ ForcedState GetForcedDeviceState() { return g_forced.load(); }
 void SetSubmitDisabled(bool disabled) { g_submitDisabled = disabled; }
 void SetBackBufferCopied(bool copied) { g_forceCopy = copied; }
 void FailDeviceCreations(int n) { g_failCreations = n; }
+void SetSwapBehaviour(const SwapBehaviour& behaviour) {
+    g_swapScripted = true;
+    g_swap = behaviour;
+}
+void UseRealSwap() { g_swapScripted = false; }
 }  // namespace testing
 
 }  // namespace platform::gfx

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -100,19 +101,22 @@ protected:
         hurrying_ = true;
     }
 
-    // Lets seconds of game time pass in frames of at most kStepMs.
+    // Lets seconds of game time pass in frames of at most kStepMs: each step jumps the
+    // clock and lets the loop run the last kGapMs of it in frames.
     void Wait(double seconds) {
         for (double left = seconds * 1000; left > 0; left -= kStepMs) {
-            const uint32_t step = uint32_t(left < kStepMs ? left : kStepMs);
-            AddAction([this, step] { driver.clock.Advance(step); });
-            t += step + kGapMs;
+            const uint32_t step = std::max(kGapMs, uint32_t(left < kStepMs ? left : kStepMs));
+            AddAction([this, step] { driver.clock.Advance(step - kGapMs); });
+            t += step;
         }
     }
+    // Each event of a click or a key press, and each step after it, comes a frame
+    // after the last.
     void Click(int x, int y) {
         AddEvent(0, testsupport::MotionEvent(x, y));
-        AddEvent(1, testsupport::ButtonEvent(true, Key_LeftButton, x, y));
-        AddEvent(3, testsupport::ButtonEvent(false, Key_LeftButton, x, y));
-        t += kGapMs * 2;
+        AddEvent(kGapMs, testsupport::ButtonEvent(true, Key_LeftButton, x, y));
+        AddEvent(kGapMs * 2, testsupport::ButtonEvent(false, Key_LeftButton, x, y));
+        t += kGapMs * 3;
     }
     void Move(int x, int y) {
         AddEvent(0, testsupport::MotionEvent(x, y));
@@ -120,8 +124,8 @@ protected:
     }
     void Key(int key) {
         AddEvent(0, testsupport::KeyEvent(true, key));
-        AddEvent(1, testsupport::KeyEvent(false, key));
-        t += kGapMs;
+        AddEvent(kGapMs, testsupport::KeyEvent(false, key));
+        t += kGapMs * 2;
     }
     void Do(std::function<void()> action) {
         AddAction(std::move(action));
@@ -180,7 +184,8 @@ protected:
     }
 
     static constexpr uint32_t kStepMs = 190;
-    static constexpr uint32_t kGapMs = 2;
+    // Longer than a frame of the loop, which keeps the display's 60 Hz.
+    static constexpr uint32_t kGapMs = 20;
     static constexpr uint32_t kHurryMs = 100;
     fs::path userFolder;
     testsupport::LoopDriver driver;
