@@ -3,7 +3,9 @@
 // loading screen's "Click to continue", clicks, accepts the first start's name dialog
 // with Enter and waits at the main menu. Over a span of each screen it prints the
 // program's processor time (all its threads) as a share of one core and the frames it
-// presented per second, against the budget of half a core at 55 to 65 frames a second.
+// presented per second, against the budget of half a core at 55 to 65 frames a second;
+// beside it the share of the main thread alone (the game loop; the rest is the GL
+// driver's rasteriser threads and the sound mixer).
 //
 //   idle_bench [--program PATH] [--seconds N] [--settle N] [--shots FOLDER]
 //
@@ -97,9 +99,10 @@ bool Alive(pid_t pid) {
     return waitpid(pid, &status, WNOHANG) == 0;
 }
 
-// User plus system time of a process, all its threads, in seconds.
-double CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// User plus system time, in seconds, of a process (all its threads) or of one
+// thread of it.
+double CpuSeconds(const std::string& statFile) {
+    std::ifstream in(statFile);
     std::string line;
     std::getline(in, line);
     const size_t close = line.rfind(')');
@@ -113,6 +116,12 @@ double CpuSeconds(pid_t pid) {
         if (i == 15) stime = std::stoull(field);
     }
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+double CpuSeconds(pid_t pid) { return CpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+// The main thread alone: the game loop, without the rasteriser's and mixer's threads.
+double MainThreadCpuSeconds(pid_t pid) {
+    const std::string p = std::to_string(pid);
+    return CpuSeconds("/proc/" + p + "/task/" + p + "/stat");
 }
 
 struct Geometry {
@@ -186,24 +195,26 @@ void WritePicture(Display* d, Window w, const fs::path& path) {
 
 struct Span {
     double cpuShare = 0;
+    double mainShare = 0;
     double fps = 0;
 };
 
 Span Measure(pid_t pid, const volatile uint64_t* swaps, double seconds) {
-    const double cpu0 = CpuSeconds(pid);
+    const double cpu0 = CpuSeconds(pid), main0 = MainThreadCpuSeconds(pid);
     const uint64_t frames0 = *swaps;
     const auto t0 = Clock::now();
     Sleep(seconds);
-    const double cpu1 = CpuSeconds(pid);
+    const double cpu1 = CpuSeconds(pid), main1 = MainThreadCpuSeconds(pid);
     const uint64_t frames1 = *swaps;
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    return Span{(cpu1 - cpu0) / wall, double(frames1 - frames0) / wall};
+    return Span{(cpu1 - cpu0) / wall, (main1 - main0) / wall, double(frames1 - frames0) / wall};
 }
 
 void Report(const char* screen, const Span& s) {
     const bool within = s.cpuShare < kCoreBudget && s.fps >= kFpsLow && s.fps <= kFpsHigh;
-    std::printf("%-30s %6.2f core (%4.0f%% of the budget)  %7.1f frames/s  %s\n", screen, s.cpuShare,
-                100.0 * s.cpuShare / kCoreBudget, s.fps, within ? "within budget" : "over budget");
+    std::printf("%-30s %6.2f core (%4.0f%% of the budget; main thread %4.2f)  %7.1f frames/s  %s\n", screen,
+                s.cpuShare, 100.0 * s.cpuShare / kCoreBudget, s.mainShare, s.fps,
+                within ? "within budget" : "over budget");
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ testing::SwapBehaviour g_swap;
 
 constexpr int kStages = 2;
 
+// Mesa's renderers that run on the processor.
+bool SoftwareRasteriser() {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer) return false;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (std::strstr(renderer, name)) return true;
+    return false;
+}
+
 int FullChain(int w, int h) {
     int levels = 1;
     while (w > 1 || h > 1) {
@@ -411,8 +420,11 @@ bool GfxDeviceImpl::Init(const PresentParams& params, std::string* error) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     caps_.maxTextureSize = maxSize > 0 ? maxSize : 2048;
+    // A software rasteriser's anisotropic filter costs about three times its linear
+    // one per pixel and shows nothing more on a canvas drawn near one to one; it is
+    // not offered there.
     GLfloat aniso = 1.0f;
-    if (extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic"))
+    if (extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic") && !SoftwareRasteriser())
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
     caps_.maxAnisotropy = std::max(1, int(aniso));
 
