@@ -74,16 +74,6 @@ namespace m3_flasks {
 std::unique_ptr<CM3Item> MakeKolba(CM3&, CM3Cell&) { return nullptr; }
 }  // namespace m3_flasks
 
-namespace m3_iron_boxes {
-std::unique_ptr<CM3Item> MakeMovingObject(CM3&, CM3Cell&) { return nullptr; }
-void MoveObjectsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
-void ArmMovingObjects(CM3&) {}
-}  // namespace m3_iron_boxes
-
-namespace m3_stumps {
-std::unique_ptr<CM3Item> MakeStump(CM3&, CM3Cell&) { return nullptr; }
-}  // namespace m3_stumps
-
 namespace m3_toggles {
 std::unique_ptr<CM3Item> MakeToggleButton(CM3&, CM3Cell&) { return nullptr; }
 void PressToggleButtonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}

@@ -105,18 +105,6 @@ namespace m3_flasks {
 std::unique_ptr<CM3Item> MakeKolba(CM3& board, CM3Cell& cell);
 }  // namespace m3_flasks
 
-namespace m3_iron_boxes {
-std::unique_ptr<CM3Item> MakeMovingObject(CM3& board, CM3Cell& cell);
-void MoveObjectsNextToMatch(CM3& board, const CM3MatchMask& mask, bool onlyMasked);
-void ArmMovingObjects(CM3& board);
-}  // namespace m3_iron_boxes
-
-namespace m3_stumps {
-std::unique_ptr<CM3Item> MakeStump(CM3& board, CM3Cell& cell);
-// Some active stump on the board waits for figures of this one's colour.
-inline bool IsStumpWaitingForColour(const CM3&, const CM3StandartItem&) { return false; }
-}  // namespace m3_stumps
-
 namespace m3_toggles {
 std::unique_ptr<CM3Item> MakeToggleButton(CM3& board, CM3Cell& cell);
 void PressToggleButtonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool ignoreLocks);

@@ -12,6 +12,7 @@
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/stone_item.h"
+#include "match3/items/stump_item.h"
 #include "match3/m3.h"
 #include "match3/m3_item_passes.h"
 #include "services/sound_sample.h"

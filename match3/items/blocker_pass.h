@@ -5,6 +5,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 #include "match3/items/m3_item.h"
@@ -37,6 +38,13 @@ inline bool M3WallOn(const CM3Cell& cell, EM3Side side) {
         case EM3Side::Left: return CM3Cell::HasLeftWall(&cell);
     }
     return false;
+}
+
+// The item made for a cell, standing in it.
+template <class Item>
+std::unique_ptr<CM3Item> M3PlacedIn(const CM3Cell& cell, std::unique_ptr<Item> item) {
+    item->PlaceIn(cell);
+    return item;
 }
 
 // A picture made at twice the cell, drawn at half size over the cell whose corner is

@@ -113,7 +113,7 @@ std::unique_ptr<CM3Item> MakeBox(CM3& board, CM3Cell& cell) {
         board.ReportCellFault(cell, "has Box " + std::to_string(level) + ", which is no box level; it gets a plain box");
         level = 0;
     }
-    return std::make_unique<CM3BoxItem>(board, level);
+    return M3PlacedIn(cell, std::make_unique<CM3BoxItem>(board, level));
 }
 
 void HitBoxesNextToMatch(CM3& board, const CM3MatchMask& mask, bool) {

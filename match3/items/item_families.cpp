@@ -7,10 +7,12 @@
 #include <cstdint>
 
 #include "match3/items/box_item.h"
+#include "match3/items/iron_box_item.h"
 #include "match3/items/leaf_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/stone_item.h"
+#include "match3/items/stump_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
 #include "match3/m3_item_passes.h"

@@ -39,7 +39,9 @@ void CM3LeafItem::Destroy(std::unique_ptr<CM3Item> self) {
 
 namespace m3_leaves {
 
-std::unique_ptr<CM3Item> MakeLeaf(CM3& board, CM3Cell&) { return std::make_unique<CM3LeafItem>(board); }
+std::unique_ptr<CM3Item> MakeLeaf(CM3& board, CM3Cell& cell) {
+    return M3PlacedIn(cell, std::make_unique<CM3LeafItem>(board));
+}
 
 void HitLeavesNextToMatch(CM3& board, const CM3MatchMask& mask, bool) {
     M3ForMatchesBeside<CM3LeafItem>(

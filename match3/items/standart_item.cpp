@@ -9,6 +9,7 @@
 #include "engine/kiln.h"
 #include "framework/effects/beam_system.h"
 #include "framework/texture_region.h"
+#include "match3/items/stump_item.h"
 #include "match3/m3.h"
 
 namespace {
@@ -259,8 +260,12 @@ void CM3StandartItem::RenderOverlay(int layer) {
 }
 
 void CM3StandartItem::Destroy(std::unique_ptr<CM3Item> self) {
-    // A stump that waits for this colour takes the figure instead; stumps come with
-    // their own code, so every figure takes the death flight for now.
+    // A stump that waits for this colour takes the figure instead: a figure of its own
+    // flies there, and this one is done (deleted with self).
+    if (CM3StumpItem* stump = m3_stumps::StumpWaitingFor(Board(), colour)) {
+        stump->TakeFigure(x, y);
+        return;
+    }
     QueueOnDyingList(std::move(self));
     spinAngle = 0;
     spinSpeed = RandomFloat(1, 5);

@@ -112,7 +112,7 @@ std::unique_ptr<CM3Item> MakeStone(CM3& board, CM3Cell& cell) {
         board.ReportCellFault(cell, "has Stone " + std::to_string(type) + ", which is no stone type; it gets a plain stone");
         type = CM3StoneItem::kPlainStone;
     }
-    return std::make_unique<CM3StoneItem>(board, type);
+    return M3PlacedIn(cell, std::make_unique<CM3StoneItem>(board, type));
 }
 
 void HitStonesNextToMatch(CM3& board, const CM3MatchMask& mask, bool) {

@@ -78,12 +78,13 @@ bool StepUntil(CM3& board, Done done, int maxFrames) {
     return done();
 }
 
-// Every cell's item at rest, nothing falling into a cell, and no cell held empty
-// for a moment after a match or an explosion (it is refilled once the hold ends).
+// Every cell's item at rest, nothing falling into a cell, no cell held empty for a
+// moment after a match or an explosion (it is refilled once the hold ends), and no
+// cell locked by something on its way (an iron box sliding, a figure flying).
 inline bool ItemsAtRest(const CM3& board) {
     for (const CM3Cell* cell : board.Cells()) {
         if (!cell) continue;
-        if (cell->incomingItem || cell->blockTime > 0.0 || cell->explosionTime > 0.0) return false;
+        if (cell->incomingItem || cell->blockTime > 0.0 || cell->explosionTime > 0.0 || cell->AnyLock()) return false;
         if (cell->item && !cell->item->AtRest()) return false;
     }
     return true;

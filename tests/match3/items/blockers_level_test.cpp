@@ -1,4 +1,5 @@
-// The blockers of a level file: the attributes that make boxes, stones and leaves,
+// The blockers of a level file: the attributes that make boxes, stones, leaves, iron
+// boxes and stumps,
 // their place in the precedence of a cell's attributes, and the malformed values
 // that get an error box naming the cell while the rest of the level loads.
 #include <gtest/gtest.h>
@@ -6,40 +7,15 @@
 #include <string>
 
 #include "match3/items/box_item.h"
+#include "match3/items/iron_box_item.h"
 #include "match3/items/leaf_item.h"
 #include "match3/items/stone_item.h"
-#include "tests/match3/m3_test_env.h"
+#include "match3/items/stump_item.h"
+#include "tests/match3/items/blocker_fixture.h"
 
 namespace {
 
-using m3test::BoardEnv;
-
-class BlockersLevel : public ::testing::Test {
-protected:
-    BlockersLevel() {
-        env.SetLevelList({1});
-        for (const char* f : {"fig_red", "fig_green", "fig_blue"})
-            env.kiln.AddPicture(std::string("graph\\m3\\") + f + ".png", 128, 128);
-    }
-    // Level 1: three colours, row 0 of figures, and the given cells in row 1.
-    CM3& Start(const std::string& row1) {
-        std::string xml = "<Level num=\"1\"><Item fname=\"fig_red\"/><Item fname=\"fig_green\"/>"
-                          "<Item fname=\"fig_blue\"/><Line num=\"0\">";
-        for (int c = 0; c < 8; ++c) xml += "<Cell num=\"" + std::to_string(c) + "\" AnyItem=\"1\"/>";
-        xml += "</Line><Line num=\"1\">" + row1 + "</Line></Level>";
-        env.kiln.AddFile("level\\001.xml", xml);
-        CM3& board = env.NewBoard();
-        board.Init(nullptr);
-        board.InitLevel(1);
-        return board;
-    }
-    template <class Item>
-    const Item* At(const CM3& board, int column) const {
-        const CM3Cell* cell = board.GetCell(column, 1);
-        return cell ? dynamic_cast<const Item*>(cell->item.get()) : nullptr;
-    }
-    BoardEnv env;
-};
+using BlockersLevel = m3test::BlockerLevelFixture;
 
 TEST_F(BlockersLevel, BoxStoneAndBricksMakeTheirItems) {
     CM3& board = Start(
@@ -52,15 +28,15 @@ TEST_F(BlockersLevel, BoxStoneAndBricksMakeTheirItems) {
         int column, level;
     };
     for (const Box& b : {Box{0, 1}, Box{1, 4}, Box{2, 0}, Box{3, 0}, Box{7, 2}}) {
-        const CM3BoxItem* box = At<CM3BoxItem>(board, b.column);
+        const CM3BoxItem* box = At<CM3BoxItem>(b.column);
         ASSERT_NE(box, nullptr) << b.column;
         EXPECT_EQ(box->level, b.level) << b.column;
     }
-    EXPECT_EQ(At<CM3BoxItem>(board, 3)->look, 0) << "a level above 5 has the first look";
-    ASSERT_NE(At<CM3StoneItem>(board, 4), nullptr);
-    EXPECT_EQ(At<CM3StoneItem>(board, 4)->type, 1);
-    EXPECT_EQ(At<CM3StoneItem>(board, 5)->type, 2);
-    EXPECT_NE(At<CM3LeafItem>(board, 6), nullptr);
+    EXPECT_EQ(At<CM3BoxItem>(3)->look, 0) << "a level above 5 has the first look";
+    ASSERT_NE(At<CM3StoneItem>(4), nullptr);
+    EXPECT_EQ(At<CM3StoneItem>(4)->type, 1);
+    EXPECT_EQ(At<CM3StoneItem>(5)->type, 2);
+    EXPECT_NE(At<CM3LeafItem>(6), nullptr);
     EXPECT_TRUE(board.Outcome().boxLevel);
 }
 
@@ -68,14 +44,98 @@ TEST_F(BlockersLevel, AStoneTypeOrABoxLevelThatIsNoneGetsItsBoxAndAPlainOne) {
     CM3& board = Start("<Cell num=\"0\" Stone=\"3\"/><Cell num=\"1\" Box=\"-2\"/><Cell num=\"2\" Stone=\"-1\"/>"
                        "<Cell num=\"3\" AnyItem=\"1\"/>");
     ASSERT_TRUE(board.Level().loaded);
-    std::string told;  // the file's problems share one box
-    for (const std::string& box : env.Boxes()) told += box + "\n";
+    const std::string told = Told();  // the file's problems share one box
     for (const char* cell : {"Cell 0 of Line 1 has Stone 3", "Cell 1 of Line 1 has Box -2", "Cell 2 of Line 1 has Stone -1"})
         EXPECT_NE(told.find(cell), std::string::npos) << cell << " in " << told;
-    EXPECT_EQ(At<CM3StoneItem>(board, 0)->type, CM3StoneItem::kPlainStone);
-    EXPECT_EQ(At<CM3BoxItem>(board, 1)->level, 0);
-    EXPECT_EQ(At<CM3StoneItem>(board, 2)->type, CM3StoneItem::kPlainStone);
+    EXPECT_EQ(At<CM3StoneItem>(0)->type, CM3StoneItem::kPlainStone);
+    EXPECT_EQ(At<CM3BoxItem>(1)->level, 0);
+    EXPECT_EQ(At<CM3StoneItem>(2)->type, CM3StoneItem::kPlainStone);
     EXPECT_NE(board.GetCell(3, 1)->item, nullptr) << "the rest of the level loads";
+}
+
+TEST_F(BlockersLevel, MovingObjectMakesAnIronBoxAtRestAndUnarmed) {
+    Start("<Cell num=\"0\" MovingObject=\"1\"/><Cell num=\"1\" MovingObject=\"1\" Stone=\"2\"/>");
+    for (int c = 0; c < 2; ++c) {
+        const CM3MovingObjectItem* box = At<CM3MovingObjectItem>(c);
+        ASSERT_NE(box, nullptr) << c;
+        EXPECT_FALSE(box->armed || box->moving);
+        EXPECT_EQ(box->toColumn, -1);
+    }
+}
+
+// Two stumps in rows 1 and 2: the first at columns 0-1 wants colour 2 (blue) five
+// times, the second at columns 3-4 is linked to the first.
+const char* const kStumpRow1 =
+    "<Cell num=\"0\" Stump=\"2\" NeededItem=\"3\" Count=\"5\"/><Cell num=\"1\" Stump=\"1\"/>"
+    "<Cell num=\"3\" Stump=\"2\" NeededItem=\"1\" Count=\"-2\" NeededCompleteStumpX=\"0\" "
+    "NeededCompleteStumpY=\"1\"/><Cell num=\"4\" Stump=\"1\"/>";
+const char* const kStumpRow2 =
+    "<Cell num=\"0\" Stump=\"1\"/><Cell num=\"1\" Stump=\"1\"/><Cell num=\"3\" Stump=\"1\"/>"
+    "<Cell num=\"4\" Stump=\"1\"/>";
+
+TEST_F(BlockersLevel, StumpCellsMakeTheTopLeftWithItsWishCountAndLinkAndItsThreeCells) {
+    Start({kStumpRow1, kStumpRow2});
+    EXPECT_TRUE(env.Boxes().empty()) << Told();
+    const CM3StumpItem* first = At<CM3StumpItem>(0);
+    const CM3StumpItem* second = At<CM3StumpItem>(3);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->mode, 2);
+    EXPECT_EQ(first->neededItem, 3);
+    EXPECT_EQ(first->count, 5);
+    EXPECT_EQ(first->linkedColumn, -1);
+    EXPECT_EQ(second->count, -2);
+    EXPECT_EQ(second->linkedColumn, 0);
+    EXPECT_EQ(second->linkedRow, 1);
+    for (auto [c, r] : {std::pair{1, 1}, {0, 2}, {1, 2}, {4, 1}, {3, 2}, {4, 2}}) {
+        ASSERT_NE(At<CM3StumpItem>(c, r), nullptr) << c << "," << r;
+        EXPECT_EQ(At<CM3StumpItem>(c, r)->mode, 1);
+    }
+}
+
+TEST_F(BlockersLevel, AStumpWithoutItsCellsOrWishIsLeftOutAndABadLinkIsDropped) {
+    struct Case {
+        const char* what;
+        std::string row1, row2;
+        const char* told;
+        bool stump, linked;
+    };
+    const Case cases[] = {
+        {"no cell below-right", "<Cell num=\"0\" Stump=\"2\" NeededItem=\"1\" Count=\"2\"/><Cell num=\"1\" Stump=\"1\"/>",
+         "<Cell num=\"0\" Stump=\"1\"/><Cell num=\"1\" AnyItem=\"1\"/>", "without its stump cells", false, false},
+        {"a wish outside the palette",
+         "<Cell num=\"0\" Stump=\"2\" NeededItem=\"4\" Count=\"2\"/><Cell num=\"1\" Stump=\"1\"/>",
+         "<Cell num=\"0\" Stump=\"1\"/><Cell num=\"1\" Stump=\"1\"/>", "NeededItem 4", false, false},
+        {"a link to no stump",
+         "<Cell num=\"0\" Stump=\"2\" NeededItem=\"1\" Count=\"2\" NeededCompleteStumpX=\"6\" "
+         "NeededCompleteStumpY=\"0\"/><Cell num=\"1\" Stump=\"1\"/>",
+         "<Cell num=\"0\" Stump=\"1\"/><Cell num=\"1\" Stump=\"1\"/>", "where no stump is", true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        platform::testing::MessageBoxes().clear();
+        CM3& board = Start({k.row1, k.row2});
+        ASSERT_TRUE(board.Level().loaded);
+        EXPECT_NE(Told().find(k.told), std::string::npos) << Told();
+        EXPECT_EQ(At<CM3StumpItem>(0) != nullptr, k.stump);
+        EXPECT_EQ(At<CM3StumpItem>(0, 2) != nullptr, k.stump) << "the stump's other cells go with it";
+        if (k.stump) EXPECT_EQ(At<CM3StumpItem>(0)->linkedColumn >= 0, k.linked);
+        EXPECT_NE(board.GetCell(0, 0)->item, nullptr) << "the rest of the level loads";
+    }
+}
+
+TEST_F(BlockersLevel, AHitBreaksBoxesStonesAndLeavesButNotIronBoxesOrStumps) {
+    CM3& board = Start({"<Cell num=\"0\" Box=\"1\"/><Cell num=\"1\" Stone=\"1\"/><Cell num=\"2\" Bricks=\"1\"/>"
+                        "<Cell num=\"3\" MovingObject=\"1\"/>"
+                        "<Cell num=\"4\" Stump=\"2\" NeededItem=\"1\" Count=\"2\"/><Cell num=\"5\" Stump=\"1\"/>",
+                        "<Cell num=\"4\" Stump=\"1\"/><Cell num=\"5\" Stump=\"1\"/>"});
+    const bool breaks[] = {true, true, true, false, false};
+    for (int c = 0; c < 5; ++c) {
+        CM3Cell* cell = board.GetCell(c, 1);
+        ASSERT_NE(cell->item, nullptr) << c;
+        cell->age = 1.0;
+        CM3Cell::Hit(cell, -1, -1, true);
+        EXPECT_EQ(cell->item->dying, breaks[c]) << "kind " << cell->item->kind;
+    }
 }
 
 }  // namespace
