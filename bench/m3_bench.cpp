@@ -10,13 +10,18 @@
 //   of one frame as a share of a 60 Hz frame against the budget of under a quarter.
 // Both are printed as ratios of their budgets (above 1 is within the budget for
 // moves, below 1 for frames), best and median of several rounds.
+// With "blockers" the board also keeps blockers in play: two iron boxes, a stump
+// that never fills, and boxes, stones and leaves put back into their cells before
+// each move once they have broken.
 //
-//   m3_bench [moves per round]
+//   m3_bench [moves per round] [blockers]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -25,8 +30,13 @@
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
 #include "game/profile_manager.h"
+#include "match3/items/box_item.h"
+#include "match3/items/iron_box_item.h"
+#include "match3/items/leaf_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
+#include "match3/items/stone_item.h"
+#include "match3/items/stump_item.h"
 #include "match3/m3.h"
 #include "platform/gfx/device.h"
 #include "platform/system.h"
@@ -103,6 +113,68 @@ void FillBoard(CM3& board, Pictures& pictures) {
     board.ForTesting().screen.levelStartState = 0;
 }
 
+// The blockers put back before each move, where a figure rests: (column, row, kind,
+// box level or stone type).
+struct Restock {
+    int c, r, kind, value;
+};
+constexpr Restock kRestock[] = {{2, 2, M3Kind_Box, 1}, {6, 5, M3Kind_Stone, 2}, {12, 2, M3Kind_Leaf, 0},
+                                {18, 4, M3Kind_Box, 0}, {14, 6, M3Kind_Stone, 1}, {8, 1, M3Kind_Leaf, 0}};
+
+template <class Item>
+void PutItem(CM3& board, int c, int r, std::unique_ptr<Item> item) {
+    CM3Cell* cell = board.GetCell(c, r);
+    item->PlaceIn(*cell);
+    cell->item = std::move(item);
+}
+
+void RestockBlockers(CM3& board) {
+    for (const Restock& k : kRestock) {
+        const CM3Cell* cell = board.GetCell(k.c, k.r);
+        if (CM3Cell::GetItemKind(cell) != M3Kind_Standart || !cell->item->AtRest()) continue;
+        if (k.kind == M3Kind_Box) PutItem(board, k.c, k.r, std::make_unique<CM3BoxItem>(board, k.value));
+        else if (k.kind == M3Kind_Stone) PutItem(board, k.c, k.r, std::make_unique<CM3StoneItem>(board, k.value));
+        else PutItem(board, k.c, k.r, std::make_unique<CM3LeafItem>(board));
+    }
+}
+
+// Two iron boxes and a stump at (9, 8) that wants the first colour and never fills.
+void PlaceLastingBlockers(CM3& board) {
+    PutItem(board, 4, 3, std::make_unique<CM3MovingObjectItem>(board));
+    PutItem(board, 16, 7, std::make_unique<CM3MovingObjectItem>(board));
+    for (int i = 0; i < 4; ++i) {
+        auto stump = std::make_unique<CM3StumpItem>(board);
+        stump->mode = i == 0 ? CM3StumpItem::kTopLeft : 1;
+        stump->neededItem = 1;
+        stump->count = stump->initialCount = 1 << 30;
+        PutItem(board, 9 + i % 2, 8 + i / 2, std::move(stump));
+    }
+}
+
+// The blockers' pictures at their usual sizes, found by name.
+void GiveBlockerPictures(CM3& board, Pictures& pictures) {
+    CM3Assets& assets = board.ForTesting().assets;
+    CTextureRegion* item = pictures.Make(128, 128, 0xFF9C6B3C);
+    CTextureRegion* piece = pictures.Make(32, 32, 0xFF8D99AE);
+    for (const char* name :
+         {"graph\\m3\\fig_spec_BARREL_01.png", "graph\\m3\\shield\\top.png", "graph\\m3\\Stone\\wall01_1.png",
+          "graph\\m3\\Stone\\stone1_1.png", "graph\\m3\\Stone\\stone1_2.png", "graph\\m3\\FIG_spec_TREE_BLOCK_01.png",
+          "graph\\m3\\FIG_spec_TREE_BLOCK_02.png", "graph\\m3\\MovingObject.png", "graph\\m3\\FIG_spec_COIN_LOCK.png"})
+        assets.SetPictureForTesting(name, item);
+    assets.SetPictureForTesting("graph\\m3\\shield\\hub.png", pictures.Make(48, 48, 0xFF6F7A8C));
+    assets.SetPictureForTesting("graph\\m3\\Stone\\Shadow.png", pictures.Make(128, 128, 0x60000000));
+    for (const char* name : {"graph\\m3\\stump\\stump_bottom.png", "graph\\m3\\stump\\stump_glass.png",
+                             "graph\\m3\\stump\\stump_top.png"})
+        assets.SetPictureForTesting(name, pictures.Make(256, 256, 0xA0C08050));
+    for (int i = 1; i <= 8; ++i) {
+        assets.SetPictureForTesting("graph\\m3\\item_eff\\FIG_spec_BOX_ver_0" + std::to_string(i) + ".png", piece);
+        if (i > 4) continue;
+        assets.SetPictureForTesting("graph\\m3\\item_eff\\stone\\ground\\p" + std::to_string(i) + ".png", piece);
+        assets.SetPictureForTesting("graph\\m3\\item_eff\\stone\\dropping\\piece" + std::to_string(i) + ".png", piece);
+        assets.SetPictureForTesting("graph\\m3\\item_eff\\tree\\p" + std::to_string(i) + ".png", piece);
+    }
+}
+
 // The board pictures a level shows, at their usual sizes.
 void GiveBoardPictures(CM3& board, Pictures& pictures) {
     CM3BoardPictures& p = board.ForTesting().boardPictures;
@@ -125,9 +197,10 @@ bool AtRest(CM3& board) {
     if (!board.Effects().dyingItems.empty() || !board.Effects().flyingObjects.empty()) return false;
     for (const CM3Cell* cell : board.Cells()) {
         if (cell->incomingItem || cell->pendingFigure || cell->pendingBonus || cell->blockTime > 0) return false;
-        if (!cell->item) return false;
+        if (!cell->item || cell->AnyLock()) return false;
         const CM3Item* item = cell->item.get();
         if (item->swapping || item->falling || item->dying) return false;
+        if (item->kind == M3Kind_Stump && !static_cast<const CM3StumpItem*>(item)->flights.empty()) return false;
     }
     CM3Snapshot snapshot;
     board.TakeSnapshot(&snapshot);
@@ -156,9 +229,10 @@ struct Round {
 // Plays up to `moves` random valid moves; each frame is an Update, and a Render
 // inside a scene when drawing. Only the swaps and the frames are timed, not the
 // search for moves or the check for rest.
-Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing) {
+Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, bool blockers) {
     Round round;
     for (int m = 0; m < moves; ++m) {
+        if (blockers) RestockBlockers(board);
         std::vector<Pair> valid = ValidMoves(board);
         if (valid.empty()) {
             // A stuck board reshuffles itself after a quiet spell.
@@ -205,6 +279,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const int movesPerRound = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
+    const bool blockers = argc > 2 && std::strcmp(argv[2], "blockers") == 0;
     platform::testing::SetMessageBoxesRecordedOnly(true);
 
     g_engine = KilnCreate(KILN_VERSION);
@@ -226,13 +301,15 @@ int main(int argc, char** argv) {
         auto board = std::make_unique<CM3>();
         g_m3 = board.get();
         GiveBoardPictures(*board, pictures);
+        if (blockers) GiveBlockerPictures(*board, pictures);
         std::mt19937 pick(7);
 
         std::vector<double> movesPerSecond, frameShares;
         long stuck = 0;
         for (int round = 0; round < kRounds; ++round) {
             FillBoard(*board, pictures);
-            const Round r = Play(*board, pick, movesPerRound, false);
+            if (blockers) PlaceLastingBlockers(*board);
+            const Round r = Play(*board, pick, movesPerRound, false, blockers);
             if (r.moves == 0) break;
             const double rate = r.moves / Seconds(r.time);
             movesPerSecond.push_back(rate);
@@ -243,7 +320,8 @@ int main(int argc, char** argv) {
         platform::gfx::testing::SetSubmitDisabled(true);
         for (int round = 0; round < kRounds && !movesPerSecond.empty(); ++round) {
             FillBoard(*board, pictures);
-            const Round r = Play(*board, pick, std::max(1, movesPerRound / 4), true);
+            if (blockers) PlaceLastingBlockers(*board);
+            const Round r = Play(*board, pick, std::max(1, movesPerRound / 4), true, blockers);
             const double frameMs = Seconds(r.time) * 1000 / double(std::max(1L, r.frames));
             const double share = 100 * frameMs / (kFrame * 1000);
             frameShares.push_back(share);

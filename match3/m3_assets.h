@@ -63,6 +63,9 @@ public:
     const CBeamSystemInfo* Beam(const std::string& name) const;
     // The mesh scene of that resource name ("graph\\m3\\drop_idle.scn"), or null.
     CScene2D* Scene(const std::string& name) const;
+    // For tests and benchmarks only: the picture found under that name from now on
+    // (the caller keeps it).
+    void SetPictureForTesting(const std::string& name, CTextureRegion* picture) { pictures_[name] = picture; }
     // Every description name asked for, in order.
     const std::vector<std::string>& EffectNames() const { return effectNames_; }
     // Every sound name asked for, in order (52 of them).

@@ -18,6 +18,7 @@
 #include "framework/pictures/pictures_set.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
+#include "match3/items/stump_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
 
@@ -86,6 +87,9 @@ inline bool ItemsAtRest(const CM3& board) {
         if (!cell) continue;
         if (cell->incomingItem || cell->blockTime > 0.0 || cell->explosionTime > 0.0 || cell->AnyLock()) return false;
         if (cell->item && !cell->item->AtRest()) return false;
+        // Figures on their way into a stump.
+        if (CM3Cell::GetItemKind(cell) == M3Kind_Stump && !static_cast<const CM3StumpItem&>(*cell->item).flights.empty())
+            return false;
     }
     return true;
 }
@@ -165,21 +169,26 @@ inline bool ColourRemovesTile(const CM3& board, int colour, int tileNumber) {
 }
 
 // The windows the move itself matches, the goal tiles its matched cells clear, the
-// sleeping creatures on goal tiles it wakes (they then walk off their tiles), and
+// sleeping creatures on goal tiles it wakes (they then walk off their tiles), the
+// blockers on goal tiles beside its matches (a box, stone or leaf it breaks, an iron
+// box it may move off, a stump it may feed), and
 // how near its matched cells come to a tile that is left (Manhattan distance; 0 with
 // no tile left), found on a swapped snapshot (the board is not touched).
 struct MoveEffect {
     int windows = 0;
     int goalTiles = 0;
     int wakesOnTiles = 0;
+    int blockersOnTiles = 0;
     int tileDistance = 0;
 };
 
-// Sleeping creatures on goal tiles beside a cell of the mask, with no wall between.
-inline int SleepersOnTilesBeside(const CM3& board, const CM3MatchMask& mask) {
+// Cells on goal tiles for which holds(cell) beside a cell of the mask, with no wall
+// between.
+template <class Holds>
+int OnTilesBeside(const CM3& board, const CM3MatchMask& mask, Holds holds) {
     int n = 0;
     for (const CM3Cell* cell : board.Cells()) {
-        if (!cell->tile || !cell->creature.Here() || cell->creature.state != M3Creature_Asleep) continue;
+        if (!cell->tile || !holds(*cell)) continue;
         const struct {
             int dc, dr;
             bool walled;
@@ -198,6 +207,20 @@ inline int SleepersOnTilesBeside(const CM3& board, const CM3MatchMask& mask) {
     return n;
 }
 
+inline int SleepersOnTilesBeside(const CM3& board, const CM3MatchMask& mask) {
+    return OnTilesBeside(board, mask, [](const CM3Cell& cell) {
+        return cell.creature.Here() && cell.creature.state == M3Creature_Asleep;
+    });
+}
+
+inline int BlockersOnTilesBeside(const CM3& board, const CM3MatchMask& mask) {
+    return OnTilesBeside(board, mask, [](const CM3Cell& cell) {
+        const int kind = CM3Cell::GetItemKind(&cell);
+        return kind == M3Kind_Box || kind == M3Kind_Stone || kind == M3Kind_Leaf || kind == M3Kind_MovingObject ||
+               kind == M3Kind_Stump;
+    });
+}
+
 inline MoveEffect EffectOf(const CM3& board, const Move& m) {
     CM3Snapshot snap;
     board.TakeSnapshot(&snap);
@@ -207,6 +230,7 @@ inline MoveEffect EffectOf(const CM3& board, const Move& m) {
     e.windows = board.FindMatches(snap, &mask);
     if (e.windows == 0) return e;
     e.wakesOnTiles = SleepersOnTilesBeside(board, mask);
+    e.blockersOnTiles = BlockersOnTilesBeside(board, mask);
     int nearest = -1;
     for (int i = 0; i < kBoardCells; ++i) {
         if (!mask[i]) continue;
@@ -227,7 +251,8 @@ inline MoveEffect EffectOf(const CM3& board, const Move& m) {
 }
 
 // A seeded player: among the valid moves it takes one that wakes a creature sleeping
-// on a goal tile (which would keep the tile from every match), else one that clears
+// on a goal tile or reaches a blocker on one (either would keep the tile from every
+// match), else one that clears
 // the most goal tiles; when none clears any, one that matches nearest to a tile that
 // is left (so the figures around the tiles keep changing). Ties are broken by its own
 // generator, never the engine's, so it draws no number the board would otherwise
@@ -243,7 +268,8 @@ public:
         std::vector<Move> picks;
         for (const Move& m : moves) {
             const MoveEffect e = EffectOf(board, m);
-            const int score = (e.wakesOnTiles > 0 ? 10000 + 100 * e.wakesOnTiles : 0) +
+            const int keepers = e.wakesOnTiles + e.blockersOnTiles;
+            const int score = (keepers > 0 ? 10000 + 100 * keepers : 0) +
                               (e.goalTiles > 0 ? 1000 + e.goalTiles : std::max(0, 999 - e.tileDistance));
             if (score > best) {
                 best = score;

@@ -232,9 +232,10 @@ std::vector<ItemLook> ItemTable() {
         {"graph\\i\\iFace_arrow_bottom.png", Look::ArrowDown, kLampAmber, 64, 64},
         {"graph\\m3\\powerup_removeable_hin_lightningt.png", Look::Bolt, kLampAmber, 64, 64},
         // Stump, bottle and drop.
-        {"graph\\m3\\stump\\stump_bottom.png", Look::Block, kWood, kItem, kItem},
-        {"graph\\m3\\stump\\stump_glass.png", Look::Plate, kIce, kItem, kItem},
-        {"graph\\m3\\stump\\stump_top.png", Look::Disc, ShadeColor(kWood, 1.2), kItem, kItem, Look::Ring, kWood},
+        // (a stump covers four cells)
+        {"graph\\m3\\stump\\stump_bottom.png", Look::Block, kWood, 2 * kItem, 2 * kItem},
+        {"graph\\m3\\stump\\stump_glass.png", Look::Plate, WithAlpha(kIce, 0.35), 2 * kItem, 2 * kItem},
+        {"graph\\m3\\stump\\stump_top.png", Look::Ring, ShadeColor(kWood, 1.2), 2 * kItem, 2 * kItem},
         {"graph\\m3\\bottle\\bottle.png", Look::Band, 0xFF7FC48A, 64, kItem},
         {"graph\\m3\\bottle\\front.png", Look::Band, kIce, 64, kItem},
         {"graph\\m3\\bottle\\liquid.png", Look::Band, kWater, 48, 96},
