@@ -19,6 +19,7 @@
 #include "match3/m3_creatures.h"
 #include "platform/gfx/image.h"
 #include "tests/engine/graphics_fixture.h"
+#include "tests/match3/m3_pixel_fixture.h"
 #include "tests/framework/font_file_writer.h"
 #include "tests/framework/scene_file_writer.h"
 
@@ -26,55 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu, kFrame = 0xFFFF00FFu, kCorner = 0xFF00FFFFu, kBack = 0xFF404040u;
-constexpr uint32_t kSet1 = 0xFF000080u, kSet2 = 0xFF008080u, kYellow = 0xFFFFFF00u;
-
-class BoardPixelTest : public gfxtest::GraphicsTest {
-protected:
-    void SetUp() override {
-        const char* base = std::getenv("XDG_DATA_HOME");
-        ASSERT_NE(base, nullptr);
-        folder = fs::path(base) / "board-pixels";
-        fs::remove_all(folder);
-        fs::create_directories(folder / "graph" / "m3" / "border");
-        fs::create_directories(folder / "level");
-        platform::testing::SetProgramFolder(folder.string() + "/");
-        platform::testing::SetMessageBoxesRecordedOnly(true);
-        gfxtest::GfxSetup setup;
-        setup.width = kCanvasWidth;
-        setup.height = kCanvasHeight;
-        Start(setup);
-        saved = g_engine;
-        g_engine = engine;
-        g_resourceManager = new CResourceManager;
-        g_profileManager = new CProfileManager;
-    }
-    void TearDown() override {
-        board.reset();
-        delete g_profileManager;
-        g_profileManager = nullptr;
-        delete g_resourceManager;
-        g_resourceManager = nullptr;
-        g_engine = saved;
-        platform::testing::SetProgramFolder("");
-        gfxtest::GraphicsTest::TearDown();
-    }
-    void Picture(const std::string& name, int w, int h, uint32_t color) {
-        std::vector<uint32_t> argb(size_t(w) * size_t(h), color);
-        ASSERT_TRUE(platform::gfx::WriteBmp((folder / name).string(), argb.data(), w, h));
-    }
-    void File(const std::string& name, const std::string& text) {
-        FILE* f = std::fopen((folder / name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(text.data(), 1, text.size(), f);
-        std::fclose(f);
-    }
-
-    fs::path folder;
-    Kiln* saved = nullptr;
-    std::unique_ptr<CM3> board;
-};
+using m3test::kRed, m3test::kGreen, m3test::kBlue, m3test::kBlack, m3test::kWhite, m3test::kFrame, m3test::kCorner,
+    m3test::kBack, m3test::kSet1, m3test::kSet2, m3test::kYellow;
+using BoardPixelTest = m3test::BoardPixelFixture;
 
 TEST_F(BoardPixelTest, FiguresSitOnTheirCellsOfTheCentredBoard) {
     Picture("graph/m3/fig_red.png", 64, 64, kRed);

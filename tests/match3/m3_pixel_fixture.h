@@ -1,0 +1,78 @@
+// A board drawn through the real GL device, headless: the engine on a canvas-sized
+// offscreen window, the resource manager and the profile manager, and a program
+// folder of its own into which a test writes its pictures and level files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/canvas.h"
+#include "framework/resource_manager.h"
+#include "game/profile_manager.h"
+#include "match3/m3.h"
+#include "platform/gfx/image.h"
+#include "platform/system.h"
+#include "tests/engine/graphics_fixture.h"
+
+namespace m3test {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kBlack = 0xFF000000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu, kFrame = 0xFFFF00FFu, kCorner = 0xFF00FFFFu, kBack = 0xFF404040u;
+constexpr uint32_t kSet1 = 0xFF000080u, kSet2 = 0xFF008080u, kYellow = 0xFFFFFF00u;
+
+class BoardPixelFixture : public gfxtest::GraphicsTest {
+protected:
+    void SetUp() override {
+        const char* base = std::getenv("XDG_DATA_HOME");
+        ASSERT_NE(base, nullptr);
+        folder = fs::path(base) / "board-pixels";
+        fs::remove_all(folder);
+        fs::create_directories(folder / "graph" / "m3" / "border");
+        fs::create_directories(folder / "level");
+        platform::testing::SetProgramFolder(folder.string() + "/");
+        platform::testing::SetMessageBoxesRecordedOnly(true);
+        gfxtest::GfxSetup setup;
+        setup.width = kCanvasWidth;
+        setup.height = kCanvasHeight;
+        Start(setup);
+        saved = g_engine;
+        g_engine = engine;
+        g_resourceManager = new CResourceManager;
+        g_profileManager = new CProfileManager;
+    }
+    void TearDown() override {
+        board.reset();
+        delete g_profileManager;
+        g_profileManager = nullptr;
+        delete g_resourceManager;
+        g_resourceManager = nullptr;
+        g_engine = saved;
+        platform::testing::SetProgramFolder("");
+        gfxtest::GraphicsTest::TearDown();
+    }
+    void Picture(const std::string& name, int w, int h, uint32_t color) {
+        std::vector<uint32_t> argb(size_t(w) * size_t(h), color);
+        fs::create_directories((folder / name).parent_path());
+        ASSERT_TRUE(platform::gfx::WriteBmp((folder / name).string(), argb.data(), w, h));
+    }
+    void File(const std::string& name, const std::string& text) {
+        FILE* f = std::fopen((folder / name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+
+    fs::path folder;
+    Kiln* saved = nullptr;
+    std::unique_ptr<CM3> board;
+};
+
+}  // namespace m3test
