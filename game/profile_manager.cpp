@@ -316,13 +316,14 @@ CProfileManager::LeftOut CProfileManager::LoadProfilesFromDocument(const TiXmlDo
             int v = 0;
             if (ReadInt(*e, "active", &v) == IntRead::Ok) active = v;
         } else if (element == "profile") {
+            // Players beyond the limit are not even read: the copy of the file keeps them.
+            if (GetProfileCount() >= kMaxProfiles) {
+                leftOut.tooMany = true;
+                continue;
+            }
             std::unique_ptr<CProfile> p = ReadProfile(*e);
             if (!p || !names.insert(p->name).second) {
                 leftOut.unnamed = true;
-                continue;
-            }
-            if (GetProfileCount() >= kMaxProfiles) {
-                leftOut.tooMany = true;
                 continue;
             }
             profiles_.push_back(std::move(p));
