@@ -33,6 +33,14 @@ void CLoadProblems::Add(const char* caption, const std::string& text, platform::
     ++count_;
 }
 
+std::string ListedProblems(const std::vector<std::string>& problems) {
+    std::string text;
+    for (size_t i = 0; i < problems.size() && i < CLoadProblems::kListed; ++i) text += "\n" + problems[i];
+    if (problems.size() > CLoadProblems::kListed)
+        text += "\n... and " + std::to_string(problems.size() - CLoadProblems::kListed) + " more.";
+    return text;
+}
+
 void CLoadProblems::Show() {
     if (count_ == 0) return;
     if (count_ == 1) {

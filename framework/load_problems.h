@@ -55,6 +55,10 @@ private:
     CLoadProblems* outer_;
 };
 
+// The lines of a box that lists a file's problems itself: each of the first
+// CLoadProblems::kListed on a line of its own, then how many more there are.
+std::string ListedProblems(const std::vector<std::string>& problems);
+
 // A problem found while loading: its caption names the problem, its text what is
 // wrong with it. Gathered by the current CLoadProblems, else shown at once.
 void ReportLoadProblem(const char* caption, const std::string& text,

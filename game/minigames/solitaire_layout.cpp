@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/load_problems.h"
 #include "framework/resource_manager.h"
 #include "game/minigames/solitaire.h"
 #include "platform/system.h"
@@ -132,8 +133,7 @@ void CSolitaire::LoadLayout() {
         }
     }
     if (problems.empty()) return;
-    std::string message = std::string(kLayoutFile) + ":";
-    for (const std::string& p : problems) message += "\n" + p;
+    const std::string message = std::string(kLayoutFile) + ":" + ListedProblems(problems);
     platform::ShowMessageBox(kLayoutCaption, message.c_str(), platform::BoxIcon::Error);
 }
 
@@ -184,8 +184,7 @@ bool CSolitaire::CheckLevel(int n) {
     }
     cards = std::move(kept);
     if (!problems.empty()) {
-        std::string message = "Solitaire level " + std::to_string(n) + ":";
-        for (const std::string& p : problems) message += "\n" + p;
+        const std::string message = "Solitaire level " + std::to_string(n) + ":" + ListedProblems(problems);
         platform::ShowMessageBox(kBlockedCardCaption, message.c_str(), platform::BoxIcon::Error);
     }
     if (cards.empty() || cards.size() > size_t(kSolitaireDeckSize - 1)) {

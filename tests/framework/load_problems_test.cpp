@@ -69,6 +69,25 @@ TEST_F(LoadProblemsTest, OneBoxPerFileWithTheFirstTenAndHowManyMore) {
     }
 }
 
+TEST(ListedProblems, TheFirstTenOnLinesOfTheirOwnThenHowManyMore) {
+    auto lines = [](size_t n) {
+        std::vector<std::string> v;
+        for (size_t i = 1; i <= n; ++i) v.push_back("p" + std::to_string(i));
+        return v;
+    };
+    struct Case {
+        size_t problems;
+        const char* text;
+    } cases[] = {
+        {0, ""},
+        {1, "\np1"},
+        {10, "\np1\np2\np3\np4\np5\np6\np7\np8\np9\np10"},
+        {11, "\np1\np2\np3\np4\np5\np6\np7\np8\np9\np10\n... and 1 more."},
+        {3000, "\np1\np2\np3\np4\np5\np6\np7\np8\np9\np10\n... and 2990 more."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ListedProblems(lines(c.problems)), c.text) << c.problems;
+}
+
 TEST_F(LoadProblemsTest, OutsideAGatheringAProblemIsShownAtOnce) {
     ReportLoadProblem("Cannot find item", "figure9");
     ASSERT_EQ(Boxes().size(), 1u);

@@ -1,6 +1,7 @@
 // The layout file of the solitaire, and the levels it refuses or mends before a deal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "game/minigames/solitaire.h"
@@ -69,6 +70,16 @@ TEST_F(SolitaireLayout, ReadsSeedDeckFixedValuesBlockersAndDefaults) {
     EXPECT_EQ(g.Level(7).seed, 0);
     EXPECT_FALSE(g.Level(4).defined) << "other top-level elements are ignored";
     EXPECT_FALSE(g.Level(1).defined);
+}
+
+TEST_F(SolitaireLayout, AFileOfThousandsOfBadCardsGivesOneBoxOfTenLines) {
+    std::string deck;
+    for (int i = 0; i < 3000; ++i) deck += "<card val=\"Z9\"/>";
+    Load("<layout level=\"1\"><deck>" + deck + "</deck><card num=\"1\"/></layout>");
+    ASSERT_EQ(GameEnv::Boxes().size(), 1u);
+    const std::string text = platform::testing::MessageBoxes()[0].text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 11) << text;
+    EXPECT_NE(text.find("... and 2990 more."), std::string::npos) << text;
 }
 
 TEST_F(SolitaireLayout, EachProblemOfTheFileIsNamedInOneBoxAndPlayGoesOn) {
