@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "tests/framework/pictures/pictures_fixture.h"
 #include "tests/support/fake_kiln.h"
+#include "tests/support/fuzz.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -343,6 +344,24 @@ TEST_F(LoadingScreen, EntriesThatCannotBeLoadedAreToldInOneBoxOnceTheListIsDone)
     EXPECT_NE(box.text.find("and 110 more"), std::string::npos) << box.text;
     manager.DiscardMainWindow();
     manager.PurgeOldMainWindows();
+}
+
+// Mutants of our own preload list: each runs the screen to its end, the bar within
+// its frame, with no crash, hang or sanitizer report and at most one box.
+TEST_F(LoadingScreen, DamagedPreloadListsRunToTheirEndInOneBoxAtMost) {
+    const testsupport::Seed seed = testsupport::SampleFile("reslist.xml");
+    testsupport::ForEachMutant({seed}, 1500, [&](const testsupport::Seed&, const std::string& bytes) {
+        kiln.AddFile("reslist.xml", bytes);
+        Start();
+        ASSERT_NE(widget, nullptr);
+        for (int frame = 0; frame < 500 && !widget->IsDone(); ++frame) manager.Update(0.02f);
+        EXPECT_TRUE(widget->IsDone());
+        EXPECT_GE(widget->GetProgress(), 0.0);
+        EXPECT_LE(widget->GetProgress(), 1.0);
+        EXPECT_LE(platform::testing::MessageBoxes().size(), 1u);
+        manager.DiscardMainWindow();
+        manager.PurgeOldMainWindows();
+    });
 }
 
 TEST_F(LoadingScreen, TheProgressNeverLeavesZeroToOneWhateverTheTotal) {
