@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -101,22 +100,19 @@ protected:
         hurrying_ = true;
     }
 
-    // Lets seconds of game time pass in frames of at most kStepMs: each step jumps the
-    // clock and lets the loop run the last kGapMs of it in frames.
+    // Lets seconds of game time pass in frames of at most kStepMs.
     void Wait(double seconds) {
         for (double left = seconds * 1000; left > 0; left -= kStepMs) {
-            const uint32_t step = std::max(kGapMs, uint32_t(left < kStepMs ? left : kStepMs));
-            AddAction([this, step] { driver.clock.Advance(step - kGapMs); });
-            t += step;
+            const uint32_t step = uint32_t(left < kStepMs ? left : kStepMs);
+            AddAction([this, step] { driver.clock.Advance(step); });
+            t += step + kGapMs;
         }
     }
-    // Each event of a click or a key press, and each step after it, comes a frame
-    // after the last.
     void Click(int x, int y) {
         AddEvent(0, testsupport::MotionEvent(x, y));
-        AddEvent(kGapMs, testsupport::ButtonEvent(true, Key_LeftButton, x, y));
-        AddEvent(kGapMs * 2, testsupport::ButtonEvent(false, Key_LeftButton, x, y));
-        t += kGapMs * 3;
+        AddEvent(1, testsupport::ButtonEvent(true, Key_LeftButton, x, y));
+        AddEvent(3, testsupport::ButtonEvent(false, Key_LeftButton, x, y));
+        t += kGapMs * 2;
     }
     void Move(int x, int y) {
         AddEvent(0, testsupport::MotionEvent(x, y));
@@ -124,8 +120,8 @@ protected:
     }
     void Key(int key) {
         AddEvent(0, testsupport::KeyEvent(true, key));
-        AddEvent(kGapMs, testsupport::KeyEvent(false, key));
-        t += kGapMs * 2;
+        AddEvent(1, testsupport::KeyEvent(false, key));
+        t += kGapMs;
     }
     void Do(std::function<void()> action) {
         AddAction(std::move(action));
@@ -184,8 +180,7 @@ protected:
     }
 
     static constexpr uint32_t kStepMs = 190;
-    // Longer than a frame of the loop, which keeps the display's 60 Hz.
-    static constexpr uint32_t kGapMs = 20;
+    static constexpr uint32_t kGapMs = 2;
     static constexpr uint32_t kHurryMs = 100;
     fs::path userFolder;
     testsupport::LoopDriver driver;

@@ -31,6 +31,11 @@ protected:
         Click(at::kMenuX, at::kOptionsY);
         Wait(0.6);
     }
+    // A click, and the frame of the loop (at 60 Hz) that takes it before the next step.
+    void Press(int x, int y) {
+        Click(x, y);
+        Wait(0.05);
+    }
 };
 
 TEST_F(OptionsRun, SlidersAreHeardAtOnceAndConfirmStoresVolumesAndTheMode) {
@@ -49,14 +54,14 @@ TEST_F(OptionsRun, SlidersAreHeardAtOnceAndConfirmStoresVolumesAndTheMode) {
         seen.soundAtOpen = d->GetSliderValue(COptions::kSoundSliderId);
         seen.musicAtOpen = d->GetSliderValue(COptions::kMusicSliderId);
     });
-    Click(at::SliderX(0.25), at::kMusicSliderY);
+    Press(at::SliderX(0.25), at::kMusicSliderY);
     Do([&] { seen.music = g_soundSystem->GetMusicBufferVolume(); });
-    Click(at::SliderX(0.5), at::kSliderY);
+    Press(at::SliderX(0.5), at::kSliderY);
     Do([&] {
         CSoundSample* adjust = g_soundSystem->GetSample(COptions::kAdjustSound);
         seen.adjust = adjust ? adjust->Buffer()->GetVolume() : 1;
     });
-    Click(at::kTimedX, at::kModeY);
+    Press(at::kTimedX, at::kModeY);
     Do([&] {
         CPicturesSet* d = g_mainMenu->Options()->Dialog();
         seen.timedChecked = d->GetCheckboxState(COptions::kTimedId);
@@ -100,9 +105,9 @@ TEST_F(OptionsRun, CancelRestoresTheStoredVolumesAndChangesNothing) {
     long during = 0, after = 0;
     bool movesLimit = true;
     OpenOptions();
-    Click(at::SliderX(0.1), at::kMusicSliderY);
+    Press(at::SliderX(0.1), at::kMusicSliderY);
     Do([&] { during = g_soundSystem->GetMusicBufferVolume(); });
-    Click(at::kMovesX, at::kModeY);
+    Press(at::kMovesX, at::kModeY);
     Click(at::kCancelX, at::kButtonsY);
     Wait(0.6);
     Do([&] {
