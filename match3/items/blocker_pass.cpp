@@ -2,7 +2,14 @@
 
 #include <cstdio>
 
+#include "framework/effects/particle_system.h"
 #include "framework/texture_region.h"
+
+void M3StepBreakParticles(std::unique_ptr<CParticleSystem>& particles, double dt) {
+    if (!particles) return;
+    particles->Update(float(dt));
+    if (particles->IsStopped()) particles.reset();
+}
 
 CM3ShardPieces M3Pieces(const CM3Assets& assets, const char* format,
                         std::initializer_list<std::pair<double, double>> offsets) {

@@ -11,6 +11,7 @@
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
 
+class CParticleSystem;
 class CTextureRegion;
 
 // The sides of a cell in the order the passes look at them.
@@ -39,6 +40,10 @@ inline bool M3WallOn(const CM3Cell& cell, EM3Side side) {
     }
     return false;
 }
+
+// A blocker's break particles run on; once stopped they are deleted (the blocker on
+// the dying list then finishes at its next frame).
+void M3StepBreakParticles(std::unique_ptr<CParticleSystem>& particles, double dt);
 
 // The item made for a cell, standing in it.
 template <class Item>

@@ -63,10 +63,7 @@ bool CM3BoxItem::ShieldTakes(EM3Side side) {
 void CM3BoxItem::Update(double dt) {
     if (onDyingList && !breakParticles) deathFinished = true;
     fadeIn.Step(dt);
-    if (breakParticles) {
-        breakParticles->Update(float(dt));
-        if (breakParticles->IsStopped()) breakParticles.reset();
-    }
+    M3StepBreakParticles(breakParticles, dt);
     CM3Item::Update(dt);
     Approach(&shakeX, dt);
     Approach(&shakeY, dt);

@@ -60,10 +60,7 @@ void CM3StoneItem::TakeHit() {
 void CM3StoneItem::Update(double dt) {
     if (onDyingList && !breakParticles) deathFinished = true;
     fadeIn.Step(dt);
-    if (breakParticles) {
-        breakParticles->Update(float(dt));
-        if (breakParticles->IsStopped()) breakParticles.reset();
-    }
+    M3StepBreakParticles(breakParticles, dt);
     CM3Item::Update(dt);
     hitFlash = std::max(0.0, hitFlash - kFlashFall * dt);
 }
