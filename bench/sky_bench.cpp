@@ -8,7 +8,9 @@
 //   the lantern's rays and sparks and the star fall of 200 stars) is built and
 //   meteors fly to the star lantern. Prints the mean and the worst frame of the build
 //   and the mean frame while the star fall runs, as shares of a 60 Hz frame against
-//   the budget of under a quarter, best and median of several rounds.
+//   the budget of under a quarter, best and median of several rounds;
+// - the intro's start (CPersonage::Start "Intro": its dialog, its pages and its own
+//   sky's warm-up) in milliseconds.
 //
 //   sky_bench [data.bin]   (default: bin/data.bin beside the benchmark)
 #include <algorithm>
@@ -27,6 +29,7 @@
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "game/house.h"
+#include "game/personage.h"
 #include "game/profile_manager.h"
 #include "platform/gfx/device.h"
 #include "platform/system.h"
@@ -109,6 +112,19 @@ int main(int argc, char** argv) {
     }
     std::printf("sky warm-up: best %.0f ms, median %.0f ms; one step: median %.2f %% of a 60 Hz frame\n",
                 *std::min_element(warmUps.begin(), warmUps.end()), Median(warmUps), 100 * Median(steps) / kFrameMs);
+
+    // The intro's start: its dialog and pages, and its own sky with the warm-up.
+    std::vector<double> intros;
+    for (int round = 0; round < kRounds; ++round) {
+        CPersonage intro;
+        const auto t0 = Clock::now();
+        intro.Start(nullptr, CPersonage::kIntroName);
+        intros.push_back(Ms(Clock::now() - t0));
+        std::printf("round %d: the intro starts in %.0f ms (%d pages, %s sky)\n", round + 1, intros.back(),
+                    intro.PageCount(), intro.Sky() ? "with its" : "without a");
+    }
+    std::printf("intro start: best %.0f ms, median %.0f ms\n", *std::min_element(intros.begin(), intros.end()),
+                Median(intros));
 
     // The town during the festival's build.
     platform::gfx::testing::SetSubmitDisabled(true);

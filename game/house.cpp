@@ -19,6 +19,7 @@
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
+#include "game/main_menu.h"
 #include "game/profile_manager.h"
 #include "services/sound_sample.h"
 #include "services/sound_system.h"
@@ -65,9 +66,10 @@ CPicturesSet* SkyCitySet() { return g_house ? g_house->City() : nullptr; }
 
 bool ProfileCompleted() { return g_profileManager && g_profileManager->IsCompleted(); }
 
-// The scene a built change names: the intro and outro scenes are not built yet, so
-// nothing starts (and the build still ends).
-void StartCityScene(const std::string&) {}
+// The scene a built change names runs as the main menu's scene.
+void StartCityScene(const std::string& name) {
+    if (g_mainMenu) g_mainMenu->StartScene(name.c_str());
+}
 
 int IntAttribute(const TiXmlElement& e, const char* name, int absent) {
     int v = absent;

@@ -12,6 +12,7 @@
 #include "game/house.h"
 #include "game/minigames/mini_game.h"
 #include "game/options.h"
+#include "game/personage.h"
 #include "game/profile_manager.h"
 #include "game/screen_reports.h"
 #include "match3/m3.h"
@@ -110,8 +111,8 @@ void CMainMenu::ShowMenu() {
 }
 
 bool CMainMenu::IsScreenActive() const {
-    return options_ || m3_ || miniGame_ || moreGames_ || help_ || hint_ || skipMahjongs_ || skipSolitaires_ ||
-           challenge_ || CityIsBusy();
+    return options_ || m3_ || miniGame_ || scene_ || moreGames_ || help_ || hint_ || skipMahjongs_ ||
+           skipSolitaires_ || challenge_ || CityIsBusy();
 }
 
 void CMainMenu::ReturnToMenu() {
@@ -175,9 +176,11 @@ void CMainMenu::Update(double dt) {
         }
     }
     if (playerDialog_) playerDialog_->Update(dt);
-    // The board or the mini-game may report its end (and be deleted) inside its update.
+    // The board, the mini-game or the scene may report its end (and be deleted) inside
+    // its update.
     if (m3_) m3_->Update(dt);
     if (miniGame_) miniGame_->Update(float(dt));
+    if (scene_) scene_->Update(dt);
     if (menu_) {
         const CPictureElement* leader = menu_->FindElement(kPlayerId);
         const double glow = leader ? leader->Glow() : 0;
@@ -204,8 +207,10 @@ void CMainMenu::StartNextGame() {
 
 // Starts the current row's game; false when the row is a skipped mini-game.
 bool CMainMenu::StartLevelRow() {
-    // The intro scene is not built yet: it is passed over and its status kept, so it
-    // still plays once it exists.
+    if (InitStatusSet()) {
+        StartScene(CPersonage::kIntroName);
+        return true;
+    }
     const CLevelEntry* row = g_profileManager->GetLevelRow(g_profileManager->GetLevel());
     if (!row) return true;  // an empty list starts nothing
     if (row->kind == LevelKind_Solitaire && !g_profileManager->PlaysSolitaires()) return false;
@@ -233,6 +238,11 @@ bool CMainMenu::StartLevelRow() {
 }
 
 // ---------------------------------------------------------------- reports
+
+void CMainMenu::StartScene(const char* name) {
+    scene_ = std::make_unique<CPersonage>();
+    scene_->Start(this, name);
+}
 
 void CMainMenu::OpenHelp(int page) {
     help_ = std::make_unique<CHelp>();
@@ -369,6 +379,9 @@ void CMainMenu::OnChildReport(int code) {
         break;
     }
     case screen_report::kSceneOver: {
+        // The scene is deleted here, in its own report: it is not touched again.
+        results.outro = scene_ && scene_->IsOutro();
+        scene_.reset();
         const bool intro = InitStatusSet();
         if (g_profileManager) g_profileManager->ClearInitStatus();
         if (intro) StartNextGame();

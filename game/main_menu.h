@@ -12,10 +12,11 @@
 // (CMiniGame, game/minigames/mini_game.h); either gets the mouse, the frame and the
 // drawing until it reports its end, and its results are read and it is deleted in
 // that report. A mini-game row whose game cannot be made shows an error box naming
-// the game and leaves the player at the menu. The intro scene is passed over without
-// clearing the profile's intro status. A won level that completes a change of the
-// town starts its build (g_house) and nothing else; the menu stays hidden while the
-// town builds.
+// the game and leaves the player at the menu. While the profile's intro status is
+// set, the next game is the intro scene (CPersonage "Intro"); its end clears the
+// status and starts the level. A won level that completes a change of the town starts
+// its build (g_house) and nothing else; the menu stays hidden while the town builds,
+// and the town starts the scene a built change names through StartScene.
 #pragma once
 
 #include <memory>
@@ -28,6 +29,7 @@ class CHint;
 class CM3;
 class CMiniGame;
 class COptions;
+class CPersonage;
 class CPicturesSet;
 class CSoundSample;
 
@@ -79,6 +81,8 @@ public:
     // Restarts the idle clock and brings the hidden menu back when nothing is active.
     void ReturnToMenu();
     void StartNextGame();
+    // Starts the story scene of that name as the menu's scene (replacing one that runs).
+    void StartScene(const char* name);
 
     // Input, canvas coordinates.
     void OnMouseDown(double x, double y);
@@ -105,6 +109,7 @@ public:
     CHint* Hint() const { return hint_.get(); }
     CM3* Board() const { return m3_.get(); }
     CMiniGame* MiniGame() const { return miniGame_.get(); }
+    CPersonage* Scene() const { return scene_.get(); }
     bool IsMenuHidden() const { return menuHidden_; }
     double IdleClock() const { return idleClock_; }
     int LastAmbient() const { return lastAmbient_; }
@@ -147,6 +152,8 @@ private:
     // The running mini-game (at most one game, board or mini-game, runs at a time).
     std::unique_ptr<CMiniGame> miniGame_;
     std::unique_ptr<CHint> hint_;
+    // The story scene: the intro, the outro or a built change's scene.
+    std::unique_ptr<CPersonage> scene_;
     // The answers of the two offers, acted on when they have faded out.
     int challengeAnswer_ = 0;
     int moreGamesAnswer_ = 0;

@@ -18,6 +18,7 @@
 #include "game/house.h"
 #include "game/main_menu.h"
 #include "game/options.h"
+#include "game/personage.h"
 #include "game/profile_manager.h"
 #include "game/program_entry.h"
 #include "game/screen_reports.h"
@@ -260,8 +261,12 @@ TEST_F(MenuRun, EveryScreenReportReachesItsHandler) {
             CProfileManager& pm = *g_profileManager;
             pm.Active()->level = 2;
             pm.Active()->InitStatus = 1;
+            // With the intro unseen, the next game is the intro scene (a scene left
+            // from an earlier case is replaced or ended by the next one).
+            const CPersonage* before = g_mainMenu->Scene();
             g_mainMenu->OnMessage(c.code, nullptr);
-            got.push_back({c.code, pm.GetLevel(), g_mainMenu->Board() || g_mainMenu->MiniGame(),
+            const bool sceneStarted = g_mainMenu->Scene() && g_mainMenu->Scene() != before;
+            got.push_back({c.code, pm.GetLevel(), g_mainMenu->Board() || g_mainMenu->MiniGame() || sceneStarted,
                            pm.GetInitStatus()});
             // A started mini-game is ended unplayed, which starts the row after it; a
             // started board is ended unplayed, which starts nothing.

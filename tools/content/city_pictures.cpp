@@ -600,6 +600,76 @@ Sheet QuaySheet(bool built) {
     return s;
 }
 
+// ---------------------------------------------------------------- the story scenes
+
+// The intro's night behind its stars: deep blue at the top, the last violet of the
+// dusk above the hills.
+Image DrawStoryNight() {
+    Image img(kCanvasWidth, kCanvasHeight, 0xFF000000);
+    img.VerticalGradient(0, 0, kCanvasWidth, 300, 0xFF050914, kSkyTop);
+    img.VerticalGradient(0, 300, kCanvasWidth, kCanvasHeight - 300, kSkyTop, MixColor(kNightBlue, kDuskViolet, 0.4));
+    return img;
+}
+
+// The storm over the harbour: heavy clouds down to the hills, and rain slanting over
+// the whole picture.
+Image DrawStoryStorm() {
+    Sheet s(0, 0, kCanvasWidth, kCanvasHeight);
+    s.Gradient(0, 0, kCanvasWidth, kCanvasHeight, 0xF0101420, 0xE0181C2C);
+    Noise noise(977);
+    for (int k = 0; k < 26; ++k) {
+        const double cx = noise.Unit() * kCanvasWidth, cy = 40 + noise.Unit() * 320;
+        const double w = 140 + noise.Unit() * 220, h = 40 + noise.Unit() * 50;
+        const double light = 0.25 + 0.35 * noise.Unit();
+        s.Shape(cx - w, cy - h, cx + w, cy + h,
+                [&](double x, double y) { return std::pow((x - cx) / w, 2) + std::pow((y - cy) / h, 2) <= 1; },
+                [&](double x, double y) {
+                    const double e = 1 - std::pow((x - cx) / w, 2) - std::pow((y - cy) / h, 2);
+                    return WithAlpha(MixColor(0xFF2A3048, 0xFF5A6078, light * (1 - (y - cy + h) / (2 * h))),
+                                     0.7 * std::sqrt(e));
+                });
+    }
+    for (int k = 0; k < 420; ++k) {
+        const double x = noise.Unit() * (kCanvasWidth + 200), y = noise.Unit() * kCanvasHeight;
+        s.Line({x, y}, {x - 14, y + 34}, 1.2, WithAlpha(0xFFB8C4DC, 0.35));
+    }
+    return s.Picture();
+}
+
+// The morning after the storm: a warm light rising from the sea, clear in the middle.
+Image DrawStoryDawn() {
+    Sheet s(0, 0, kCanvasWidth, kCanvasHeight);
+    s.Shape(0, 0, kCanvasWidth, kCanvasHeight, [](double, double) { return true; }, [](double x, double y) {
+        const double rise = std::clamp((y - 120) / 520.0, 0.0, 1.0);
+        const double sun = std::exp(-std::pow((x - 760) / 430.0, 2) - std::pow((y - 560) / 260.0, 2));
+        return WithAlpha(MixColor(kSkyRose, kSkyGlow, sun), 0.25 + 0.45 * rise * (0.5 + 0.5 * sun));
+    });
+    s.Glow(760, 560, 200, 0xFFFFE6B0, 0.55, 1.6);
+    return s.Picture();
+}
+
+// The keeper of the star lantern who tells the story: a lamp-lit medallion with her
+// silhouette, her hood and the lantern she holds.
+Image DrawStoryKeeper() {
+    Sheet s(120, 230, 200, 200);
+    const double cx = 220, cy = 330;
+    s.Circle(cx, cy, 96, kDarkWood);
+    s.Circle(cx, cy, 90, kLampAmber);
+    s.Shape(cx - 86, cy - 86, cx + 86, cy + 86, [&](double x, double y) { return std::hypot(x - cx, y - cy) < 86; },
+            [&](double, double y) { return MixColor(kNightBlue, kDuskViolet, (y - cy + 86) / 172); });
+    s.Glow(cx + 30, cy + 10, 60, kLampLight, 0.6, 1.8);
+    // Hood and shoulders.
+    s.Poly({{cx - 58, cy + 86}, {cx - 48, cy + 20}, {cx - 30, cy - 30}, {cx - 4, cy - 50}, {cx + 20, cy - 40},
+            {cx + 32, cy - 6}, {cx + 36, cy + 30}, {cx + 54, cy + 86}},
+           kSilhouette);
+    s.Circle(cx - 2, cy - 16, 18, MixColor(kSilhouette, kSkyRose, 0.25));
+    // The lantern in her hand.
+    s.Line({cx + 30, cy + 4}, {cx + 30, cy + 24}, 2, kDarkWood);
+    s.Rect(cx + 21, cy + 24, 18, 22, kLampLight);
+    s.Rect(cx + 19, cy + 20, 22, 5, kDarkWood);
+    return s.Picture();
+}
+
 // ---------------------------------------------------------------- the table
 
 struct CityPicture {
@@ -643,6 +713,11 @@ const std::vector<CityPicture>& CityPictures() {
         {"graph\\city\\square_new_2.png", [] { return SquareSheet(true, 1).Picture(); }},
         {"graph\\city\\square_glints.png", [] { return Reflection(SquareSheet(true, -1), 160, kLampAmber); }},
         {"graph\\city\\bunting.png", DrawBunting},
+        // The story scenes.
+        {"graph\\city\\story_night.jpg", DrawStoryNight},
+        {"graph\\city\\story_storm.png", DrawStoryStorm},
+        {"graph\\city\\story_dawn.png", DrawStoryDawn},
+        {"graph\\city\\story_keeper.png", DrawStoryKeeper},
     };
     return pictures;
 }

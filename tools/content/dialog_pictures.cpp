@@ -395,6 +395,7 @@ const std::vector<PictureRecipe>& DialogPictureRecipes() {
             {"dialogs\\panel_tall.png", PanelRecipe(600, 560)},
             {"dialogs\\panel_small.png", PanelRecipe(560, 260)},
             {"dialogs\\btn_ok.png", ButtonRecipe(150, 56, kLampAmber, "OK")},
+            {"dialogs\\btn_next_page.png", ButtonRecipe(150, 56, kLampAmber, "Next")},
             {"dialogs\\btn_cancel.png", ButtonRecipe(150, 56, kStoneGrey, "Cancel")},
             {"dialogs\\btn_yes.png", ButtonRecipe(150, 56, kLampAmber, "Yes")},
             {"dialogs\\btn_no.png", ButtonRecipe(150, 56, kStoneGrey, "No")},

@@ -101,6 +101,12 @@ bool SynthesizeEffect(const EffectRecipe& r, Pcm* pcm, std::string* error) {
                 v += tone * Rise(local, 0.01) * std::exp(-local * 1.5) / 2;
             }
             v *= std::min(1.0, (1 - u) * 8);
+        } else if (r.kind == "thunder") {
+            // A crack, then a low rumble that rolls and dies away.
+            const double crack = noise.Signed() * std::exp(-t * 25);
+            const double roll = 0.6 + 0.4 * std::sin(2 * kPi * 2.3 * t) * std::sin(2 * kPi * 0.7 * t);
+            const double rumble = filter.Step(noise.Signed(), r.pitch, kEffectRate) * 5 * roll;
+            v = 0.5 * crack + rumble * std::exp(-t * 1.4) * std::min(1.0, t * 12);
         } else if (r.kind == "fall") {
             phase += r.pitch * std::pow(0.25, u) / kEffectRate;
             v = (0.7 * std::sin(2 * kPi * phase) + 0.3 * Triangle(phase)) * (1 - u);

@@ -35,7 +35,7 @@ private:
 };
 
 struct EffectRecipe {
-    std::string kind;     // click, whoosh, swing, chime, thud, fanfare, fall, blip
+    std::string kind;     // click, whoosh, swing, chime, thud, fanfare, fall, blip, thunder
     double pitch = 880;   // base frequency, Hz
     double length = 0.2;  // seconds
     double gain = 0.7;
