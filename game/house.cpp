@@ -113,16 +113,8 @@ void CHouse::Load(CMessage* owner) {
     city_->SetPostRenderHook(RenderFlyersHook);
     city_->FadeIn();
     CSky::SetLinks({SkyProgress, SkyCitySet});
-    auto sky = std::make_unique<CSky>();
-    sky->Init(false);
     // The sky belongs to the first Special element 88; without one the city keeps no sky.
-    CPictureElement* holder = city_->FindElement(kSkyId);
-    CPictureElement::Special* special = holder ? holder->As<CPictureElement::Special>() : nullptr;
-    if (special && !special->payload) {
-        sky_ = sky.release();
-        special->payload = sky_;
-        holder->owned = true;
-    }
+    sky_ = CSky::AttachNew(*city_, kSkyId, false);
     LoadSamples();
     stage_ = 0;
     buildTimer_ = 0;

@@ -55,17 +55,8 @@ void CPersonage::Start(CMessage* owner, const char* name) {
         }
         if (scene == kIntroName) {
             intro_ = true;
-            auto sky = std::make_unique<CSky>();
-            sky->Init(true);
-            CPictureElement* holder = dialog_->FindElement(kSkyId);
-            CPictureElement::Special* special = holder ? holder->As<CPictureElement::Special>() : nullptr;
-            if (special && !special->payload) {
-                sky_ = sky.release();
-                special->payload = sky_;
-                holder->owned = true;
-            } else {
-                ReportLoadProblem(kMissingElementCaption, "no Special element 88 for the intro's night sky");
-            }
+            sky_ = CSky::AttachNew(*dialog_, kSkyId, true);
+            if (!sky_) ReportLoadProblem(kMissingElementCaption, "no Special element 88 for the intro's night sky");
             dialog_->SetElementAlpha(kSkyId, 1.0);
             dialog_->SetElementAlpha(kSkyBackId, 1.0);
         }

@@ -51,6 +51,18 @@ CResourceManager* Resources() { return g_resourceManager; }
 
 }  // namespace
 
+
+CSky* CSky::AttachNew(CPicturesSet& set, int id, bool scene) {
+    auto sky = std::make_unique<CSky>();
+    sky->Init(scene);
+    CPictureElement* holder = set.FindElement(id);
+    CPictureElement::Special* special = holder ? holder->As<CPictureElement::Special>() : nullptr;
+    if (!special || special->payload) return nullptr;
+    special->payload = sky.release();
+    holder->owned = true;
+    return static_cast<CSky*>(special->payload);
+}
+
 void CSky::SetLinks(const CSkyLinks& links) { g_links = links; }
 int CSky::LiveCount() { return g_liveSkies; }
 

@@ -132,6 +132,10 @@ public:
     int TargetCount(int total) const;
 
     static void SetLinks(const CSkyLinks& links);
+    // Makes a sky (Init with the scene flag) and gives it to the first element of the
+    // set with that id when that is a Special without a payload: the set owns it and
+    // destroys it with the element. Null, and no sky kept, without such an element.
+    static CSky* AttachNew(CPicturesSet& set, int id, bool scene);
     static int LiveCount();
 
     // Views for tests and the benchmark.
