@@ -9,17 +9,22 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/kiln.h"
 #include "framework/effects/particle_system.h"
 #include "framework/effects/sky.h"
 #include "framework/pictures/pictures_set.h"
+#include "game/help.h"
+#include "game/house.h"
 #include "game/main_menu.h"
 #include "game/personage.h"
 #include "game/profile_manager.h"
+#include "game/screen_reports.h"
 #include "game/program_entry.h"
 #include "match3/m3.h"
+#include "services/game_settings.h"
 #include "tests/game/menu_run.h"
 
 namespace {
@@ -115,6 +120,60 @@ TEST_F(MenuRun, ANewPlayerSeesTheIntroThenTheFirstLevel) {
             std::filesystem::copy_file(path, std::filesystem::path(out) / std::filesystem::path(path).filename(),
                                        std::filesystem::copy_options::overwrite_existing);
     }
+}
+
+// The index of the town's change with that title; 0 when none.
+int ChangeTitled(const char* title) {
+    for (int c = 1; g_house && c <= g_house->ChangeCount(); ++c)
+        if (g_house->Change(c).title == title) return c;
+    return 0;
+}
+
+// The town starts the scene a built change names: the lighthouse its own, the
+// festival the outro, which marks the outro seen and, with other titles offered,
+// opens the other-games page.
+TEST_F(MenuRun, BuiltChangesStartTheirScenesAndTheOutroEndsOnTheOtherGamesPage) {
+    WriteProfiles("<profile name=\"Ann\" InitStatus=\"0\" level=\"3\"/>");
+    testsupport::ScratchFolder scratch;
+    bool lighthouseScene = false, outroScene = false, menuAway = false, help = false, sceneGone = false;
+    int lighthousePages = 0;
+    Wait(1.3);
+    Do([&] { g_house->StartBuild(ChangeTitled("The lighthouse")); });
+    Wait(5.0);
+    Do([&] {
+        CPersonage* scene = g_mainMenu->Scene();
+        lighthouseScene = scene && !scene->IsIntro() && !scene->IsOutro() && !g_house->IsBusy();
+        lighthousePages = scene ? scene->PageCount() : 0;
+        menuAway = g_mainMenu->IsScreenActive() && g_mainMenu->IsMenuHidden();
+        // The scene ends as its report says.
+        if (scene) g_mainMenu->OnMessage(screen_report::kSceneOver, nullptr);
+        std::ofstream(scratch / "links.txt") << "title_slot https://example.org/0\n";
+        g_settings->ScanSiblingTitles({}, scratch.Path(), (scratch / "links.txt").string());
+        g_house->StartBuild(ChangeTitled("The festival"));
+    });
+    Wait(11.0);
+    Do([&] { outroScene = g_mainMenu->Scene() && g_mainMenu->Scene()->IsOutro(); });
+    // Its pages, the storm page clicked through.
+    for (int k = 0; k < 4; ++k) {
+        Wait(1.5);
+        Click(kNextX, kNextY);
+    }
+    Wait(2.5);
+    Do([&] {
+        sceneGone = !g_mainMenu->Scene();
+        help = g_mainMenu->Help() && g_mainMenu->Help()->Page() == CHelp::kOtherGamesPage;
+    });
+    Quit();
+    EXPECT_EQ(ProgramMain(), 0);
+
+    EXPECT_TRUE(lighthouseScene) << "the rebuilt lighthouse tells its scene";
+    EXPECT_EQ(lighthousePages, 3);
+    EXPECT_TRUE(menuAway) << "the menu stays away while a scene runs";
+    EXPECT_TRUE(outroScene) << "the festival starts the outro";
+    EXPECT_TRUE(sceneGone);
+    EXPECT_TRUE(help) << "the outro ends on the other-games page";
+    EXPECT_NE(ReadUserFile("Profiles.dat").find(" OutroStatus=\"1\""), std::string::npos) << ReadUserFile("Profiles.dat");
+    EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ protected:
     void WinThroughTheMenu(const Player& p) {
         CProfile* profile = g_profileManager->Active();
         profile->level = p.level;
+        profile->InitStatus = 0;  // the intro is seen: the next game is the row's
         for (int i = 0; i < 4; ++i) {
             profile->time[size_t(i)] = p.times[size_t(i)];
             profile->moves[size_t(i)] = p.moves[size_t(i)];

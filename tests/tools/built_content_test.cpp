@@ -192,7 +192,7 @@ TEST_F(BuiltContent, StringTableEntriesHaveKeysAndTranslations) {
 }
 
 // Every effect of the sound recipes is in the content and decodes; effects stay
-// short, fanfares may ring a little longer.
+// short, fanfares and thunder may ring a little longer.
 TEST_F(BuiltContent, EverySoundEffectOfTheRecipesDecodesAndIsShort) {
     TiXmlDocument doc;
     const std::string recipe = testogg::ReadFile(std::string(KILN_CONTENT_SOURCES) + "/recipes/sounds.xml");
@@ -209,7 +209,8 @@ TEST_F(BuiltContent, EverySoundEffectOfTheRecipesDecodesAndIsShort) {
         const testogg::Decoded d = testogg::Decode(bytes);
         ASSERT_TRUE(d.ok) << file;
         EXPECT_FALSE(d.samples.empty()) << file;
-        EXPECT_LT(d.Seconds(), std::string(kind) == "fanfare" ? 2.5 : 0.4) << file;
+        const bool rings = std::string(kind) == "fanfare" || std::string(kind) == "thunder";
+        EXPECT_LT(d.Seconds(), rings ? 2.5 : 0.4) << file;
     }
     EXPECT_GT(effects, 0);
 }
