@@ -95,6 +95,8 @@ TEST_F(ContentBuild, BrokenRecipesFailWithAMessage) {
         {"colour not RRGGBB", kFonts, kSounds, "\"color\"", "<beam file=\"b.psb\" look=\"rays\" color=\"red\"/>"},
         {"scene motion unknown", kFonts, kSounds, "spin", "<scene file=\"a.scn\" texture=\"t.png\" motion=\"spin\"/>"},
         {"scene without texture", kFonts, kSounds, "\"texture\"", "<scene file=\"a.scn\" motion=\"bob\"/>"},
+        {"scene rig unknown", kFonts, kSounds, "spider", "<scene file=\"a.scn\" rig=\"spider\" motion=\"walk\"/>"},
+        {"rig motion a quad's", kFonts, kSounds, "sway_x", "<scene file=\"a.scn\" rig=\"beetle\" motion=\"sway_x\"/>"},
         {"effects recipe that is not XML", kFonts, kSounds, "effects.xml", "<particles file="},
     };
     for (const Case& c : cases) {

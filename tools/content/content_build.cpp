@@ -315,7 +315,8 @@ bool AddSoundJobs(const fs::path& recipes, const fs::path& out, std::vector<Job>
 }
 
 // effects.xml recipe: <particles file look [color direction]/>, <beam file look
-// [color]/> and <scene file texture motion [size frames]/>; one job per file.
+// [color]/> and <scene file texture motion [size frames]/> or <scene file rig motion
+// [frames]/>; one job per file.
 bool AddEffectJobs(const fs::path& recipes, const fs::path& out, std::vector<Job>* jobs, std::string* error) {
     TiXmlDocument doc;
     if (!LoadRecipe(recipes / "effects.xml", &doc, error)) return false;
@@ -336,7 +337,8 @@ bool AddEffectJobs(const fs::path& recipes, const fs::path& out, std::vector<Job
         }
         if (kind == "scene") {
             SceneRecipe r;
-            if (!Text(e, "texture", &r.texture, error) || !Text(e, "motion", &r.motion, error) ||
+            if (const char* rig = e->Attribute("rig")) r.rig = rig;
+            if ((r.rig.empty() && !Text(e, "texture", &r.texture, error)) || !Text(e, "motion", &r.motion, error) ||
                 !Number(e, "size", 1, 1024, &r.size, error) || !Number(e, "frames", 1, 1000, &r.frames, error))
                 return false;
             jobs->push_back([r, path](std::string* error) {

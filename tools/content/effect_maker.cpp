@@ -106,10 +106,172 @@ void PutU32(std::vector<uint8_t>* out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out->push_back(uint8_t(v >> (8 * i)));
 }
 
-// A row-major 4x4 matrix that scales by s and moves by (x, y), as the scenes store it.
-void PutPlacement(std::vector<uint8_t>* out, float s, float x, float y) {
-    const float m[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+// One quad of a scene: its texture, its corners in scene units (y up, so the
+// picture's top is at y1) and whether the picture is mirrored left to right.
+struct SceneQuad {
+    uint32_t texture;
+    float x0, y0, x1, y1;
+    bool mirror = false;
+};
+
+// Where a track puts its quad in one frame: scaled by sx, sy, turned by angle
+// (radians, counter-clockwise with y up), then moved by (x, y).
+struct Pose {
+    float sx = 1, sy = 1, angle = 0, x = 0, y = 0;
+};
+
+struct SceneTrack {
+    uint32_t quad;
+    std::vector<Pose> frames;
+};
+
+// The row-vector 4x4 matrix of a pose, as the scenes store it.
+void PutPose(std::vector<uint8_t>* out, const Pose& p) {
+    const float c = std::cos(p.angle), s = std::sin(p.angle);
+    // (0 - x rather than -x: an unturned pose stores +0, as a plain scale does.)
+    const float m[16] = {p.sx * c, p.sx * s, 0, 0, 0.0f - p.sy * s, p.sy * c, 0, 0, 0, 0, 1, 0, p.x, p.y, 0, 1};
     Put(out, m, sizeof m);
+}
+
+// A scene file of version 2 that draws every track in every frame; each texture is
+// fully opaque in every frame.
+std::vector<uint8_t> SceneFileBytes(int frames, const std::vector<std::string>& textures,
+                                    const std::vector<SceneQuad>& quads, const std::vector<SceneTrack>& tracks) {
+    std::vector<uint8_t> out;
+    PutU32(&out, uint32_t(frames));
+    PutU32(&out, 0);                // draw mode: every track
+    out.insert(out.end(), 128, 0);  // two matrices the player does not use
+    PutU32(&out, uint32_t(textures.size()));
+    for (const std::string& name : textures) {
+        PutU32(&out, 1);
+        const double opaque = 1.0;
+        Put(&out, &opaque, sizeof opaque);
+        PutU32(&out, uint32_t(name.size()));
+        Put(&out, name.data(), name.size());
+    }
+    PutU32(&out, uint32_t(quads.size()));
+    for (const SceneQuad& q : quads) {
+        PutU32(&out, 4);
+        const float u0 = q.mirror ? 1.0f : 0.0f, u1 = 1.0f - u0;
+        const struct {
+            float x, y, z;
+            uint32_t color;
+            float u, v;
+        } corners[4] = {{q.x0, q.y1, 0, 0xFFFFFFFF, u0, 0}, {q.x1, q.y1, 0, 0xFFFFFFFF, u1, 0},
+                        {q.x1, q.y0, 0, 0xFFFFFFFF, u1, 1}, {q.x0, q.y0, 0, 0xFFFFFFFF, u0, 1}};
+        static_assert(sizeof corners == 4 * 24, "scene vertices are 24 bytes");
+        Put(&out, corners, sizeof corners);
+        const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
+        PutU32(&out, 6);
+        for (uint16_t i : indices) {
+            out.push_back(uint8_t(i));
+            out.push_back(uint8_t(i >> 8));
+        }
+        PutU32(&out, q.texture);
+    }
+    PutU32(&out, uint32_t(tracks.size()));
+    for (const SceneTrack& t : tracks) {
+        PutU32(&out, uint32_t(t.frames.size()));
+        for (const Pose& p : t.frames) PutPose(&out, p);
+        PutU32(&out, t.quad);
+    }
+    return out;
+}
+
+// The beetle: six legs, two membrane wings (shown only in flight), two wing cases,
+// the shield behind its head and the head, drawn in that order, facing up (+y) about
+// the scene's origin, about 100 units long (50 pixels at the board's half size).
+// Textures under graph\scene_tex\ (tools/content/creature_pictures.cpp).
+std::vector<uint8_t> BeetleScene(const std::string& motion, int frames) {
+    const std::vector<std::string> textures = {"beetle_leg.png", "beetle_wing.png", "beetle_case.png",
+                                               "beetle_shield.png", "beetle_head.png"};
+    enum { kLeg, kWing, kCaseLeft, kCaseRight, kShield, kHead };
+    // Each quad is placed about the point its part turns on (hip, hinge, neck).
+    const std::vector<SceneQuad> quads = {
+        {0, -5, -34, 5, 2},           // a leg hanging down from its hip
+        {1, -11, -56, 11, 2},         // a wing hanging down from its hinge
+        {2, -26, -60, 0, 4},          // the left wing case, its hinge at the front of the midline
+        {2, 0, -60, 26, 4, true},     // the right one, mirrored
+        {3, -22, -14, 22, 14},        // the shield
+        {4, -28, -12, 28, 44},        // the head with its feelers, from the neck
+    };
+    struct Hip {
+        float x, y, angle;  // where the leg starts and where it points (radians from straight down)
+        int group;          // the legs of a tripod move together
+    };
+    constexpr float kDeg = float(kPi / 180);
+    const Hip hips[6] = {{-12, 20, -130 * kDeg, 0}, {-15, 6, -95 * kDeg, 1}, {-13, -10, -50 * kDeg, 0},
+                         {12, 20, 130 * kDeg, 1},   {15, 6, 95 * kDeg, 0},   {13, -10, 50 * kDeg, 1}};
+    std::vector<SceneTrack> tracks;
+    for (int i = 0; i < 6; ++i) tracks.push_back({kLeg, {}});
+    const bool flying = motion == "fly";
+    if (flying) {
+        tracks.push_back({kWing, {}});
+        tracks.push_back({kWing, {}});
+    }
+    tracks.push_back({kCaseLeft, {}});
+    tracks.push_back({kCaseRight, {}});
+    tracks.push_back({kShield, {}});
+    tracks.push_back({kHead, {}});
+    for (int f = 0; f < frames; ++f) {
+        const float phase = float(2 * kPi * f / frames);
+        const float wave = std::sin(phase);
+        size_t t = 0;
+        // The walk sways the body a little from side to side; the idle breathes.
+        const float sway = motion == "walk" ? 1.5f * std::sin(2 * phase) : 0.0f;
+        const float breath = motion == "idle" ? 1.0f + 0.025f * wave : 1.0f;
+        for (const Hip& h : hips) {
+            Pose p;
+            p.x = h.x + sway;
+            p.y = h.y;
+            p.angle = h.angle;
+            if (motion == "walk") {
+                // Tripod gait: one group swings forward while the other swings back.
+                const float swing = 0.38f * (h.group == 0 ? wave : -wave);
+                p.angle += h.x < 0 ? -swing : swing;
+                p.sy = 1.0f - 0.12f * std::fabs(std::cos(phase));
+            } else if (motion == "idle") {
+                p.angle += 0.05f * std::sin(phase + h.y * 0.1f) * (h.x < 0 ? 1 : -1);
+            } else {
+                // In flight the legs are drawn in under the body.
+                p.angle *= 0.55f;
+                p.sy = 0.6f;
+            }
+            tracks[t++].frames.push_back(p);
+        }
+        if (flying) {
+            // The wings beat three times a loop, fanned out behind the raised cases.
+            const float beat = 0.5f + 0.5f * std::sin(3 * phase);
+            for (int side : {-1, 1}) {
+                Pose p;
+                p.x = 4.0f * side;
+                p.y = 12;
+                p.angle = side * (1.25f + 0.5f * beat);
+                p.sy = 0.9f + 0.15f * beat;
+                tracks[t++].frames.push_back(p);
+            }
+        }
+        for (int side : {-1, 1}) {
+            Pose p;
+            p.x = sway;
+            p.y = 4;
+            p.sx = breath;
+            p.sy = breath;
+            if (flying) p.angle = side * 0.6f;  // the cases lifted apart
+            tracks[t++].frames.push_back(p);
+        }
+        Pose shield;
+        shield.x = sway;
+        shield.y = 18;
+        shield.sx = breath;
+        tracks[t++].frames.push_back(shield);
+        Pose head;
+        head.x = sway;
+        head.y = 30;
+        head.angle = motion == "walk" ? 0.08f * std::sin(phase) : motion == "idle" ? 0.06f * std::sin(phase * 2) : 0;
+        tracks[t++].frames.push_back(head);
+    }
+    return SceneFileBytes(frames, textures, quads, tracks);
 }
 
 }  // namespace
@@ -209,6 +371,18 @@ bool BeamXml(const BeamRecipe& r, std::string* xml, std::string* error) {
 }
 
 bool SceneBytes(const SceneRecipe& r, std::vector<uint8_t>* bytes, std::string* error) {
+    if (r.frames < 1 || r.frames > 1000) {
+        *error = "a scene needs 1 to 1000 frames";
+        return false;
+    }
+    if (!r.rig.empty()) {
+        if (r.rig != "beetle" || (r.motion != "idle" && r.motion != "walk" && r.motion != "fly")) {
+            *error = "unknown scene rig '" + r.rig + "' or motion '" + r.motion + "'";
+            return false;
+        }
+        *bytes = BeetleScene(r.motion, r.frames);
+        return true;
+    }
     static const char* const kMotions[] = {"sway_x", "sway_y", "press_x", "press_y", "bob", "walk", "fly"};
     bool known = false;
     for (const char* m : kMotions) known = known || r.motion == m;
@@ -216,67 +390,37 @@ bool SceneBytes(const SceneRecipe& r, std::vector<uint8_t>* bytes, std::string* 
         *error = "unknown scene motion '" + r.motion + "'";
         return false;
     }
-    if (r.frames < 1 || r.frames > 1000 || r.size < 1 || r.size > 1024 || r.texture.empty() ||
-        r.texture.size() > 200) {
+    if (r.size < 1 || r.size > 1024 || r.texture.empty() || r.texture.size() > 200) {
         *error = "a scene needs a texture name, 1 to 1000 frames and a size of 1 to 1024";
         return false;
     }
-    std::vector<uint8_t>& out = *bytes;
-    out.clear();
-    PutU32(&out, uint32_t(r.frames));
-    PutU32(&out, 0);             // draw mode: every track
-    out.insert(out.end(), 128, 0);  // two matrices the player does not use
-    // One texture, fully opaque in every frame.
-    PutU32(&out, 1);
-    PutU32(&out, 1);
-    const double opaque = 1.0;
-    Put(&out, &opaque, sizeof opaque);
-    PutU32(&out, uint32_t(r.texture.size()));
-    Put(&out, r.texture.data(), r.texture.size());
-    // One quad about the origin; scene y points up, so the picture's top is at +h.
-    PutU32(&out, 1);
-    PutU32(&out, 4);
+    // One quad about the origin, moving in place.
     const float h = r.size / 2.0f;
-    const struct {
-        float x, y, z;
-        uint32_t color;
-        float u, v;
-    } corners[4] = {{-h, h, 0, 0xFFFFFFFF, 0, 0}, {h, h, 0, 0xFFFFFFFF, 1, 0},
-                    {h, -h, 0, 0xFFFFFFFF, 1, 1}, {-h, -h, 0, 0xFFFFFFFF, 0, 1}};
-    static_assert(sizeof corners == 4 * 24, "scene vertices are 24 bytes");
-    Put(&out, corners, sizeof corners);
-    const uint16_t indices[6] = {0, 1, 2, 2, 3, 0};
-    PutU32(&out, 6);
-    for (uint16_t i : indices) {
-        out.push_back(uint8_t(i));
-        out.push_back(uint8_t(i >> 8));
-    }
-    PutU32(&out, 0);
-    // One track: the quad's place in every frame.
-    PutU32(&out, 1);
-    PutU32(&out, uint32_t(r.frames));
+    SceneTrack track{0, {}};
     for (int f = 0; f < r.frames; ++f) {
         const double phase = 2 * kPi * f / r.frames;
         const float wave = float(std::sin(phase)), beat = float(std::fabs(std::sin(phase)));
-        float s = 1, x = 0, y = 0;
-        if (r.motion == "sway_x" || r.motion == "press_x") x = 14 * wave;
-        if (r.motion == "sway_y" || r.motion == "press_y") y = 14 * wave;
+        Pose p;
+        float s = 1;
+        if (r.motion == "sway_x" || r.motion == "press_x") p.x = 14 * wave;
+        if (r.motion == "sway_y" || r.motion == "press_y") p.y = 14 * wave;
         if (r.motion == "press_x" || r.motion == "press_y") s = 0.88f;
         if (r.motion == "bob") {
-            y = 3 * wave;
+            p.y = 3 * wave;
             s = 1 + 0.03f * float(std::cos(phase));
         }
         if (r.motion == "walk") {
-            x = 10 * wave;
-            y = 3 * beat;
+            p.x = 10 * wave;
+            p.y = 3 * beat;
         }
         if (r.motion == "fly") {
-            y = 12 * beat;
+            p.y = 12 * beat;
             s = 1 + 0.08f * beat;
         }
-        PutPlacement(&out, s, x, y);
+        p.sx = p.sy = s;
+        track.frames.push_back(p);
     }
-    PutU32(&out, 0);
+    *bytes = SceneFileBytes(r.frames, {r.texture}, {{0, -h, -h, h, h}}, {track});
     return true;
 }
 

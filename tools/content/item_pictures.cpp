@@ -255,8 +255,7 @@ std::vector<ItemLook> ItemTable() {
         {"graph\\m3\\Ball.png", Look::Disc, ShadeColor(kIron, 0.6), 64, 64},
         {"graph\\m3\\border\\iFace_mainTile_Cannon.png", Look::Plate, kIron, 64, 64},
         {"graph\\m3\\border\\white_square.png", Look::Plate, kWhite, 64, 64},
-        // Creatures, chain, fire and ice.
-        {"graph\\m3\\zhuk\\monster_dark_bg.png", Look::Glow, kNightBlue, kItem, kItem},
+        // Chain, fire and ice.
         {"graph\\m3\\Chain.png", Look::Ring, kIron, kItem, kItem, Look::Ring, ShadeColor(kIron, 1.3)},
         {"graph\\m3\\fig_spec_TORCH.png", Look::Drop, kFire, kItem, kItem, Look::Drop, kLampAmber},
         {"graph\\m3\\DisableFire.png", Look::Plate, kWater, 64, 64},
@@ -319,7 +318,6 @@ std::vector<ItemLook> ItemTable() {
         // The textures of the sample scenes (the scene loader looks under graph\scene_tex\).
         {"graph\\scene_tex\\hint_hand.png", Look::Arrow, kLampAmber, 64, 64},
         {"graph\\scene_tex\\hint_hand_down.png", Look::ArrowDown, kLampAmber, 64, 64},
-        {"graph\\scene_tex\\bug.png", Look::Disc, kRed, 64, 64, Look::Disc, 0xFF222222},
         {"graph\\scene_tex\\drop.png", Look::Drop, kWater, 64, 64},
     };
     // Toggle buttons, their blockers and activation cells, by group.

@@ -295,6 +295,8 @@ const std::vector<PictureRecipe>& PictureRecipes() {
         all.insert(all.end(), mahjong.begin(), mahjong.end());
         const auto& city = CityPictureRecipes();
         all.insert(all.end(), city.begin(), city.end());
+        const auto& creatures = CreaturePictureRecipes();
+        all.insert(all.end(), creatures.begin(), creatures.end());
         return all;
     }();
     return recipes;

@@ -42,6 +42,8 @@ const std::vector<PictureRecipe>& PictureRecipes();
 const std::vector<PictureRecipe>& DialogPictureRecipes();
 // The mahjong's help picture (mahjong_pictures.cpp; part of the above).
 const std::vector<PictureRecipe>& MahjongPictureRecipes();
+// The board creature's scene textures and its shadow (part of the above).
+const std::vector<PictureRecipe>& CreaturePictureRecipes();
 
 // A texture pack: pictures drawn as usual and laid side by side in one atlas picture,
 // with the definition (root "texpack") that names each one's rectangle, so that all
