@@ -9,7 +9,12 @@
 //   real engine batch with the device's GL submission switched off; prints the time
 //   of one frame as a share of a 60 Hz frame against the budget of under a quarter.
 // Both are printed as ratios of their budgets (above 1 is within the budget for
-// moves, below 1 for frames), best and median of several rounds.
+// moves, below 1 for frames), best and median of several rounds; then both again
+// with creatures walking: 15 awake creatures spread over the board (a third of them
+// strong, labelled "4") that take their steps between the moves and during them
+// (it prints the steps taken a move). Their scenes, shadow and label font come
+// from the sample content when the content build has made it (the content stage of
+// this build), else they draw nothing. Times are the bench thread's time on a core.
 // With "blockers" the board also keeps blockers in play: two iron boxes, a stump
 // that never fills, and boxes, stones and leaves put back into their cells before
 // each move once they have broken.
@@ -20,9 +25,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
-#include <string>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/canvas.h"
@@ -38,12 +44,26 @@
 #include "match3/items/stone_item.h"
 #include "match3/items/stump_item.h"
 #include "match3/m3.h"
+#include "match3/m3_creatures.h"
 #include "platform/gfx/device.h"
 #include "platform/system.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The time this thread spent on a core: the board runs on one core, and the other
+// programs of a busy machine do not count against it.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<Clock>;
+    static constexpr bool is_steady = true;
+    static time_point now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return time_point(duration(rep(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+    }
+};
 constexpr double kFrame = 1.0 / 60;
 constexpr int kColours = 6;
 constexpr int kRounds = 3;
@@ -77,7 +97,12 @@ private:
     std::vector<std::unique_ptr<CTextureRegion>> regions_;
 };
 
-void FillBoard(CM3& board, Pictures& pictures) {
+// The cells given a creature when the board has creatures: every fourth column from
+// the third, rows 2, 5 and 8.
+constexpr int kCreatureColumns[] = {2, 6, 10, 14, 18};
+constexpr int kCreatureRows[] = {2, 5, 8};
+
+void FillBoard(CM3& board, Pictures& pictures, bool creatures) {
     board.ClearLevel();
     CM3Grid& grid = board.ForTesting().grid;
     grid.cellWidth = grid.cellHeight = 64;
@@ -107,6 +132,16 @@ void FillBoard(CM3& board, Pictures& pictures) {
             cell->item = std::move(figure);
         }
     board.RunInitialAnalysis();
+    if (creatures) {
+        int n = 0;
+        for (int c : kCreatureColumns)
+            for (int r : kCreatureRows) {
+                m3_creatures::CreateCreature(board, c, r, n++ % 3 == 0 ? 3 : 1);
+                CM3Creature& creature = board.GetCell(c, r)->creature;
+                creature.state = M3Creature_Awake;  // woken already: each walks from the first move on
+                creature.progress = 0.0;
+            }
+    }
     board.ForTesting().level.goalCount = 1;
     board.ForTesting().level.goalTiles = {1, -1};
     board.ForTesting().level.loaded = true;
@@ -192,7 +227,8 @@ void GiveBoardPictures(CM3& board, Pictures& pictures) {
 }
 
 // The board takes the next move: nothing moving, dying or flying, no match waiting
-// (a landing wobble may still run).
+// (a landing wobble may still run). Creatures may still walk, as they do while a
+// player plays on.
 bool AtRest(CM3& board) {
     if (!board.Effects().dyingItems.empty() || !board.Effects().flyingObjects.empty()) return false;
     for (const CM3Cell* cell : board.Cells()) {
@@ -221,10 +257,17 @@ std::vector<Pair> ValidMoves(CM3& board) {
 }
 
 struct Round {
-    int moves = 0, stuck = 0;
+    int moves = 0, stuck = 0, steps = 0;
     long frames = 0;
     Clock::duration time{};
 };
+
+// Walks started in the last frame: a walk's progress is 0 until its first frame.
+int CountStartedWalks(const CM3& board) {
+    int n = 0;
+    for (const CM3Cell* cell : board.Cells()) n += cell->creature.Walking() && cell->creature.progress == 0.0 ? 1 : 0;
+    return n;
+}
 
 // Plays up to `moves` random valid moves; each frame is an Update, and a Render
 // inside a scene when drawing. Only the swaps and the frames are timed, not the
@@ -255,6 +298,7 @@ Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, bool blocker
             }
             ++f;
             round.time += Clock::now() - t0;
+            round.steps += CountStartedWalks(board);
             if (AtRest(board) || f >= kMaxFramesPerMove) break;
             t0 = Clock::now();
         }
@@ -273,6 +317,53 @@ void Summary(const char* what, std::vector<double> values, double budget, bool a
                 unit, median, unit, atLeast ? "at least" : "under", budget, unit, best / budget, median / budget);
 }
 
+
+constexpr int kCreatureCount = int(std::size(kCreatureColumns) * std::size(kCreatureRows));
+
+// The rounds of moves, then of frames with drawing, and their summaries; 2 when the
+// board has no valid move at all.
+int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRound, bool creatures,
+              bool blockers, const char* label) {
+    std::vector<double> movesPerSecond, frameShares;
+    long stuck = 0, steps = 0, moves = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        FillBoard(board, pictures, creatures);
+        if (blockers) PlaceLastingBlockers(board);
+        const Round r = Play(board, pick, movesPerRound, false, blockers);
+        if (r.moves == 0) break;
+        const double rate = r.moves / Seconds(r.time);
+        movesPerSecond.push_back(rate);
+        stuck += r.stuck;
+        steps += r.steps;
+        moves += r.moves;
+        std::printf("round %d, moves: %d moves in %.3f s (%ld frames): %.0f moves per second\n", round + 1, r.moves,
+                    Seconds(r.time), r.frames, rate);
+    }
+    platform::gfx::testing::SetSubmitDisabled(true);
+    for (int round = 0; round < kRounds && !movesPerSecond.empty(); ++round) {
+        FillBoard(board, pictures, creatures);
+        if (blockers) PlaceLastingBlockers(board);
+        const Round r = Play(board, pick, std::max(1, movesPerRound / 4), true, blockers);
+        const double frameMs = Seconds(r.time) * 1000 / double(std::max(1L, r.frames));
+        const double share = 100 * frameMs / (kFrame * 1000);
+        frameShares.push_back(share);
+        stuck += r.stuck;
+        std::printf("round %d, frames: %ld frames of Update and Render: %.3f ms each, %.1f %% of a 60 Hz frame\n",
+                    round + 1, r.frames, frameMs, share);
+    }
+    platform::gfx::testing::SetSubmitDisabled(false);
+    if (movesPerSecond.empty()) {
+        std::printf("no valid move on the board: the turn rules are not in this build\n");
+        return 2;
+    }
+    std::string what = std::string(label) + "moves resolved per second";
+    Summary(what.c_str(), movesPerSecond, kMovesBudget, true, "");
+    what = std::string(label) + "one board update with drawing, share of a 60 Hz frame";
+    Summary(what.c_str(), frameShares, kFrameShareBudget, false, " %");
+    if (creatures) std::printf("creature steps taken: %.2f a move\n", double(steps) / double(std::max(1L, moves)));
+    if (stuck) std::printf("%ld moves did not come to rest within %d frames\n", stuck, kMaxFramesPerMove);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -281,6 +372,10 @@ int main(int argc, char** argv) {
     const int movesPerRound = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
     const bool blockers = argc > 2 && std::strcmp(argv[2], "blockers") == 0;
     platform::testing::SetMessageBoxesRecordedOnly(true);
+#ifdef KILN_CONTENT_STAGE
+    // Nothing is read from it before the creature rounds.
+    platform::testing::SetProgramFolder(KILN_CONTENT_STAGE "/");
+#endif
 
     g_engine = KilnCreate(KILN_VERSION);
     g_engine->System_SetStateBool(State_Windowed, true);
@@ -304,40 +399,18 @@ int main(int argc, char** argv) {
         if (blockers) GiveBlockerPictures(*board, pictures);
         std::mt19937 pick(7);
 
-        std::vector<double> movesPerSecond, frameShares;
-        long stuck = 0;
-        for (int round = 0; round < kRounds; ++round) {
-            FillBoard(*board, pictures);
-            if (blockers) PlaceLastingBlockers(*board);
-            const Round r = Play(*board, pick, movesPerRound, false, blockers);
-            if (r.moves == 0) break;
-            const double rate = r.moves / Seconds(r.time);
-            movesPerSecond.push_back(rate);
-            stuck += r.stuck;
-            std::printf("round %d, moves: %d moves in %.3f s (%ld frames): %.0f moves per second\n", round + 1, r.moves,
-                        Seconds(r.time), r.frames, rate);
-        }
-        platform::gfx::testing::SetSubmitDisabled(true);
-        for (int round = 0; round < kRounds && !movesPerSecond.empty(); ++round) {
-            FillBoard(*board, pictures);
-            if (blockers) PlaceLastingBlockers(*board);
-            const Round r = Play(*board, pick, std::max(1, movesPerRound / 4), true, blockers);
-            const double frameMs = Seconds(r.time) * 1000 / double(std::max(1L, r.frames));
-            const double share = 100 * frameMs / (kFrame * 1000);
-            frameShares.push_back(share);
-            stuck += r.stuck;
-            std::printf("round %d, frames: %ld frames of Update and Render: %.3f ms each, %.1f %% of a 60 Hz frame\n",
-                        round + 1, r.frames, frameMs, share);
-        }
-        platform::gfx::testing::SetSubmitDisabled(false);
-        if (movesPerSecond.empty()) {
-            std::printf("no valid move on the board: the turn rules are not in this build\n");
-            status = 2;
-        } else {
-            Summary("moves resolved per second", movesPerSecond, kMovesBudget, true, "");
-            Summary("one board update with drawing, share of a 60 Hz frame", frameShares, kFrameShareBudget, false,
-                    " %");
-            if (stuck) std::printf("%ld moves did not come to rest within %d frames\n", stuck, kMaxFramesPerMove);
+        status = RunRounds(*board, pictures, pick, movesPerRound, false, blockers, "");
+        if (status == 0) {
+#ifdef KILN_CONTENT_STAGE
+            // The sample content's pictures, scenes and effects (loose in the stage
+            // folder); the bench keeps its own tile picture.
+            CTextureRegion* tile = board->Assets().tilePictures[0];
+            board->ForTesting().assets.LoadGraphics();
+            board->ForTesting().assets.tilePictures[0] = tile;
+#endif
+            std::printf("with %d creatures walking (scene %s):\n", kCreatureCount,
+                        board->Assets().Scene(m3_creatures::kWalkScene) ? "from the sample content" : "none");
+            status = RunRounds(*board, pictures, pick, movesPerRound, true, blockers, "with creatures, ");
         }
         // The pictures are the bench's own: the board must not give them back.
         for (CM3PaletteEntry& entry : board->ForTesting().level.file.palette) entry.picture = nullptr;
