@@ -51,7 +51,7 @@ TEST_F(SampleContentDrawn, FontsLoadAndDrawLegibly) {
     };
     const Case cases[] = {
         {"FONT_text", 1.0, false}, {"hints", 0.5, false}, {"FONT_text_italic", 1.0, false},
-        {"FONT_match3", 1.0, true}, {"username", 0.75, true},
+        {"FONT_match3", 1.0, true}, {"username", 1.0, true},  // the creatures' labels, at full size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);
