@@ -390,6 +390,7 @@ GfxDeviceImpl::~GfxDeviceImpl() {
     if (whiteTexture_) glDeleteTextures(1, &whiteTexture_);
     DropBackBuffer();
     if (context_) SDL_GL_DeleteContext(context_);
+    if (context_) sdl::LetGoSdlWindow(window_);
 }
 
 void GfxDeviceImpl::MakeCurrent() {
@@ -408,6 +409,8 @@ bool GfxDeviceImpl::Init(const PresentParams& params, std::string* error) {
         if (error) *error = SDL_GetError();
         return false;
     }
+    // The window stays until the context is deleted, even once it is closed.
+    sdl::HoldSdlWindow(window_);
     SDL_GL_MakeCurrent(window_, context_);
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));

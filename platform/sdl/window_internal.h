@@ -9,6 +9,12 @@ namespace sdl {
 
 // The SDL window behind an engine window, or null when it is gone.
 SDL_Window* SdlWindowOf(Window* window);
+// A GL context draws into the SDL window from Hold to LetGo. A window destroyed in
+// between is only hidden until its last holder lets go: the driver then deletes the
+// context and its objects with their surface still there (deleting them after the
+// surface could hang in the driver).
+void HoldSdlWindow(SDL_Window* window);
+void LetGoSdlWindow(SDL_Window* window);
 // False while the window is minimised or has lost the focus, as its messages told.
 bool WindowShownActive(Window* window);
 // The size of the framebuffer SDL made for the window's GL context: the drawable

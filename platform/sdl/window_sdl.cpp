@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "platform/key_codes.h"
@@ -41,6 +43,10 @@ std::vector<std::unique_ptr<Window>>& AllWindows() {
     return windows;
 }
 bool Alive(Window* w) { return w && w->sdl; }
+// SDL windows held by a GL context, with their holders; those closed meanwhile are
+// destroyed when the last holder lets go.
+std::map<SDL_Window*, int> g_held;
+std::set<SDL_Window*> g_closedWhileHeld;
 std::deque<Message> g_queue;
 bool g_quitPosted = false;
 uint8_t g_keys[256] = {};
@@ -321,7 +327,12 @@ void DestroyWindow(Window* window) {
         it = it->window == window ? g_queue.erase(it) : it + 1;
     }
     if (g_captured) ReleaseCapture();
-    SDL_DestroyWindow(window->sdl);
+    if (g_held.count(window->sdl)) {
+        SDL_HideWindow(window->sdl);
+        g_closedWhileHeld.insert(window->sdl);
+    } else {
+        SDL_DestroyWindow(window->sdl);
+    }
     window->sdl = nullptr;
     window->proc = nullptr;
     if (g_window == window) g_window = nullptr;
@@ -497,6 +508,17 @@ void SetCursorVisible(bool visible) {
 
 namespace sdl {
 SDL_Window* SdlWindowOf(Window* window) { return Alive(window) ? window->sdl : nullptr; }
+
+void HoldSdlWindow(SDL_Window* window) {
+    if (window) ++g_held[window];
+}
+
+void LetGoSdlWindow(SDL_Window* window) {
+    auto it = g_held.find(window);
+    if (it == g_held.end() || --it->second > 0) return;
+    g_held.erase(it);
+    if (g_closedWhileHeld.erase(window)) SDL_DestroyWindow(window);
+}
 bool WindowShownActive(Window* window) { return Alive(window) && window->shownActive; }
 void FramebufferSize(Window* window, int* width, int* height) {
     if (Alive(window) && IsHeadless()) {
