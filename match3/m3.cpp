@@ -66,6 +66,10 @@ void CM3::StartShards(double x, double y, const CM3ShardPieces& pieces) {
     effects_.shards.push_back(std::move(shard));
 }
 
+void CM3::AddFlyingObject(std::unique_ptr<CM3FlyingObject> object) {
+    effects_.flyingObjects.push_back(std::move(object));
+}
+
 CM3Cell* CM3::AddCell(int column, int row) {
     if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return nullptr;
     std::unique_ptr<CM3Cell>& slot = grid_.cells[size_t(CellIndex(column, row))];

@@ -253,6 +253,8 @@ public:
     // A shard effect of those pieces from (x, y), a cell corner in screen pixels, on
     // the board's shard list.
     void StartShards(double x, double y, const CM3ShardPieces& pieces);
+    // Something flies over the board from now on (the board owns it).
+    void AddFlyingObject(std::unique_ptr<CM3FlyingObject> object);
     // Something moved or exploded: the board is not quiet.
     void ResetQuietTime() { turn_.quietTime = 0.0; }
     // An item falls: the board is not quiet, the highlight clear waits and no help

@@ -74,6 +74,7 @@ const char* const kPictures2[] = {
     "graph\\m3\\IceBomb\\SnowRight.png", "graph\\m3\\IceBomb\\SnowBottom.png",
     "graph\\m3\\Bomb1-1.png", "graph\\m3\\Bomb1-2.png", "graph\\m3\\BombShadow.png",
     "graph\\m3\\Bomb2-1.png", "graph\\m3\\Bomb2-2.png", "graph\\m3\\bomb_button_tile.png",
+    "graph\\m3\\BombGrey.png", "graph\\m3\\BombButtonGrey.png",
     "graph\\m3\\fig_dynamite.png",
     "graph\\m3\\sfx\\sfx1_candle_fire.png", "graph\\m3\\sfx\\sfx_amulet.png", "graph\\m3\\sfx\\sfx_arrow.png",
     "graph\\m3\\sfx\\sfx_mice.png", "graph\\m3\\sfx\\sfx_skull.png", "graph\\m3\\sfx\\sfx_skulljaw.png",

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/effects/particle_system.h"
+#include "match3/items/bomb_items.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
 #include "match3/m3_item_passes.h"
@@ -173,7 +174,9 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
         case M3Kind_Coin:
             // Coins come with their own code; their types decide the rest.
             return;
-        case M3Kind_BombButton: return effects();
+        case M3Kind_BombButton:
+            static_cast<CM3BombButtonItem*>(cell->item.get())->Press();
+            return effects();
         case M3Kind_Bottle:
         case M3Kind_Trunk:
         case M3Kind_Stump:

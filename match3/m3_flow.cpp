@@ -12,6 +12,7 @@
 #include "game/options.h"
 #include "game/profile_manager.h"
 #include "game/screen_reports.h"
+#include "match3/items/bomb_items.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
@@ -180,7 +181,7 @@ void CM3::Update(double dt) {
     }
     StepLevelStart(t);
     hints_->Update(t);
-    flash_.Step(t);
+    if (flash_.Step(t)) m3_bombs::FlashGroup(*this, flash_.flashingGroup);
     ShowLimits();
     StepLeaving(t);
     OfferSkip();
@@ -238,8 +239,7 @@ void CM3::UpdateCells(double t) {
             CM3Cell* cell = GetCell(c, r);
             if (!cell) continue;
             cell->Update(t);
-            // The group of a bomb button item comes with the bomb buttons.
-            const int g = cell->bombButton && cell->bombButtonGroup < 3 ? cell->bombButtonGroup : 0;
+            const int g = m3_bombs::FlashGroupOf(*cell);
             if (g != 0 && groupsSeen < kMaxGroups && g != lastGroup) {
                 lastGroup = g;
                 ++groupsSeen;
@@ -296,10 +296,11 @@ void CM3::StepLevelStart(double t) {
 }
 
 // Every few seconds one bomb group flashes, the groups taking turns.
-void CM3BombFlash::Step(double t) {
+bool CM3BombFlash::Step(double t) {
+    bool chosen = false;
     if (groupsPresent == 0) {
         output = 0;
-        return;
+        return false;
     }
     if (state == 0) {
         value += t;
@@ -308,6 +309,7 @@ void CM3BombFlash::Step(double t) {
             state = 1;
             value = 0;
             flashingGroup = flashingGroup == 0 || groupsPresent == 1 ? lastGroupSeen : 3 - flashingGroup;
+            chosen = true;
         }
     } else if (state == 1) {
         value = std::min(1.0, value + 5 * t);
@@ -317,6 +319,7 @@ void CM3BombFlash::Step(double t) {
         if (value <= 0.0) state = 0;
     }
     output = state == 0 ? 0.0 : value;
+    return chosen;
 }
 
 // The HUD's limit bar and text: the moves or the time left.

@@ -40,14 +40,6 @@ void RenderLightnings(CM3Item&) {}
 void ClearHighlightsAfterDelay(CM3&, double) {}
 }  // namespace m3_bonuses
 
-namespace m3_bombs {
-std::unique_ptr<CM3Item> MakeBombButtonItem(CM3&, CM3Cell&) { return nullptr; }
-std::unique_ptr<CM3Item> MakeBombBombButton(CM3&, CM3Cell&) { return nullptr; }
-void MakeCellBombButton(CM3&, CM3Cell&) {}
-void PressBombButtonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
-void PressBombButton(CM3Cell&) {}
-}  // namespace m3_bombs
-
 namespace m3_snow {
 std::unique_ptr<CM3Item> MakeSnow(CM3&, CM3Cell&) { return nullptr; }
 }  // namespace m3_snow

@@ -65,16 +65,6 @@ void RenderLightnings(CM3Item& item);
 void ClearHighlightsAfterDelay(CM3& board, double dt);
 }  // namespace m3_bonuses
 
-namespace m3_bombs {
-std::unique_ptr<CM3Item> MakeBombButtonItem(CM3& board, CM3Cell& cell);
-std::unique_ptr<CM3Item> MakeBombBombButton(CM3& board, CM3Cell& cell);
-// The cell-level bomb button of the BombButton attribute.
-void MakeCellBombButton(CM3& board, CM3Cell& cell);
-void PressBombButtonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
-// Presses the cell's own bomb button (a match or a hit on it).
-void PressBombButton(CM3Cell& cell);
-}  // namespace m3_bombs
-
 namespace m3_snow {
 std::unique_ptr<CM3Item> MakeSnow(CM3& board, CM3Cell& cell);
 }  // namespace m3_snow

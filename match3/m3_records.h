@@ -17,7 +17,7 @@ class CM3Item;
 class CMessage;
 class COptions;
 class CPicturesSet;
-class CPSPolyTrailEffectFromTrunk;
+class CPSPolyTrailEffect;
 class CShardEffect;
 class CTextureRegion;
 
@@ -91,10 +91,12 @@ struct CM3TransferState {
 };
 
 // Something flying over the board: a removed tile on its way to its goal indicator
-// (type 1000), or the flight of a bonus effect.
+// (type 1000), a bomb's spark (type 10 + its group) or the flight of a bonus effect.
 class CM3FlyingObject {
 public:
     static constexpr int kTileFlight = 1000;
+    // A bomb's spark: this plus the bomb's group.
+    static constexpr int kBombSpark = 10;
     CM3FlyingObject();
     ~CM3FlyingObject();
     CM3FlyingObject(const CM3FlyingObject&) = delete;
@@ -102,8 +104,10 @@ public:
 
     int type = kTileFlight;
     int tileNumber = 0;
-    std::unique_ptr<CPSPolyTrailEffectFromTrunk> trail;
+    int targetColumn = -1, targetRow = -1;  // the cell a spark flies to
+    std::unique_ptr<CPSPolyTrailEffect> trail;
     bool finished = false;
+    bool exploded = false;  // a spark has set off its bomb
     // The trail has reached its end (a tile then no longer counts as left).
     bool Arrived() const;
 };
@@ -229,8 +233,8 @@ struct CM3BombFlash {
     double value = 0.0;
     int state = 0;
     double output = 0.0;  // what the bomb buttons draw with
-    // One frame of the flashing.
-    void Step(double dt);
+    // One frame of the flashing; true when it has just chosen the group to flash.
+    bool Step(double dt);
 };
 
 // What the board shows beside its cells: the items on their way out (dying list),

@@ -9,6 +9,7 @@
 #include "framework/effects/particle_system.h"
 #include "framework/effects/poly_trail_effect.h"
 #include "game/profile_manager.h"
+#include "match3/items/bomb_items.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/stone_item.h"
@@ -323,7 +324,14 @@ bool CM3::UpdateFlyingObject(CM3FlyingObject* object, double dt) {
     if (!object) return false;
     if (object->trail) {
         object->trail->Update(dt);
-        // A tile flight does nothing at its end; it is over when its trail is.
+        // A spark sets off its bomb once, when it reaches it; a tile flight does
+        // nothing at its end. Each is over when its trail is.
+        const bool spark = object->type >= CM3FlyingObject::kBombSpark && object->type < CM3FlyingObject::kTileFlight;
+        if (spark && !object->exploded && object->Arrived()) {
+            object->exploded = true;
+            m3_bombs::ExplodeBomb(*this, object->targetColumn, object->targetRow,
+                                  object->type - CM3FlyingObject::kBombSpark);
+        }
         if (object->trail->IsFinished()) object->finished = true;
     } else {
         object->finished = true;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "match3/items/bomb_items.h"
 #include "match3/items/box_item.h"
 #include "match3/items/iron_box_item.h"
 #include "match3/items/leaf_item.h"

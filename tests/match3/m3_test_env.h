@@ -12,6 +12,7 @@
 #include "framework/crt_random.h"
 #include "framework/resource_manager.h"
 #include "game/profile_manager.h"
+#include "match3/items/bomb_items.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
@@ -97,7 +98,8 @@ protected:
 //   cell row: cells at even positions, right edges at odd positions;
 //   edge row (optional, after a cell row): bottom edges under the cells.
 // Cells: '#' hole, '.' empty, 'a'..'j' figure of colour 0..9, 'A'..'J' chained
-// figure, digits '2'..'9' an item of that kind, 'k' kind 11, 'm' kind 13, 'q' kind 18.
+// figure, digits '2'..'9' an item of that kind, 'k' kind 11, 'm' kind 13, 'q' kind 18;
+// 'x' and 'X' a bomb of group 1 and 2, 'y' and 'Y' a bomb button item of group 1 and 2.
 // Edges: ' ' none, '|' or '_' wall, 's' stones, 'b' boards.
 // Lines starting with '-' are edge rows. The board's top-left cell is (0, 0).
 inline void BuildBoard(CM3& board, const std::vector<std::string>& lines) {
@@ -139,11 +141,19 @@ inline void BuildBoard(CM3& board, const std::vector<std::string>& lines) {
                 item = std::make_unique<KindItem>(board, M3Kind_Cannon);
             } else if (ch == 'q') {
                 item = std::make_unique<KindItem>(board, M3Kind_MovingObject);
+            } else if (ch == 'x' || ch == 'X') {
+                item = std::make_unique<CM3BombBombButtonItem>(board, ch == 'x' ? 1 : 2);
             }
             if (item) {
                 item->column = item->targetColumn = c;
                 item->row = item->targetRow = row;
                 cell->item = std::move(item);
+            }
+            if (ch == 'y' || ch == 'Y') {
+                auto button = std::make_unique<CM3BombButtonItem>(board);
+                button->PlaceIn(*cell);
+                button->SetGroup(ch == 'y' ? 1 : 2);
+                cell->item = std::move(button);
             }
             if (i + 1 < line.size()) cell->rightEdge = edgeOf(line[i + 1]);
         }

@@ -306,6 +306,9 @@ std::vector<ItemLook> ItemTable() {
         {"graph\\m3\\Bomb2-1.png", Look::Disc, kBlue, kItem, kItem},
         {"graph\\m3\\Bomb2-2.png", Look::Disc, kBlue, kItem, kItem, Look::Star, kIce},
         {"graph\\m3\\bomb_button_tile.png", Look::Plate, kDuskViolet, 64, 64},
+        // The grey look of a bomb or bomb button of a group without colours of its own.
+        {"graph\\m3\\BombGrey.png", Look::Disc, kStoneGrey, kItem, kItem, Look::Star, kCream},
+        {"graph\\m3\\BombButtonGrey.png", Look::Disc, kStoneGrey, kItem, kItem, Look::Ring, kCream},
         {"graph\\m3\\fig_dynamite.png", Look::Band, kRed, 56, kItem},
         {"graph\\m3\\disableItemGeneration.png", Look::Plate, kStoneGrey, 64, 64, Look::Cross, kNightBlue},
         // Particle, beam and lightning textures: white, so that each effect's colours tint them.
