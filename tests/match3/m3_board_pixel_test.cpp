@@ -251,7 +251,9 @@ TEST_F(BoardPixelTest, CreaturesWithShadowBodyAndLabelAtRestWalkingAndFlyingOff)
                       {"the fly-off where the creature was", x + 32 + 27, y + 27, kGreen},
                       {"no shadow is left", x + 20, y + 45, kRed},
                   });
-    for (int i = 0; i < 300 && board->CreatureRoom().anyFlyOffActive; ++i) board->Update(0.01);
+    // The flight's curve, speed and acceleration are drawn at random; the longest
+    // take several seconds of board time.
+    for (int i = 0; i < 3000 && board->CreatureRoom().anyFlyOffActive; ++i) board->Update(0.01);
     EXPECT_FALSE(board->CreatureRoom().anyFlyOffActive) << "the fly-off ends off the screen";
 }
 
