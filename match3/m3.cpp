@@ -13,6 +13,7 @@
 #include "game/help.h"
 #include "game/hint.h"
 #include "game/options.h"
+#include "match3/items/coin_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3_shard_effect.h"
@@ -101,10 +102,12 @@ bool CM3::IsCellSelectable(int column, int row) const {
     const CM3Item* item = cell->item.get();
     if (item->swapping || item->dying || item->falling || cell->iced) return false;
     switch (item->kind) {
-        case M3Kind_Coin:
-            // Only coin halves (types 7 and 8) whose join is not running can be
-            // selected; coin types come with the coins.
-            return false;
+        case M3Kind_Coin: {
+            // Only a half whose join is not running.
+            const CM3CoinItem* coin = m3_coins::AsCoin(item);
+            if (!coin || !coin->IsHalf() || coin->joining) return false;
+            break;
+        }
         case M3Kind_ToggleButton:
         case M3Kind_Cannon:
         case M3Kind_Stump:

@@ -274,6 +274,14 @@ public:
     // The item of that cell was destroyed by a hit: it no longer counts as matched by
     // the player's last swap.
     void ForgetSwapAt(int column, int row);
+    // A coin that the level's goal counts: made at the level start, or left by a
+    // creature.
+    void AddCoinToCollect() { ++level_.file.coinsToCollect; }
+    // A coin of the level's goal has left the board (it was collected).
+    void CountCollectedCoin() { ++outcome_.coinsCollected; }
+    // Something on the board keeps the torches of the first frame burning: the first
+    // frame state goes back to 0 (the cells' frame step, before the torches are armed).
+    void ResetFirstFrameState() { screen_.firstFrameState = 0; }
 
     // For tests and benchmarks only (the game never calls it): the board's records,
     // to set up a position that no level file makes or to reach a state that the game

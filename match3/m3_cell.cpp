@@ -5,12 +5,12 @@
 
 #include "framework/effects/particle_system.h"
 #include "match3/items/bomb_items.h"
+#include "match3/items/coin_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
 #include "match3/m3_item_passes.h"
 
 namespace {
-constexpr int kChainReleaseIdentityStep = 10000;
 constexpr double kRehitGuard = 0.05;
 constexpr int kBonusTypeRecoverable = 8;
 using m3_bonuses::BonusType;
@@ -93,7 +93,7 @@ void CM3Cell::ReleaseChain() {
     CM3Item* chainedItem = item.get();
     if (!chainedItem) return;
     chainedItem->chained = false;
-    if (!chainedItem->keepIdentityOnRelease) chainedItem->identity += kChainReleaseIdentityStep;
+    chainedItem->TakeFreshIdentity(chainedItem->keepIdentityOnRelease);
     board_.Assets().Play("ChainClear");
     board_.StartShards(x, y, board_.Assets().chainPieces);
 }
@@ -172,8 +172,9 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
             board->BreakCellWalls(cell->column, cell->row);
             return effects();
         case M3Kind_Coin:
-            // Coins come with their own code; their types decide the rest.
-            return;
+            // A covered coin goes only by its cover's rule.
+            if (!m3_coins::HitCoin(*cell)) return;
+            return effects();
         case M3Kind_BombButton:
             static_cast<CM3BombButtonItem*>(cell->item.get())->Press();
             return effects();

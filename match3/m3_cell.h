@@ -88,8 +88,8 @@ public:
     static bool HasFixedItem(const CM3Cell* cell);
     // Deletes the item (or the incoming item) and clears the slot.
     static void DeleteItem(CM3Cell* cell, bool incoming);
-    // Frees the item's chain: chained cleared, its identity raised by 10000 unless it
-    // keeps it, "ChainClear" played. The item stays.
+    // Frees the item's chain: chained cleared, a fresh identity unless it keeps its
+    // own, "ChainClear" played. The item stays.
     void ReleaseChain();
     // The explosion hit; source (-1, -1) for none; quiet makes no effects.
     static void Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet);

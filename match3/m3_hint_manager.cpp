@@ -9,3 +9,12 @@ void CM3HintManager::RequestHint() {}
 void CM3HintManager::RenderMarkers() {}
 void CM3HintManager::ShowThroughWallHint() {}
 void CM3HintManager::ClearTutorialHint() {}
+void CM3HintManager::ResetTimer() {}
+void CM3HintManager::OfferCoinTask() {}
+void CM3HintManager::OnCoinTaskDone(const CM3Item&, const CM3Item&) {}
+void CM3HintManager::MarkCoinTasksDone(const CM3Item&, const CM3Item&) {}
+void CM3HintManager::OfferKeyTask(const CM3Item&) {}
+void CM3HintManager::OnKeyTaskDone(const CM3Item&) {}
+void CM3HintManager::MarkKeyTaskDone(const CM3Item&) {}
+void CM3HintManager::OfferKapljaTask(const CM3Item&) {}
+void CM3HintManager::MarkKapljaTaskDone(const CM3Item&) {}

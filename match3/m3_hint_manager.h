@@ -9,6 +9,7 @@
 #pragma once
 
 class CM3;
+class CM3Item;
 
 class CM3HintManager {
 public:
@@ -34,6 +35,19 @@ public:
     void ShowThroughWallHint();
     // An accepted swap closes a bubble that waits for one.
     void ClearTutorialHint();
+
+    // The item hint tasks of the coins, keys and drops: offered while an item waits
+    // for the player, done once the player has done what the task shows.
+    void ResetTimer();
+    void OfferCoinTask();
+    void OnCoinTaskDone(const CM3Item& half, const CM3Item& other);
+    void MarkCoinTasksDone(const CM3Item& half, const CM3Item& other);
+    void OfferKeyTask(const CM3Item& key);
+    // Also counts the profile's key hints.
+    void OnKeyTaskDone(const CM3Item& key);
+    void MarkKeyTaskDone(const CM3Item& key);
+    void OfferKapljaTask(const CM3Item& drop);
+    void MarkKapljaTaskDone(const CM3Item& drop);
 
     CM3& Board() const { return board_; }
 

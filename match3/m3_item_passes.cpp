@@ -4,16 +4,6 @@
 
 #include "match3/items/m3_item.h"
 
-namespace m3_coins {
-std::unique_ptr<CM3Item> MakeCoin(CM3&, CM3Cell&) { return nullptr; }
-void ReactCoinsToMatch(CM3&, const CM3MatchMask&, bool) {}
-void ClearCoinHalfFlags(CM3&) {}
-bool TrialSwapJoinsCoinHalves(CM3&, const CM3Snapshot&, int, int, int, int) { return false; }
-int CoinType(const CM3Item*) { return 0; }
-std::unique_ptr<CM3Item> MakeCreatureCoin(CM3Cell&) { return nullptr; }
-void ReleaseBugCoins(CM3&) {}
-}  // namespace m3_coins
-
 namespace m3_keys {
 std::unique_ptr<CM3Item> MakeKey(CM3&, CM3Cell&) { return nullptr; }
 void ReactKeysToMatch(CM3&, const CM3MatchMask&, bool) {}
@@ -34,6 +24,8 @@ std::unique_ptr<CM3Item> MakeBonus(CM3&, CM3Cell&) { return nullptr; }
 void MarkBonusSpawns(CM3&, const CM3MatchMask&, bool) {}
 void ReactBonusesToMatch(CM3&, const CM3MatchMask&, bool) {}
 void MarkRestingBonuses(CM3&) {}
+int BonusType(const CM3Item*) { return 0; }
+bool MayFall(const CM3Item*) { return false; }
 std::unique_ptr<CM3Item> MakePendingBonus(CM3Cell&, int) { return nullptr; }
 void OnBonusClicked(CM3&, int, int) {}
 void RenderLightnings(CM3Item&) {}
@@ -53,6 +45,7 @@ namespace m3_fire {
 std::unique_ptr<CM3Item> MakeFireSource(CM3&, CM3Cell&) { return nullptr; }
 void SpreadFire(CM3&, const CM3MatchMask&, bool) {}
 void CountDownBurningCells(CM3&) {}
+bool ArmFireSources(CM3&) { return true; }
 }  // namespace m3_fire
 
 namespace m3_fog {
@@ -70,10 +63,12 @@ namespace m3_toggles {
 std::unique_ptr<CM3Item> MakeToggleButton(CM3&, CM3Cell&) { return nullptr; }
 void PressToggleButtonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
 void LinkCells(CM3&) {}
+bool IsUsedToggleButton(const CM3Item*) { return false; }
 }  // namespace m3_toggles
 
 namespace m3_trunks {
 std::unique_ptr<CM3Item> MakeTrunk(CM3&, CM3Cell&) { return nullptr; }
 void OpenTrunksNextToMatch(CM3&, const CM3MatchMask&, bool) {}
 std::unique_ptr<CM3Item> TakeWaitingItem(CM3Item&) { return nullptr; }
+bool IsAnyTrunkReleasing(const CM3&) { return false; }
 }  // namespace m3_trunks

@@ -3,9 +3,7 @@
 // families, match3/items/item_families.cpp, point) and the few questions the board's
 // core asks of them. Until a family lands each does nothing, makes no item (the cell
 // stays empty) or answers "none"; the family then defines its entries in its own
-// files in match3/items/, and its stand-ins here go. The answers the board asks in
-// its searches are written here, inline, so that their "none" costs nothing while
-// the family is missing. Main thread only.
+// files in match3/items/, and its stand-ins here go. Main thread only.
 #pragma once
 
 #include <memory>
@@ -16,20 +14,6 @@ class CM3;
 class CM3Cell;
 class CM3Item;
 class CM3StandartItem;
-
-namespace m3_coins {
-std::unique_ptr<CM3Item> MakeCoin(CM3& board, CM3Cell& cell);
-void ReactCoinsToMatch(CM3& board, const CM3MatchMask& mask, bool skipCollection);
-void ClearCoinHalfFlags(CM3& board);
-bool TrialSwapJoinsCoinHalves(CM3& board, const CM3Snapshot& swapped, int c1, int r1, int c2, int r2);
-// The coin type of a coin item (0 for anything else).
-int CoinType(const CM3Item* item);
-// The plain coin a dying coin carrier leaves in the cell in place of its standard
-// item; null for none (the figure then stays).
-std::unique_ptr<CM3Item> MakeCreatureCoin(CM3Cell& cell);
-// A creature died: the coins held by creatures are released once none is left.
-void ReleaseBugCoins(CM3& board);
-}  // namespace m3_coins
 
 namespace m3_keys {
 std::unique_ptr<CM3Item> MakeKey(CM3& board, CM3Cell& cell);
@@ -52,9 +36,9 @@ void MarkBonusSpawns(CM3& board, const CM3MatchMask& mask, bool);
 void ReactBonusesToMatch(CM3& board, const CM3MatchMask& mask, bool forced);
 void MarkRestingBonuses(CM3& board);
 // The bonus type of a bonus item (0 for anything else).
-inline int BonusType(const CM3Item*) { return 0; }
+int BonusType(const CM3Item* item);
 // A bonus item may fall: type 2 with its rest hold, neither fired nor armed.
-inline bool MayFall(const CM3Item*) { return false; }
+bool MayFall(const CM3Item* item);
 // The bonus that a cell's pending bonus of that type becomes; null for none.
 std::unique_ptr<CM3Item> MakePendingBonus(CM3Cell& cell, int type);
 // A click on a cell for the bonus selection; (-1, -1) cancels a pending one.
@@ -79,7 +63,7 @@ std::unique_ptr<CM3Item> MakeFireSource(CM3& board, CM3Cell& cell);
 void SpreadFire(CM3& board, const CM3MatchMask& mask, bool limit);
 void CountDownBurningCells(CM3& board);
 // Arms the fire sources; false while it cannot yet.
-inline bool ArmFireSources(CM3&) { return true; }
+bool ArmFireSources(CM3& board);
 }  // namespace m3_fire
 
 namespace m3_fog {
@@ -101,7 +85,7 @@ void PressToggleButtonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool ig
 // Every toggle button links the cells it controls (after the level's items).
 void LinkCells(CM3& board);
 // A toggle button that has been used hides its cell's blocker.
-inline bool IsUsedToggleButton(const CM3Item*) { return false; }
+bool IsUsedToggleButton(const CM3Item* item);
 }  // namespace m3_toggles
 
 namespace m3_trunks {
@@ -110,5 +94,5 @@ void OpenTrunksNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
 // The item a dying trunk leaves in its cell; null for none.
 std::unique_ptr<CM3Item> TakeWaitingItem(CM3Item& trunk);
 // Some trunk on the board is releasing items.
-inline bool IsAnyTrunkReleasing(const CM3&) { return false; }
+bool IsAnyTrunkReleasing(const CM3& board);
 }  // namespace m3_trunks

@@ -178,7 +178,7 @@ void CM3::ForgetSwapAt(int column, int row) {
 }
 
 bool CM3::RunSwapTrials(const CM3Snapshot& swapped, int c1, int r1, int c2, int r2) {
-    // Every trial is asked: they keep their own records.
+    // Every trial is asked; none changes anything (the move is counted by DoSwap).
     bool any = false;
     for (int t = 0; t < int(EM3SwapTrial::Count); ++t)
         if (const CM3SwapTrialRun trial = M3SwapTrialRun(EM3SwapTrial(t)))
@@ -478,7 +478,9 @@ int CM3::CountPossibleMoves() {
     auto trySwap = [&](int c1, int r1, int c2, int r2) {
         if (!SwapAllowed(c1, r1, c2, r2, nullptr)) return;
         std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
-        if (FindMatches(snap, nullptr) > 0) ++moves;
+        // The same trials as a swap of the player's: a swap that only opens a lock,
+        // joins two halves or feeds a mould is a move too.
+        if (FindMatches(snap, nullptr) > 0 || RunSwapTrials(snap, c1, r1, c2, r2)) ++moves;
         std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
     };
     for (int r = 0; r < kBoardRows; ++r)

@@ -8,6 +8,7 @@
 
 #include "match3/items/bomb_items.h"
 #include "match3/items/box_item.h"
+#include "match3/items/coin_item.h"
 #include "match3/items/iron_box_item.h"
 #include "match3/items/leaf_item.h"
 #include "match3/items/m3_item.h"

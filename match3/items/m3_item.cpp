@@ -7,6 +7,7 @@
 
 #include "framework/crt_random.h"
 #include "framework/effects/beam_system.h"
+#include "match3/items/coin_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
 #include "services/sound_sample.h"
@@ -167,9 +168,9 @@ inline void CM3Item::Move(double dt) {
     }
 }
 
-// The accepted swap ends: both items take their target cells and the two cells'
-// item slots are exchanged. The side effects of bonuses, keys and coin halves come
-// with those items.
+// The accepted swap ends: both items take their target cells, the two cells' item
+// slots are exchanged, and the swapped kinds' rules follow (the bonuses' come with
+// the bonuses).
 void CM3Item::EndSwap() {
     CM3* board = &board_;
     CM3Cell* mine = board->GetCell(column, row);
@@ -186,5 +187,13 @@ void CM3Item::EndSwap() {
         partner->swapping = false;
         board->CellToScreen(partner->column, partner->row, &partner->x, &partner->y);
     }
-    if (mine && other) std::swap(mine->item, other->item);
+    if (!mine || !other) return;
+    std::swap(mine->item, other->item);
+    if (!partner || partner == this) return;
+    // A coin half swapped with a figure may head for its other half.
+    auto swappedWithFigure = [&](int kind) {
+        return (this->kind == kind && partner->kind == M3Kind_Standart) ||
+               (partner->kind == kind && this->kind == M3Kind_Standart);
+    };
+    if (swappedWithFigure(M3Kind_Coin)) m3_coins::JoinCoinHalves(*board, *other, *mine);
 }

@@ -8,7 +8,8 @@
 //   its kind sends it.
 // - Update moves the item (swap at six cells per second, accelerating fall, landing
 //   wobble); the kinds add their own looks and rules on top.
-// - Identity numbers come from one counter for the whole run and are never reused.
+// - Identity numbers come from one counter for the whole run and are never reused,
+//   also when an item changes its nature and takes a new one.
 // Main thread only.
 #pragma once
 
@@ -85,6 +86,11 @@ public:
     bool AtRest() const { return !swapping && !dying && !falling && countdown <= 0.0; }
     // The next identity number the counter will hand out.
     static int NextIdentity() { return instanceCounter_; }
+    // The item has changed its nature (a chain released, a cover gone): it takes the
+    // next number of the counter, unless it keeps its identity on such a change.
+    void TakeFreshIdentity(bool keep) {
+        if (!keep) identity = instanceCounter_++;
+    }
 
     int kind = M3Kind_Base;
     bool chained = false;

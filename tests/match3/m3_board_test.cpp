@@ -195,7 +195,8 @@ TEST_F(BoardTest, ChainedFigureLosesItsChainFirst) {
     CM3Cell::Hit(cell, -1, -1, true);
     EXPECT_FALSE(cell->item->chained);
     EXPECT_FALSE(cell->item->dying);
-    EXPECT_EQ(cell->item->identity, identity + 10000);
+    EXPECT_NE(cell->item->identity, identity);
+    EXPECT_EQ(cell->item->identity, CM3Item::NextIdentity() - 1) << "a fresh number, which no other item has";
     cell->age = 1.0;
     CM3Cell::Hit(cell, -1, -1, true);
     EXPECT_TRUE(cell->item->dying);

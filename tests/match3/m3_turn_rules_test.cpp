@@ -230,7 +230,8 @@ TEST_F(TurnRulesTest, TheMatchPassMarksReleasesAndHandsTheMaskOn) {
     }
     EXPECT_FALSE(chained->dying) << "the chain is released instead";
     EXPECT_FALSE(chained->chained);
-    EXPECT_EQ(chained->identity, chainedIdentity + 10000);
+    EXPECT_NE(chained->identity, chainedIdentity) << "a released chain changes the item's nature";
+    EXPECT_EQ(chained->identity, CM3Item::NextIdentity() - 1) << "a fresh number, which no other item has";
     EXPECT_FALSE(board.GetCell(3, 0)->item->dying);
     EXPECT_TRUE(board.GetCell(0, 0)->item->swapMatch);
     EXPECT_FALSE(board.GetCell(1, 0)->item->swapMatch);
