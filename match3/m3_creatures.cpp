@@ -9,6 +9,7 @@
 #include "framework/bitmap_font.h"
 #include "framework/crt_random.h"
 #include "framework/texture_region.h"
+#include "match3/items/coin_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
 #include "match3/m3_cell.h"

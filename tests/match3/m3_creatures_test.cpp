@@ -9,6 +9,7 @@
 #include "framework/crt_random.h"
 #include "game/hint.h"
 #include "match3/m3_creatures.h"
+#include "match3/items/coin_item.h"
 #include "tests/match3/m3_test_env.h"
 
 using m3test::BoardEnv;
@@ -366,6 +367,7 @@ TEST_F(CreatureTest, StrongKindsTakeFourHitsThenFlyOffAndTheCellIsUsableAgain) {
         BuildBoard(board, kQuietBoard);
         Put(2, 1, k.kind, k.state);
         CM3Cell* cell = board.GetCell(2, 1);
+        const int toCollect = board.Level().file.coinsToCollect;
         for (int i = 1; i < k.hits; ++i) {
             ASSERT_TRUE(m3_creatures::HitCreature(*cell, 0));
             ASSERT_TRUE(cell->creature.present) << "hit " << i;
@@ -376,8 +378,13 @@ TEST_F(CreatureTest, StrongKindsTakeFourHitsThenFlyOffAndTheCellIsUsableAgain) {
         EXPECT_EQ(FlyOffs(), 1);
         EXPECT_FALSE(m3_creatures::HitCreature(*cell, 0)) << "nothing left to hit";
         EXPECT_TRUE(board.IsCellUsable(cell));
-        EXPECT_TRUE(board.IsCellSelectable(2, 1));
-        EXPECT_EQ(CM3Cell::GetItemKind(cell), M3Kind_Standart) << "the figure under it stays";
+        const bool carrier = k.kind == 2 || k.kind == 4;
+        EXPECT_EQ(board.IsCellSelectable(2, 1), !carrier);
+        EXPECT_EQ(board.Level().file.coinsToCollect, toCollect + (carrier ? 1 : 0)) << "its coin is one more to collect";
+        if (carrier)
+            EXPECT_EQ(m3_coins::CoinType(cell->item.get()), M3Coin_Plain) << "a carrier leaves a coin for the figure";
+        else
+            EXPECT_EQ(CM3Cell::GetItemKind(cell), M3Kind_Standart) << "the figure under it stays";
     }
 }
 
