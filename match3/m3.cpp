@@ -14,6 +14,7 @@
 #include "game/hint.h"
 #include "game/options.h"
 #include "match3/items/coin_item.h"
+#include "match3/items/key_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3_shard_effect.h"
@@ -121,7 +122,9 @@ bool CM3::IsCellSelectable(int column, int row) const {
         case M3Kind_Leaf:
         case M3Kind_MovingObject:
         case M3Kind_BombBombButton: return false;
-        case M3Kind_Key: break;  // refused only while it moves; keys move with their own code
+        case M3Kind_Key:
+            if (const CM3KeyItem* key = m3_keys::AsKey(item); !key || key->moving) return false;
+            break;
         default: break;
     }
     if (cell->cover || item->chained) return false;

@@ -4,17 +4,6 @@
 
 #include "match3/items/m3_item.h"
 
-namespace m3_keys {
-std::unique_ptr<CM3Item> MakeKey(CM3&, CM3Cell&) { return nullptr; }
-void ReactKeysToMatch(CM3&, const CM3MatchMask&, bool) {}
-bool TrialSwapKeyToLock(CM3&, const CM3Snapshot&, int, int, int, int) { return false; }
-}  // namespace m3_keys
-
-namespace m3_drops {
-std::unique_ptr<CM3Item> MakeKaplja(CM3&, CM3Cell&) { return nullptr; }
-bool TrialSwapFeedsDrop(CM3&, const CM3Snapshot&, int, int, int, int) { return false; }
-}  // namespace m3_drops
-
 namespace m3_bottles {
 std::unique_ptr<CM3Item> MakeBottle(CM3&, CM3Cell&) { return nullptr; }
 }  // namespace m3_bottles

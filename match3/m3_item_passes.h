@@ -15,17 +15,6 @@ class CM3Cell;
 class CM3Item;
 class CM3StandartItem;
 
-namespace m3_keys {
-std::unique_ptr<CM3Item> MakeKey(CM3& board, CM3Cell& cell);
-void ReactKeysToMatch(CM3& board, const CM3MatchMask& mask, bool force);
-bool TrialSwapKeyToLock(CM3& board, const CM3Snapshot& swapped, int c1, int r1, int c2, int r2);
-}  // namespace m3_keys
-
-namespace m3_drops {
-std::unique_ptr<CM3Item> MakeKaplja(CM3& board, CM3Cell& cell);
-bool TrialSwapFeedsDrop(CM3& board, const CM3Snapshot& swapped, int c1, int r1, int c2, int r2);
-}  // namespace m3_drops
-
 namespace m3_bottles {
 std::unique_ptr<CM3Item> MakeBottle(CM3& board, CM3Cell& cell);
 }  // namespace m3_bottles

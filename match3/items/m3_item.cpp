@@ -8,6 +8,7 @@
 #include "framework/crt_random.h"
 #include "framework/effects/beam_system.h"
 #include "match3/items/coin_item.h"
+#include "match3/items/key_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
 #include "services/sound_sample.h"
@@ -190,10 +191,12 @@ void CM3Item::EndSwap() {
     if (!mine || !other) return;
     std::swap(mine->item, other->item);
     if (!partner || partner == this) return;
-    // A coin half swapped with a figure may head for its other half.
+    // A key swapped with a figure may head for a lock (or the figure refuses it), a
+    // coin half for its other half.
     auto swappedWithFigure = [&](int kind) {
         return (this->kind == kind && partner->kind == M3Kind_Standart) ||
                (partner->kind == kind && this->kind == M3Kind_Standart);
     };
+    if (swappedWithFigure(M3Kind_Key)) m3_keys::KeyOpensLock(*board, *other, *mine);
     if (swappedWithFigure(M3Kind_Coin)) m3_coins::JoinCoinHalves(*board, *other, *mine);
 }

@@ -108,6 +108,8 @@ TEST_F(BoardTest, SelectableCells) {
         if (k.prepare) k.prepare(c);
     }
     for (const Case& k : cases) EXPECT_EQ(board.IsCellSelectable(k.col, k.row), k.selectable) << k.what;
+    m3_keys::AsKey(board.GetCell(4, 0)->item.get())->moving = true;
+    EXPECT_FALSE(board.IsCellSelectable(4, 0)) << "a key on its way";
     EXPECT_FALSE(board.IsCellSelectable(21, 0));
     EXPECT_FALSE(board.IsCellSelectable(0, 11));
     EXPECT_FALSE(board.IsCellSelectable(-1, 0));

@@ -13,6 +13,8 @@
 #include "framework/resource_manager.h"
 #include "game/profile_manager.h"
 #include "match3/items/bomb_items.h"
+#include "match3/items/coin_item.h"
+#include "match3/items/key_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
@@ -98,7 +100,7 @@ protected:
 //   cell row: cells at even positions, right edges at odd positions;
 //   edge row (optional, after a cell row): bottom edges under the cells.
 // Cells: '#' hole, '.' empty, 'a'..'j' figure of colour 0..9, 'A'..'J' chained
-// figure, digits '2'..'9' an item of that kind, 'k' kind 11, 'm' kind 13, 'q' kind 18;
+// figure, digits '2'..'9' an item of that kind, 'k' a key, 'm' kind 13, 'q' kind 18;
 // 'x' and 'X' a bomb of group 1 and 2, 'y' and 'Y' a bomb button item of group 1 and 2.
 // Edges: ' ' none, '|' or '_' wall, 's' stones, 'b' boards.
 // Lines starting with '-' are edge rows. The board's top-left cell is (0, 0).
@@ -136,7 +138,7 @@ inline void BuildBoard(CM3& board, const std::vector<std::string>& lines) {
             } else if (ch >= '2' && ch <= '9') {
                 item = std::make_unique<KindItem>(board, ch - '0');
             } else if (ch == 'k') {
-                item = std::make_unique<KindItem>(board, M3Kind_Key);
+                item = std::make_unique<CM3KeyItem>(board);
             } else if (ch == 'm') {
                 item = std::make_unique<KindItem>(board, M3Kind_Cannon);
             } else if (ch == 'q') {
@@ -187,6 +189,17 @@ inline void TurnFrame(CM3& board, double dt, bool reshuffle = false) {
 // Frames of a fixed length for that many seconds.
 inline void RunFrames(CM3& board, double seconds, double dt = 1.0 / 60, bool reshuffle = false) {
     for (int i = 0, n = int(seconds / dt + 0.5); i < n; ++i) TurnFrame(board, dt, reshuffle);
+}
+
+// A coin of that type in an existing cell, in place of what it held.
+inline CM3CoinItem* PutCoin(CM3& board, int column, int row, int type) {
+    CM3Cell* cell = board.GetCell(column, row);
+    auto coin = std::make_unique<CM3CoinItem>(board);
+    coin->PlaceIn(*cell);
+    coin->SetType(type);
+    CM3CoinItem* raw = coin.get();
+    cell->item = std::move(coin);
+    return raw;
 }
 
 // The colours of a board as text rows: 'a'.. for figures, '.' empty, '#' hole,

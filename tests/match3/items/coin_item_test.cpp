@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "match3/items/coin_item.h"
+#include "tests/match3/items/item_level_fixture.h"
 #include "tests/match3/m3_test_env.h"
 
 using m3test::BuildBoard;
@@ -20,14 +21,9 @@ class CoinTest : public m3test::ItemFixture {
 protected:
     CoinTest() { env.SetLevelList({1}); }
     CM3CoinItem* PutCoin(int column, int row, int type) {
-        CM3Cell* cell = board.GetCell(column, row);
-        auto coin = std::make_unique<CM3CoinItem>(board);
-        coin->PlaceIn(*cell);
-        coin->SetType(type);
+        CM3CoinItem* coin = m3test::PutCoin(board, column, row, type);
         coin->intro = false;
-        CM3CoinItem* raw = coin.get();
-        cell->item = std::move(coin);
-        return raw;
+        return coin;
     }
     CM3CoinItem* CoinAt(int column, int row) {
         const CM3Cell* cell = board.GetCell(column, row);
@@ -356,36 +352,7 @@ TEST_F(CoinHalvesTest, ARowWithoutBothHalvesLosesItsCoinLocks) {
 
 // --- level files ------------------------------------------------------------------
 
-class CoinLevelTest : public ::testing::Test {
-protected:
-    CoinLevelTest() {
-        env.SetLevelList({1});
-        for (const char* f : {"fig_red", "fig_green", "fig_blue", "fig_gold"})
-            env.kiln.AddPicture(std::string("graph\\m3\\") + f + ".png", 64, 64);
-    }
-    CM3& Start(const std::string& line) {
-        std::string xml = "<Level num=\"1\"><Item fname=\"fig_red\"/><Item fname=\"fig_green\"/>"
-                          "<Item fname=\"fig_blue\"/><Item fname=\"fig_gold\"/>";
-        for (int r = 0; r < 4; ++r) {
-            xml += "<Line num=\"" + std::to_string(r) + "\">";
-            for (int c = 0; c < 5; ++c) xml += "<Cell num=\"" + std::to_string(c) + "\" AnyItem=\"1\"/>";
-            xml += "</Line>";
-        }
-        xml += "<Line num=\"4\">" + line + "</Line></Level>";
-        env.kiln.AddFile("level\\001.xml", xml);
-        CM3& board = env.NewBoard();
-        board.Init(&parent_);
-        board.InitLevel(1);
-        return board;
-    }
-    m3test::BoardEnv env;
-
-private:
-    class Parent : public CMessage {
-    public:
-        void OnMessage(int, CPicturesSet*) override {}
-    } parent_;
-};
+using CoinLevelTest = m3test::ItemLevelTest;
 
 TEST_F(CoinLevelTest, EveryCoinTypeLoadsAndAllButTheRightHalfCountTowardsTheGoal) {
     std::string line;
