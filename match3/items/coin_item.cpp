@@ -14,6 +14,7 @@
 #include "framework/effects/particle_system.h"
 #include "framework/texture_region.h"
 #include "game/profile_manager.h"
+#include "match3/items/blocker_pass.h"
 #include "match3/m3.h"
 
 namespace {
@@ -111,7 +112,8 @@ void CM3CoinItem::StepChange() {
             break;
         case M3Coin_Stoned:
             BecomePlain(false);
-            // The stone pieces' shard effect comes with the shard effects.
+            Board().StartShards(x, y, M3Pieces(Board().Assets(), "graph\\m3\\item_eff\\stoned_coin\\p%d.png",
+                                                {{0, 0}, {32, 0}, {0, 32}, {32, 32}}));
             Board().Assets().Play("DirtyClear");
             break;
         case M3Coin_Frozen:

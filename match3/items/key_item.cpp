@@ -6,6 +6,7 @@
 
 #include "framework/effects/beam_system.h"
 #include "framework/texture_region.h"
+#include "match3/items/blocker_pass.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
@@ -71,7 +72,9 @@ void CM3KeyItem::Arrive() {
     moving = false;
     if (target && m3_coins::CoinType(target->item.get()) == M3Coin_Locked) {
         m3_coins::AsCoin(target->item.get())->BecomePlain(true);
-        // The lock pieces' shard effect comes with the shard effects.
+        board.StartShards(target->x, target->y,
+                          M3Pieces(board.Assets(), "graph\\m3\\item_eff\\FIG_spec_COIN_LOCK_0%d.png",
+                                   {{0, 0}, {32, 0}, {0, 32}, {32, 32}}));
         if (owned) CM3Item::DestroyFrom(own->item);
         return;
     }
