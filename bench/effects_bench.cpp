@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_engine.h"
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/particle_system.h"
@@ -36,17 +37,7 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
 
-    g_engine = KilnCreate(KILN_VERSION);
-    g_engine->System_SetStateBool(State_Windowed, true);
-    g_engine->System_SetStateBool(State_ShowSplash, false);
-    g_engine->System_SetStateBool(State_UseSound, false);
-    g_engine->System_SetStateInt(State_ScreenWidth, kCanvasWidth);
-    g_engine->System_SetStateInt(State_ScreenHeight, kCanvasHeight);
-    if (!g_engine->System_Initiate()) {
-        std::fprintf(stderr, "no graphics device: %s\n", g_engine->System_GetErrorMessage());
-        return 1;
-    }
-    g_engine->Random_Seed(1);
+    if (!StartBenchEngine()) return 1;
     const TextureHandle texture = g_engine->Texture_Create(16, 16);
     CTextureRegion region(texture);
 

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_engine.h"
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/resource_manager.h"
@@ -377,17 +378,7 @@ int main(int argc, char** argv) {
     platform::testing::SetProgramFolder(KILN_CONTENT_STAGE "/");
 #endif
 
-    g_engine = KilnCreate(KILN_VERSION);
-    g_engine->System_SetStateBool(State_Windowed, true);
-    g_engine->System_SetStateBool(State_ShowSplash, false);
-    g_engine->System_SetStateBool(State_UseSound, false);
-    g_engine->System_SetStateInt(State_ScreenWidth, kCanvasWidth);
-    g_engine->System_SetStateInt(State_ScreenHeight, kCanvasHeight);
-    if (!g_engine->System_Initiate()) {
-        std::fprintf(stderr, "no graphics device: %s\n", g_engine->System_GetErrorMessage());
-        return 1;
-    }
-    g_engine->Random_Seed(1);
+    if (!StartBenchEngine()) return 1;
     g_resourceManager = new CResourceManager;
     g_profileManager = new CProfileManager;
     int status = 0;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_engine.h"
 #include "engine/canvas.h"
 #include "engine/data_archive.h"
 #include "engine/game_hooks.h"
@@ -76,17 +77,7 @@ int main(int argc, char** argv) {
     hooks.archiveRead = [](const char* name, uint32_t* size) -> void* { return g_archive->Read(name, size); };
     Kiln_SetGameHooks(hooks);
 
-    g_engine = KilnCreate(KILN_VERSION);
-    g_engine->System_SetStateBool(State_Windowed, true);
-    g_engine->System_SetStateBool(State_ShowSplash, false);
-    g_engine->System_SetStateBool(State_UseSound, false);
-    g_engine->System_SetStateInt(State_ScreenWidth, kCanvasWidth);
-    g_engine->System_SetStateInt(State_ScreenHeight, kCanvasHeight);
-    if (!g_engine->System_Initiate()) {
-        std::fprintf(stderr, "no graphics device: %s\n", g_engine->System_GetErrorMessage());
-        return 1;
-    }
-    g_engine->Random_Seed(1);
+    if (!StartBenchEngine()) return 1;
     g_resourceManager = new CResourceManager;
     // A player at the first row of the level list, kept in memory only.
     CProfileManager::SetProfilesPathForTesting("/nonexistent/Profiles.dat");
