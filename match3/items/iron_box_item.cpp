@@ -88,6 +88,15 @@ void CM3MovingObjectItem::Render(int layer) {
 
 namespace m3_iron_boxes {
 
+namespace {
+// The iron box in a cell, or null. An item of another class may answer the iron box's
+// kind (a test's stand-in item does), so the class is checked, not assumed.
+CM3MovingObjectItem* IronBoxIn(CM3Cell* cell) {
+    if (CM3Cell::GetItemKind(cell) != M3Kind_MovingObject) return nullptr;
+    return dynamic_cast<CM3MovingObjectItem*>(cell->item.get());
+}
+}  // namespace
+
 std::unique_ptr<CM3Item> MakeMovingObject(CM3& board, CM3Cell& cell) {
     return M3PlacedIn(cell, std::make_unique<CM3MovingObjectItem>(board));
 }
@@ -95,7 +104,7 @@ std::unique_ptr<CM3Item> MakeMovingObject(CM3& board, CM3Cell& cell) {
 void MoveObjectsNextToMatch(CM3& board, const CM3MatchMask& mask, bool onlyMasked) {
     std::vector<CM3MovingObjectItem*> boxes;
     for (CM3Cell* cell : board.Cells())
-        if (CM3Cell::GetItemKind(cell) == M3Kind_MovingObject) boxes.push_back(static_cast<CM3MovingObjectItem*>(cell->item.get()));
+        if (CM3MovingObjectItem* box = IronBoxIn(cell)) boxes.push_back(box);
     for (CM3MovingObjectItem* box : boxes) {
         const CM3Cell* cell = board.GetCell(box->column, box->row);
         if (!cell || cell->item.get() != box) continue;
@@ -119,10 +128,7 @@ void MoveObjectsNextToMatch(CM3& board, const CM3MatchMask& mask, bool onlyMaske
 
 void ArmMovingObjects(CM3& board) {
     for (CM3Cell* cell : board.Cells())
-        if (CM3Cell::GetItemKind(cell) == M3Kind_MovingObject) {
-            auto* box = static_cast<CM3MovingObjectItem*>(cell->item.get());
-            if (!box->moving) box->armed = true;
-        }
+        if (CM3MovingObjectItem* box = IronBoxIn(cell); box && !box->moving) box->armed = true;
 }
 
 void PushMovingObject(CM3& board, int column, int row, int direction) {

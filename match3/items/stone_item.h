@@ -50,8 +50,11 @@ namespace m3_stones {
 std::unique_ptr<CM3Item> MakeStone(CM3& board, CM3Cell& cell);
 // Each stone counts at most one match beside it in a pass.
 void HitStonesNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
-// The stone type of a stone item (1, the wall stone, never falls); 0 for another.
+// The stone type of a stone item (1, the wall stone, never falls); 0 for another, and
+// for an item of another class that answers the stone's kind (a test's stand-in item).
 inline int StoneType(const CM3Item* item) {
-    return CM3Item::GetKind(item) == M3Kind_Stone ? static_cast<const CM3StoneItem*>(item)->type : 0;
+    if (CM3Item::GetKind(item) != M3Kind_Stone) return 0;
+    const auto* stone = dynamic_cast<const CM3StoneItem*>(item);
+    return stone ? stone->type : 0;
 }
 }  // namespace m3_stones

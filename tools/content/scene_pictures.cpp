@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "tools/content/sound_maker.h"
@@ -32,8 +33,14 @@ bool RunRsvg(const std::vector<std::string>& args, std::string* error) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // The tool gets our environment without the libraries preloaded into us: the
+    // sanitizer run preloads its runtime, which would fail the tool for its own leaks.
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0) env.push_back(*e);
+    env.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "rsvg-convert", nullptr, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawnp(&pid, "rsvg-convert", nullptr, nullptr, argv.data(), env.data()) != 0) {
         *error = "rsvg-convert cannot be started (the librsvg2-bin package)";
         return false;
     }
