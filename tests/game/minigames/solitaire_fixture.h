@@ -31,7 +31,7 @@ inline CSolitaireValue Value(const char* code) {
 
 // A table card: its code, top-left, angle in degrees and the indices of the cards
 // lying on it.
-struct Spec {
+struct TableCardAt {
     const char* code;
     int x = 0, y = 0;
     std::vector<int> under = {};  // indices of cards that lie on this one
@@ -41,21 +41,21 @@ struct Spec {
 
 // A table in play: the cards (num = index + 1), the open card on the waste and the
 // stock, listed in the order it is drawn.
-inline CSolitaireTable MakeTable(const std::vector<Spec>& specs, const char* open,
+inline CSolitaireTable MakeTable(const std::vector<TableCardAt>& cards, const char* open,
                                  const std::vector<const char*>& stock) {
     CSolitaireTable t;
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < cards.size(); ++i) {
         CSolitaireTableCard c;
-        const CSolitaireValue v = Value(specs[i].code);
+        const CSolitaireValue v = Value(cards[i].code);
         c.suit = v.suit;
         c.rank = v.rank;
         c.state = SolitaireCard_Table;
         c.num = int(i) + 1;
-        c.x = specs[i].x;
-        c.y = specs[i].y;
-        c.angle = specs[i].degrees * 3.14159265358979 / 180;
-        c.hidden = specs[i].hidden;
-        for (int j : specs[i].under) c.blockers.push_back(j + 1);
+        c.x = cards[i].x;
+        c.y = cards[i].y;
+        c.angle = cards[i].degrees * 3.14159265358979 / 180;
+        c.hidden = cards[i].hidden;
+        for (int j : cards[i].under) c.blockers.push_back(j + 1);
         t.cards.push_back(c);
     }
     for (auto it = stock.rbegin(); it != stock.rend(); ++it) t.pack.push_back(Value(*it));

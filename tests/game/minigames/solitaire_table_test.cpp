@@ -437,7 +437,7 @@ TEST(SolitairePlay, AMoveTakesAboutFourTenthsOfASecondWithTwoStepsAFrame) {
 TEST(SolitairePlay, WonOnAnEmptyTableLostOnlyWithNothingLeftToPlay) {
     struct Case {
         const char* what;
-        std::vector<Spec> table;
+        std::vector<TableCardAt> table;
         const char* open;
         std::vector<const char*> stock;
         bool waiting;  // the last stock card is drawn and undone
