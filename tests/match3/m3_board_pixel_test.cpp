@@ -257,4 +257,48 @@ TEST_F(BoardPixelTest, CreaturesWithShadowBodyAndLabelAtRestWalkingAndFlyingOff)
     EXPECT_FALSE(board->CreatureRoom().anyFlyOffActive) << "the fly-off ends off the screen";
 }
 
+// Bombs and bomb buttons are made at twice the cell and drawn at half size on it: an
+// orange bomb, a blue button item beside a figure and a blue bomb, and a bomb of a group
+// without colours in the grey look.
+TEST_F(BoardPixelTest, BombsAndButtonItemsSitOnTheirCellsAtHalfSize) {
+    Picture("graph/m3/fig_red.png", 64, 64, kWhite);
+    for (const char* name : {"Bomb1-1", "Bomb1-2"}) Picture(std::string("graph/m3/") + name + ".png", 128, 128, kRed);
+    Picture("graph/m3/BombButton2.png", 128, 128, kGreen);
+    Picture("graph/m3/BombGrey.png", 128, 128, kBlue);
+    for (const char* name : {"Bomb2-1", "Bomb2-2"}) Picture(std::string("graph/m3/") + name + ".png", 128, 128, kYellow);
+    File("level/levels.xml", "<Levels><Level number=\"4\"/></Levels>");
+    File("level/004.xml",
+         "<Level><Item fname=\"fig_red\"/>"
+         "<Line num=\"0\"><Cell num=\"0\" BombBombButton=\"1\"/><Cell num=\"1\" BombButtonItem=\"2\"/>"
+         "<Cell num=\"2\" BombBombButton=\"5\"/><Cell num=\"3\" Item=\"1\"/>"
+         "<Cell num=\"4\" BombBombButton=\"2\"/></Line>"
+         "</Level>");
+    g_profileManager->LoadLevelList();
+    board = std::make_unique<CM3>();
+    board->Init(nullptr);
+    board->InitLevel(1);
+    ASSERT_TRUE(board->Level().loaded);
+    for (int i = 0; i < 300; ++i) board->Update(0.01);  // the fade-in and the figure's fly-in end
+
+    ASSERT_TRUE(engine->Gfx_BeginScene(nullptr));
+    engine->Gfx_Clear(kBlack);
+    for (int layer = 0; layer < 38; ++layer)
+        for (CM3Cell* cell : board->Cells())
+            if (cell && cell->item) cell->item->Render(layer);
+    engine->Gfx_EndScene();
+    const gfxtest::Frame f = Grab();
+    struct Case {
+        int c;
+        uint32_t color;
+    } cases[] = {{0, kRed}, {1, kGreen}, {2, kBlue}, {3, kWhite}, {4, kYellow}};
+    for (const Case& k : cases) {
+        double x, y;
+        board->CellToScreen(k.c, 0, &x, &y);
+        for (auto [dx, dy] : {std::pair{4, 4}, std::pair{32, 32}, std::pair{60, 60}})
+            EXPECT_TRUE(gfxtest::Near(f.At(int(x) + dx, int(y) + dy), k.color))
+                << "cell " << k.c << " at +" << dx << " is " << gfxtest::Hex(f.At(int(x) + dx, int(y) + dy));
+        EXPECT_TRUE(gfxtest::Near(f.At(int(x) + 32, int(y) + 64 + 6), kBlack)) << "half size: nothing below its cell";
+    }
+}
+
 }  // namespace

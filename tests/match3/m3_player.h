@@ -16,11 +16,13 @@
 
 #include "framework/pictures/message.h"
 #include "framework/pictures/pictures_set.h"
+#include "match3/items/bomb_items.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/stump_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
+#include "match3/m3_records.h"
 
 namespace m3play {
 
@@ -105,12 +107,27 @@ inline bool CreaturesAtRest(const CM3& board) {
     return true;
 }
 
+// No spark flies to a bomb, and no button still waits to send one to a bomb of its
+// ordered group.
+inline bool BombsAtRest(const CM3& board) {
+    for (const auto& f : board.Effects().flyingObjects)
+        if (f->type >= CM3FlyingObject::kBombSpark && f->type < CM3FlyingObject::kTileFlight) return false;
+    for (const CM3Cell* cell : board.Cells()) {
+        if (CM3Cell::GetItemKind(cell) != M3Kind_BombButton) continue;
+        for (const auto& entry : static_cast<const CM3BombButtonItem*>(cell->item.get())->schedule)
+            if (const CM3BombBombButtonItem* bomb = m3_bombs::BombIn(board.GetCell(entry.column, entry.row));
+                bomb && !bomb->sparkSent)
+                return false;
+    }
+    return true;
+}
+
 // The board takes a move and the harness makes one: input allowed, no dialog in the
-// way, the board and its creatures at rest. (The board itself takes input while
+// way, the board, its creatures and its bombs at rest. (The board itself takes input while
 // figures still fall or creatures walk; waiting for rest makes every move start
 // from a settled board.)
 inline bool ReadyForMove(const CM3& board) {
-    return board.TakesInput() && ItemsAtRest(board) && CreaturesAtRest(board);
+    return board.TakesInput() && ItemsAtRest(board) && CreaturesAtRest(board) && BombsAtRest(board);
 }
 
 // Ready for a move, and no tile is in flight. A move whose events take frames to
@@ -180,7 +197,33 @@ struct MoveEffect {
     int wakesOnTiles = 0;
     int blockersOnTiles = 0;
     int tileDistance = 0;
+    int bombButtons = 0;  // bomb buttons it presses: button items beside it, cell buttons under it
 };
+
+// Bomb buttons a match on the mask presses: button items beside a cell of the mask
+// (no wall between) and cell-level buttons under it.
+inline int BombButtonsPressed(const CM3& board, const CM3MatchMask& mask) {
+    int n = 0;
+    for (const CM3Cell* cell : board.Cells()) {
+        if (cell->bombButton && !cell->bombButtonEffectFlag && mask[CellIndex(cell->column, cell->row)]) ++n;
+        if (CM3Cell::GetItemKind(cell) != M3Kind_BombButton || cell->item->dying) continue;
+        const struct {
+            int dc, dr;
+            bool walled;
+        } sides[4] = {{0, 1, CM3Cell::HasBottomWall(cell)},
+                      {0, -1, CM3Cell::HasTopWall(cell)},
+                      {1, 0, CM3Cell::HasRightWall(cell)},
+                      {-1, 0, CM3Cell::HasLeftWall(cell)}};
+        for (const auto& s : sides) {
+            const int c = cell->column + s.dc, r = cell->row + s.dr;
+            if (!s.walled && c >= 0 && c < kBoardColumns && r >= 0 && r < kBoardRows && mask[CellIndex(c, r)]) {
+                ++n;
+                break;
+            }
+        }
+    }
+    return n;
+}
 
 // Cells on goal tiles for which holds(cell) beside a cell of the mask, with no wall
 // between.
@@ -231,6 +274,7 @@ inline MoveEffect EffectOf(const CM3& board, const Move& m) {
     if (e.windows == 0) return e;
     e.wakesOnTiles = SleepersOnTilesBeside(board, mask);
     e.blockersOnTiles = BlockersOnTilesBeside(board, mask);
+    e.bombButtons = BombButtonsPressed(board, mask);
     int nearest = -1;
     for (int i = 0; i < kBoardCells; ++i) {
         if (!mask[i]) continue;
@@ -252,11 +296,11 @@ inline MoveEffect EffectOf(const CM3& board, const Move& m) {
 
 // A seeded player: among the valid moves it takes one that wakes a creature sleeping
 // on a goal tile or reaches a blocker on one (either would keep the tile from every
-// match), else one that clears
-// the most goal tiles; when none clears any, one that matches nearest to a tile that
-// is left (so the figures around the tiles keep changing). Ties are broken by its own
-// generator, never the engine's, so it draws no number the board would otherwise
-// draw.
+// match), else one that clears the most goal tiles; when none clears any, one that
+// presses a bomb button (its bombs clear the cells around them), else one that
+// matches nearest to a tile that is left (so the figures around the tiles keep
+// changing). Ties are broken by its own generator, never the engine's, so it draws
+// no number the board would otherwise draw.
 class SearchingPlayer {
 public:
     explicit SearchingPlayer(uint32_t seed) : state_(seed) {}
@@ -270,7 +314,9 @@ public:
             const MoveEffect e = EffectOf(board, m);
             const int keepers = e.wakesOnTiles + e.blockersOnTiles;
             const int score = (keepers > 0 ? 10000 + 100 * keepers : 0) +
-                              (e.goalTiles > 0 ? 1000 + e.goalTiles : std::max(0, 999 - e.tileDistance));
+                              (e.goalTiles > 0     ? 2000 + e.goalTiles
+                               : e.bombButtons > 0 ? 1000 + e.bombButtons
+                                                   : std::max(0, 999 - e.tileDistance));
             if (score > best) {
                 best = score;
                 picks.clear();

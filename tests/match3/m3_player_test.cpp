@@ -136,4 +136,43 @@ TEST_F(PlayerTest, AMoveWaitsWhileACreatureAppearsWalksOrOwesItsStep) {
     }
 }
 
+// With no move that clears a tile, a move that presses a bomb button comes before one
+// that only matches nearer the tile.
+TEST_F(PlayerTest, WithNoTileToClearTheSearchingPlayerPressesABombButton) {
+    // (1,0)<->(1,1) makes a a a two cells from the tile at (0,2); (4,1)<->(4,2) makes
+    // c c c in row 2, beside the button at (5,1), and (3,1)<->(3,2) c c c in row 1.
+    BuildBoard(board, {"a b a d b d",
+                       "d a c b c y",
+                       "b d b c d c"});
+    board.ForTesting().level.file.paletteCount = 4;
+    board.ForTesting().level.file.palette[0].removeTiles[0] = 1;
+    board.GetCell(0, 2)->tile = true;
+    board.GetCell(0, 2)->tileNumber = 1;
+    const m3play::Move press{4, 1, 4, 2}, near{1, 0, 1, 1};
+    EXPECT_EQ(m3play::EffectOf(board, press).bombButtons, 1);
+    EXPECT_EQ(m3play::EffectOf(board, near).bombButtons, 0);
+    EXPECT_LT(m3play::EffectOf(board, near).tileDistance, m3play::EffectOf(board, press).tileDistance);
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        m3play::SearchingPlayer player(seed);
+        m3play::Move m;
+        ASSERT_TRUE(player.Choose(board, &m));
+        EXPECT_GT(m3play::EffectOf(board, m).bombButtons, 0) << "seed " << seed << " took " << ToString(m);
+    }
+}
+
+TEST_F(PlayerTest, AMoveWaitsWhileASparkFliesOrAnOrderedBombWaitsItsTurn) {
+    BuildBoard(board, {"y a x", "b c x"});
+    EXPECT_TRUE(m3play::BombsAtRest(board));
+    m3_bombs::BombIn(board.GetCell(2, 0))->ParseOrder("U=1 T=0.5");
+    m3_bombs::BombIn(board.GetCell(2, 1))->ParseOrder("U=2 T=0.5");
+    static_cast<CM3BombButtonItem*>(board.GetCell(0, 0)->item.get())->Press();
+    EXPECT_FALSE(m3play::BombsAtRest(board)) << "the schedule waits";
+    int frames = 0;
+    for (; frames < 60 * 5 && !m3play::BombsAtRest(board); ++frames) m3test::TurnFrame(board, m3play::kFrame);
+    EXPECT_TRUE(m3play::BombsAtRest(board));
+    EXPECT_GE(frames, 60) << "the two delays of half a second";
+    const CM3BombBombButtonItem* second = m3_bombs::BombIn(board.GetCell(2, 1));
+    EXPECT_TRUE(!second || second->dying) << "both went off before the bombs were at rest";
+}
+
 }  // namespace
