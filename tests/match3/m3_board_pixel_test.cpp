@@ -50,13 +50,7 @@ TEST_F(BoardPixelTest, FiguresSitOnTheirCellsOfTheCentredBoard) {
     EXPECT_EQ(board->OriginY(), 404 - 64);
     for (int i = 0; i < 300; ++i) board->Update(0.01);  // the fly-in and the landing wobble end
 
-    ASSERT_TRUE(engine->Gfx_BeginScene(nullptr));
-    engine->Gfx_Clear(kBlack);
-    for (int layer = 0; layer < 38; ++layer)
-        for (CM3Cell* cell : board->Cells())
-            if (cell && cell->item) cell->item->Render(layer);
-    engine->Gfx_EndScene();
-    const gfxtest::Frame f = Grab();
+    const gfxtest::Frame f = DrawItems();
 
     struct Case {
         int c, r;
@@ -280,13 +274,7 @@ TEST_F(BoardPixelTest, BombsAndButtonItemsSitOnTheirCellsAtHalfSize) {
     ASSERT_TRUE(board->Level().loaded);
     for (int i = 0; i < 300; ++i) board->Update(0.01);  // the fade-in and the figure's fly-in end
 
-    ASSERT_TRUE(engine->Gfx_BeginScene(nullptr));
-    engine->Gfx_Clear(kBlack);
-    for (int layer = 0; layer < 38; ++layer)
-        for (CM3Cell* cell : board->Cells())
-            if (cell && cell->item) cell->item->Render(layer);
-    engine->Gfx_EndScene();
-    const gfxtest::Frame f = Grab();
+    const gfxtest::Frame f = DrawItems();
     struct Case {
         int c;
         uint32_t color;

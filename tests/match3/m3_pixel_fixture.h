@@ -70,6 +70,17 @@ protected:
         std::fclose(f);
     }
 
+    // Every cell's item, layer by layer, on black.
+    gfxtest::Frame DrawItems() {
+        EXPECT_TRUE(engine->Gfx_BeginScene(nullptr));
+        engine->Gfx_Clear(kBlack);
+        for (int layer = 0; layer < 38; ++layer)
+            for (CM3Cell* cell : board->Cells())
+                if (cell && cell->item) cell->item->Render(layer);
+        engine->Gfx_EndScene();
+        return Grab();
+    }
+
     fs::path folder;
     Kiln* saved = nullptr;
     std::unique_ptr<CM3> board;

@@ -200,6 +200,22 @@ struct MoveEffect {
     int bombButtons = 0;  // bomb buttons it presses: button items beside it, cell buttons under it
 };
 
+// A cell of the mask lies beside the cell, with no wall between.
+inline bool MaskedBeside(const CM3Cell& cell, const CM3MatchMask& mask) {
+    const struct {
+        int dc, dr;
+        bool walled;
+    } sides[4] = {{0, 1, CM3Cell::HasBottomWall(&cell)},
+                  {0, -1, CM3Cell::HasTopWall(&cell)},
+                  {1, 0, CM3Cell::HasRightWall(&cell)},
+                  {-1, 0, CM3Cell::HasLeftWall(&cell)}};
+    for (const auto& s : sides) {
+        const int c = cell.column + s.dc, r = cell.row + s.dr;
+        if (!s.walled && c >= 0 && c < kBoardColumns && r >= 0 && r < kBoardRows && mask[CellIndex(c, r)]) return true;
+    }
+    return false;
+}
+
 // Bomb buttons a match on the mask presses: button items beside a cell of the mask
 // (no wall between) and cell-level buttons under it.
 inline int BombButtonsPressed(const CM3& board, const CM3MatchMask& mask) {
@@ -207,20 +223,7 @@ inline int BombButtonsPressed(const CM3& board, const CM3MatchMask& mask) {
     for (const CM3Cell* cell : board.Cells()) {
         if (cell->bombButton && !cell->bombButtonEffectFlag && mask[CellIndex(cell->column, cell->row)]) ++n;
         if (CM3Cell::GetItemKind(cell) != M3Kind_BombButton || cell->item->dying) continue;
-        const struct {
-            int dc, dr;
-            bool walled;
-        } sides[4] = {{0, 1, CM3Cell::HasBottomWall(cell)},
-                      {0, -1, CM3Cell::HasTopWall(cell)},
-                      {1, 0, CM3Cell::HasRightWall(cell)},
-                      {-1, 0, CM3Cell::HasLeftWall(cell)}};
-        for (const auto& s : sides) {
-            const int c = cell->column + s.dc, r = cell->row + s.dr;
-            if (!s.walled && c >= 0 && c < kBoardColumns && r >= 0 && r < kBoardRows && mask[CellIndex(c, r)]) {
-                ++n;
-                break;
-            }
-        }
+        if (MaskedBeside(*cell, mask)) ++n;
     }
     return n;
 }
@@ -230,23 +233,8 @@ inline int BombButtonsPressed(const CM3& board, const CM3MatchMask& mask) {
 template <class Holds>
 int OnTilesBeside(const CM3& board, const CM3MatchMask& mask, Holds holds) {
     int n = 0;
-    for (const CM3Cell* cell : board.Cells()) {
-        if (!cell->tile || !holds(*cell)) continue;
-        const struct {
-            int dc, dr;
-            bool walled;
-        } sides[4] = {{0, 1, CM3Cell::HasBottomWall(cell)},
-                      {0, -1, CM3Cell::HasTopWall(cell)},
-                      {1, 0, CM3Cell::HasRightWall(cell)},
-                      {-1, 0, CM3Cell::HasLeftWall(cell)}};
-        for (const auto& s : sides) {
-            const int c = cell->column + s.dc, r = cell->row + s.dr;
-            if (!s.walled && c >= 0 && c < kBoardColumns && r >= 0 && r < kBoardRows && mask[CellIndex(c, r)]) {
-                ++n;
-                break;
-            }
-        }
-    }
+    for (const CM3Cell* cell : board.Cells())
+        if (cell->tile && holds(*cell) && MaskedBeside(*cell, mask)) ++n;
     return n;
 }
 
