@@ -21,10 +21,10 @@
 #include "game/main_menu.h"
 #include "game/personage.h"
 #include "game/profile_manager.h"
-#include "game/screen_reports.h"
 #include "game/program_entry.h"
 #include "match3/m3.h"
 #include "services/game_settings.h"
+#include "tests/game/match3_run.h"
 #include "tests/game/menu_run.h"
 
 namespace {
@@ -129,13 +129,10 @@ int ChangeTitled(const char* title) {
     return 0;
 }
 
-// The town starts the scene a built change names: the lighthouse its own, the
-// festival the outro, which marks the outro seen and, with other titles offered,
-// opens the other-games page.
-TEST_F(MenuRun, BuiltChangesStartTheirScenesAndTheOutroEndsOnTheOtherGamesPage) {
+// The rebuilt lighthouse tells its own scene, with the menu away while it runs.
+TEST_F(MenuRun, TheLighthouseStartsItsScene) {
     WriteProfiles("<profile name=\"Ann\" InitStatus=\"0\" level=\"3\"/>");
-    testsupport::ScratchFolder scratch;
-    bool lighthouseScene = false, outroScene = false, menuAway = false, help = false, sceneGone = false;
+    bool lighthouseScene = false, menuAway = false;
     int lighthousePages = 0;
     Wait(1.3);
     Do([&] { g_house->StartBuild(ChangeTitled("The lighthouse")); });
@@ -145,23 +142,6 @@ TEST_F(MenuRun, BuiltChangesStartTheirScenesAndTheOutroEndsOnTheOtherGamesPage) 
         lighthouseScene = scene && !scene->IsIntro() && !scene->IsOutro() && !g_house->IsBusy();
         lighthousePages = scene ? scene->PageCount() : 0;
         menuAway = g_mainMenu->IsScreenActive() && g_mainMenu->IsMenuHidden();
-        // The scene ends as its report says.
-        if (scene) g_mainMenu->OnMessage(screen_report::kSceneOver, nullptr);
-        std::ofstream(scratch / "links.txt") << "title_slot https://example.org/0\n";
-        g_settings->ScanSiblingTitles({}, scratch.Path(), (scratch / "links.txt").string());
-        g_house->StartBuild(ChangeTitled("The festival"));
-    });
-    Wait(11.0);
-    Do([&] { outroScene = g_mainMenu->Scene() && g_mainMenu->Scene()->IsOutro(); });
-    // Its pages, the storm page clicked through.
-    for (int k = 0; k < 4; ++k) {
-        Wait(1.5);
-        Click(kNextX, kNextY);
-    }
-    Wait(2.5);
-    Do([&] {
-        sceneGone = !g_mainMenu->Scene();
-        help = g_mainMenu->Help() && g_mainMenu->Help()->Page() == CHelp::kOtherGamesPage;
     });
     Quit();
     EXPECT_EQ(ProgramMain(), 0);
@@ -169,10 +149,74 @@ TEST_F(MenuRun, BuiltChangesStartTheirScenesAndTheOutroEndsOnTheOtherGamesPage) 
     EXPECT_TRUE(lighthouseScene) << "the rebuilt lighthouse tells its scene";
     EXPECT_EQ(lighthousePages, 3);
     EXPECT_TRUE(menuAway) << "the menu stays away while a scene runs";
+    EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
+}
+
+// The rows of our sample level list.
+int SampleLevelRows() {
+    const std::string list = testsupport::ReadFileBytes(
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "data" / "level" / "levels.xml");
+    int rows = 0;
+    for (size_t at = list.find(" number=\""); at != std::string::npos; at = list.find(" number=\"", at + 1)) ++rows;
+    return rows;
+}
+
+// A player at the last row wins it by mouse; the festival is built, the outro follows
+// it, its pages (the storm page among them) are clicked through, the outro is marked
+// seen and, with other titles offered, the other-games page opens.
+class OutroRun : public menutest::Match3Run {
+protected:
+    // Frames between two clicks on "Next": longer than a page's fade.
+    static constexpr int kFramesPerPage = 15;
+    // Frames given to the help page to open once the scene is over.
+    static constexpr int kFramesAfterScene = 25;
+
+    bool RunOver(CM3* board) override {
+        if (!g_house || !g_mainMenu) return true;
+        if (!titlesOffered && g_settings) {
+            std::ofstream(scratch / "links.txt") << "title_slot https://example.org/0\n";
+            g_settings->ScanSiblingTitles({}, scratch.Path(), (scratch / "links.txt").string());
+            titlesOffered = true;
+        }
+        if (board || !sawBoard) return false;
+        if (g_house->IsBusy()) {
+            built = true;
+            return false;
+        }
+        CPersonage* scene = g_mainMenu->Scene();
+        if (scene) {
+            outroScene = outroScene || scene->IsOutro();
+            if (++sceneFrames % kFramesPerPage == 0 && hand.empty()) HandClick(kNextX, kNextY);
+            return sceneFrames > 40 * kFramesPerPage;
+        }
+        if (!outroScene) return ++idleFrames > 200;  // no scene after the build: a failure
+        if (++afterScene < kFramesAfterScene) return false;
+        help = g_mainMenu->Help() && g_mainMenu->Help()->Page() == CHelp::kOtherGamesPage;
+        return true;
+    }
+
+    testsupport::ScratchFolder scratch;
+    bool titlesOffered = false, built = false, outroScene = false, help = false;
+    int sceneFrames = 0, idleFrames = 0, afterScene = 0;
+};
+
+TEST_F(OutroRun, WinningTheLastLevelBuildsTheFestivalAndTheOutroEndsOnTheOtherGamesPage) {
+    const int lastRow = SampleLevelRows();
+    ASSERT_GT(lastRow, 1);
+    // The last level's creatures take their time to walk; the loop's delta stays
+    // under its clamp.
+    frameMs = 180;
+    shot = (scratch / "board.bmp").string();
+    testsupport::ContentRecorder recorder;
+    EXPECT_EQ(PlayFromRow(lastRow, [this](bool handBusy) { return Frame(handBusy); }, 1), 0);
+
+    EXPECT_TRUE(complete) << "no level-complete dialog after " << moves << " moves and " << frames << " frames";
+    EXPECT_TRUE(collected);
+    EXPECT_TRUE(built) << "the last level's win builds the festival";
     EXPECT_TRUE(outroScene) << "the festival starts the outro";
-    EXPECT_TRUE(sceneGone);
     EXPECT_TRUE(help) << "the outro ends on the other-games page";
     EXPECT_NE(ReadUserFile("Profiles.dat").find(" OutroStatus=\"1\""), std::string::npos) << ReadUserFile("Profiles.dat");
+    testsupport::ExpectNoContentMisses(recorder);
     EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
 }
 

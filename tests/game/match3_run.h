@@ -77,7 +77,7 @@ protected:
                 QueueMove(*board);
             }
         }
-        return complete ? kEndFrameMs : kFrameMs;
+        return complete ? kEndFrameMs : frameMs;
     }
 
     // The player's next move as mouse events at the two cell centres: two clicks, or
@@ -105,6 +105,7 @@ protected:
         ++moves;
     }
 
+    uint32_t frameMs = kFrameMs;  // a frame's step while the level is played
     int frames = 0, moves = 0, movesMade = -1, ordinal = 0;
     bool sawBoard = false, complete = false, collected = false, nextLevel = false, shotTaken = false;
     std::string shot;
