@@ -304,11 +304,13 @@ TEST_F(SampleLevelsPlay, TheSearchingPlayerWinsEverySampleLevel) {
         EXPECT_FALSE(result.timedOut) << "the board did not settle";
         EXPECT_FALSE(result.stuck) << "no valid move on a ready board";
         ASSERT_TRUE(result.over) << "not decided in " << result.moves.size() << " moves; tiles left "
-                                 << m3play::TilesLeft(b);
+                                 << m3play::TilesLeft(b) << ", coins left " << m3play::CoinsLeft(b);
         ASSERT_TRUE(m3play::WaitForOutcome(b));
         EXPECT_TRUE(b.Outcome().won) << "after " << result.moves.size() << " moves";
         EXPECT_NE(b.Screen().levelComplete, nullptr);
         EXPECT_EQ(m3play::TilesLeft(b), 0);
+        EXPECT_EQ(m3play::CoinsLeft(b), 0);
+        EXPECT_EQ(b.Outcome().coinsCollected, b.Level().file.coinsToCollect) << "every coin of the level was taken";
         EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
     }
 }

@@ -17,6 +17,9 @@
 #include "framework/pictures/message.h"
 #include "framework/pictures/pictures_set.h"
 #include "match3/items/bomb_items.h"
+#include "match3/items/coin_item.h"
+#include "match3/items/drop_item.h"
+#include "match3/items/key_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/stump_item.h"
@@ -178,6 +181,13 @@ inline int TilesLeft(const CM3& board) {
     return n;
 }
 
+// Coins left on the board: the level is won only when none is.
+inline int CoinsLeft(const CM3& board) {
+    int n = 0;
+    for (const CM3Cell* cell : board.Cells()) n += CM3Cell::GetItemKind(cell) == M3Kind_Coin;
+    return n;
+}
+
 // Would the figure of this palette colour remove that tile number.
 inline bool ColourRemovesTile(const CM3& board, int colour, int tileNumber) {
     if (colour < 0 || colour >= board.Level().file.paletteCount) return false;
@@ -188,9 +198,16 @@ inline bool ColourRemovesTile(const CM3& board, int colour, int tileNumber) {
 // The windows the move itself matches, the goal tiles its matched cells clear, the
 // sleeping creatures on goal tiles it wakes (they then walk off their tiles), the
 // blockers on goal tiles beside its matches (a box, stone or leaf it breaks, an iron
-// box it may move off, a stump it may feed), and
-// how near its matched cells come to a tile that is left (Manhattan distance; 0 with
-// no tile left), found on a swapped snapshot (the board is not touched).
+// box it may move off), the matched figures it sends to a stump on goal tiles, and
+// how near its matched cells come to what is left to reach: a tile, a coin, a way of
+// a key, half or drop (Manhattan distance; 0 with nothing left), found on a swapped
+// snapshot (the board is not touched).
+// Its coin work weighs what it does for the coins: coins collected or uncovered
+// beside its matches, a key, half or drop brought to its lock, other half or mould
+// (the board's own trials of the swap), the cells it frees on a key's way to its
+// lock, between two halves or under a drop above a mould. A move that takes a key
+// or a half out of its row, or a drop up away from its mould, strands it (the player
+// makes such a move only when there is no other).
 struct MoveEffect {
     int windows = 0;
     int goalTiles = 0;
@@ -198,7 +215,13 @@ struct MoveEffect {
     int blockersOnTiles = 0;
     int tileDistance = 0;
     int bombButtons = 0;  // bomb buttons it presses: button items beside it, cell buttons under it
+    int stumpFeeds = 0;
+    int coinWork = 0;
+    bool strands = false;
 };
+
+// Weights of the coin work.
+constexpr int kCollectWeight = 6, kUncoverWeight = 4, kArrivalWeight = 8, kWayWeight = 2;
 
 // A cell of the mask lies beside the cell, with no wall between.
 inline bool MaskedBeside(const CM3Cell& cell, const CM3MatchMask& mask) {
@@ -247,30 +270,156 @@ inline int SleepersOnTilesBeside(const CM3& board, const CM3MatchMask& mask) {
 inline int BlockersOnTilesBeside(const CM3& board, const CM3MatchMask& mask) {
     return OnTilesBeside(board, mask, [](const CM3Cell& cell) {
         const int kind = CM3Cell::GetItemKind(&cell);
-        return kind == M3Kind_Box || kind == M3Kind_Stone || kind == M3Kind_Leaf || kind == M3Kind_MovingObject ||
-               kind == M3Kind_Stump;
+        return kind == M3Kind_Box || kind == M3Kind_Stone || kind == M3Kind_Leaf || kind == M3Kind_MovingObject;
     });
 }
 
-inline MoveEffect EffectOf(const CM3& board, const Move& m) {
+// A stump standing on a goal tile: the tile is cleared only once the stump has gone.
+inline bool StumpOnTiles(const CM3& board, const CM3StumpItem& stump) {
+    for (int dc = 0; dc < 2; ++dc)
+        for (int dr = 0; dr < 2; ++dr)
+            if (const CM3Cell* cell = board.GetCell(stump.column + dc, stump.row + dr); cell && cell->tile) return true;
+    return false;
+}
+
+// Matched figures that fly into a stump on goal tiles (one that wants their colour).
+inline int StumpFeedsOnTiles(const CM3& board, const CM3Snapshot& snap, const CM3MatchMask& mask) {
+    int n = 0;
+    for (int i = 0; i < kBoardCells; ++i) {
+        if (!mask[i] || CM3Item::GetKind(snap[i]) != M3Kind_Standart) continue;
+        const CM3StumpItem* stump =
+            m3_stumps::StumpWaitingFor(board, static_cast<const CM3StandartItem*>(snap[i])->colour);
+        if (stump && StumpOnTiles(board, *stump)) ++n;
+    }
+    return n;
+}
+
+// The cells on the way from (column, row) to (toColumn, toRow), both left out, along
+// one row or one column.
+template <class Visit>
+void CellsBetween(int column, int row, int toColumn, int toRow, Visit visit) {
+    const int dc = toColumn > column ? 1 : toColumn < column ? -1 : 0;
+    const int dr = toRow > row ? 1 : toRow < row ? -1 : 0;
+    for (int c = column + dc, r = row + dr; c != toColumn || r != toRow; c += dc, r += dr) visit(c, r);
+}
+
+// The coin items of the snapshot: each key with the nearest lock of its row, each
+// left half with the nearest right half to its right, each drop with a mould below it
+// in its column past figures only.
+struct CoinWays {
+    struct Way {
+        int column, row, toColumn, toRow;
+    };
+    std::vector<Way> keys, halves, drops;
+    bool held = false;  // a coin waits for the last creature
+};
+
+inline CoinWays FindCoinWays(const CM3Snapshot& snap) {
+    CoinWays ways;
+    auto item = [&](int c, int r) { return snap[size_t(CellIndex(c, r))]; };
+    for (int r = 0; r < kBoardRows; ++r)
+        for (int c = 0; c < kBoardColumns; ++c) {
+            const CM3Item* here = item(c, r);
+            const int type = m3_coins::CoinType(here);
+            if (type == M3Coin_HeldByCreature) ways.held = true;
+            if (m3_keys::AsKey(here)) {
+                int best = -1;
+                for (int l = 0; l < kBoardColumns; ++l)
+                    if (m3_coins::CoinType(item(l, r)) == M3Coin_Locked && (best < 0 || std::abs(l - c) < std::abs(best - c)))
+                        best = l;
+                if (best >= 0) ways.keys.push_back({c, r, best, r});
+            }
+            if (type == M3Coin_LeftHalf)
+                for (int l = c + 1; l < kBoardColumns; ++l)
+                    if (m3_coins::CoinType(item(l, r)) == M3Coin_RightHalf) {
+                        ways.halves.push_back({c, r, l, r});
+                        break;
+                    }
+            if (CM3Item::GetKind(here) == M3Kind_Kaplja)
+                for (int l = r + 1; l < kBoardRows; ++l) {
+                    const CM3Item* below = item(c, l);
+                    if (m3_coins::CoinType(below) == M3Coin_Shape) ways.drops.push_back({c, r, c, l});
+                    if (CM3Item::GetKind(below) != M3Kind_Standart) break;
+                }
+        }
+    return ways;
+}
+
+// Coins beside a matched cell, with no wall between, that the coin pass would take
+// (a plain coin whose dust is long gone) or uncover (a dusty one); a creature in the
+// coin's cell keeps it.
+inline int CoinsBeside(const CM3& board, const CM3MatchMask& mask, int type) {
+    int n = 0;
+    for (const CM3Cell* cell : board.Cells()) {
+        const CM3CoinItem* coin = m3_coins::AsCoin(cell->item.get());
+        if (coin && coin->type == type && !cell->creature.Here() && coin->uncoverTimer <= 0.0 && MaskedBeside(*cell, mask))
+            ++n;
+    }
+    return n;
+}
+
+inline MoveEffect EffectOf(CM3& board, const Move& m) {
     CM3Snapshot snap;
     board.TakeSnapshot(&snap);
     std::swap(snap[CellIndex(m.c1, m.r1)], snap[CellIndex(m.c2, m.r2)]);
     CM3MatchMask mask{};
     MoveEffect e;
     e.windows = board.FindMatches(snap, &mask);
+
+    // What the swap does without a match, and what it strands.
+    for (auto [from, to] : {std::pair{0, 1}, std::pair{1, 0}}) {
+        const int fr = from ? m.r2 : m.r1, tc = to ? m.c2 : m.c1, tr = to ? m.r2 : m.r1;
+        const CM3Item* moved = snap[size_t(CellIndex(tc, tr))];
+        const bool rowChanged = fr != tr;
+        const CM3CoinItem* coin = m3_coins::AsCoin(moved);
+        if (rowChanged && (m3_keys::AsKey(moved) || (coin && coin->IsHalf()))) e.strands = true;
+        if (CM3Item::GetKind(moved) == M3Kind_Kaplja && tr < fr) e.strands = true;
+    }
+    if (m3_keys::TrialSwapKeyToLock(board, snap, m.c1, m.r1, m.c2, m.r2)) e.coinWork += kArrivalWeight;
+    if (m3_coins::TrialSwapJoinsCoinHalves(board, snap, m.c1, m.r1, m.c2, m.r2)) e.coinWork += kArrivalWeight;
+    if (m3_drops::TrialSwapFeedsDrop(board, snap, m.c1, m.r1, m.c2, m.r2)) e.coinWork += kArrivalWeight;
     if (e.windows == 0) return e;
+
+    e.coinWork += kCollectWeight * CoinsBeside(board, mask, M3Coin_Plain);
+    e.coinWork += kUncoverWeight * CoinsBeside(board, mask, M3Coin_Dusty);
+    const CoinWays ways = FindCoinWays(snap);
+    auto matched = [&](int c, int r) { return mask[size_t(CellIndex(c, r))] != 0; };
+    // A key walks over the matched cells next to it, and opens the lock its walk reaches.
+    for (const CoinWays::Way& w : ways.keys) {
+        const int d = w.toColumn > w.column ? 1 : -1;
+        int c = w.column + d;
+        while (c != w.toColumn && matched(c, w.row)) c += d;
+        e.coinWork += kWayWeight * std::abs(c - d - w.column);
+        if (c == w.toColumn) e.coinWork += kArrivalWeight;
+    }
+    for (const CoinWays::Way& w : ways.halves)
+        CellsBetween(w.column, w.row, w.toColumn, w.toRow, [&](int c, int r) { e.coinWork += matched(c, r) ? kWayWeight : 0; });
+    for (const CoinWays::Way& w : ways.drops)
+        CellsBetween(w.column, w.row, w.toColumn, w.toRow, [&](int c, int r) { e.coinWork += matched(c, r) ? kWayWeight : 0; });
+
     e.wakesOnTiles = SleepersOnTilesBeside(board, mask);
     e.blockersOnTiles = BlockersOnTilesBeside(board, mask);
     e.bombButtons = BombButtonsPressed(board, mask);
+    e.stumpFeeds = StumpFeedsOnTiles(board, snap, mask);
+    // What is left to reach: the tiles, the coins a match beside takes or uncovers,
+    // the ways of the keys, halves and drops, and the bomb buttons while coins are held.
+    std::vector<std::pair<int, int>> targets;
+    for (const CM3Cell* cell : board.Cells()) {
+        const int type = m3_coins::CoinType(cell->item.get());
+        if (cell->tile || type == M3Coin_Plain || type == M3Coin_Dusty ||
+            (ways.held && CM3Cell::GetItemKind(cell) == M3Kind_BombButton))
+            targets.push_back({cell->column, cell->row});
+    }
+    for (const auto* list : {&ways.keys, &ways.halves, &ways.drops})
+        for (const CoinWays::Way& w : *list)
+            CellsBetween(w.column, w.row, w.toColumn, w.toRow, [&](int c, int r) { targets.push_back({c, r}); });
     int nearest = -1;
     for (int i = 0; i < kBoardCells; ++i) {
         if (!mask[i]) continue;
-        for (const CM3Cell* tile : board.Cells())
-            if (tile && tile->tile) {
-                const int d = std::abs(tile->column - i / kBoardRows) + std::abs(tile->row - i % kBoardRows);
-                if (nearest < 0 || d < nearest) nearest = d;
-            }
+        for (auto [tc, tr] : targets) {
+            const int d = std::abs(tc - i / kBoardRows) + std::abs(tr - i % kBoardRows);
+            if (nearest < 0 || d < nearest) nearest = d;
+        }
         const CM3Cell* cell = board.GetCell(i / kBoardRows, i % kBoardRows);
         if (!cell || !cell->tile) continue;
         const CM3Item* item = snap[i];
@@ -284,11 +433,12 @@ inline MoveEffect EffectOf(const CM3& board, const Move& m) {
 
 // A seeded player: among the valid moves it takes one that wakes a creature sleeping
 // on a goal tile or reaches a blocker on one (either would keep the tile from every
-// match), else one that clears the most goal tiles; when none clears any, one that
-// presses a bomb button (its bombs clear the cells around them), else one that
-// matches nearest to a tile that is left (so the figures around the tiles keep
-// changing). Ties are broken by its own generator, never the engine's, so it draws
-// no number the board would otherwise draw.
+// match), else one that clears the most goal tiles and does the most coin work; when
+// none does either, one that presses a bomb button (its bombs clear the cells around
+// them and may free held coins), else one that matches nearest to what is left to
+// reach (so the figures around the tiles and coins keep changing). A move that strands a key, a
+// half or a drop comes last. Ties are broken by its own generator, never the
+// engine's, so it draws no number the board would otherwise draw.
 class SearchingPlayer {
 public:
     explicit SearchingPlayer(uint32_t seed) : state_(seed) {}
@@ -300,11 +450,13 @@ public:
         std::vector<Move> picks;
         for (const Move& m : moves) {
             const MoveEffect e = EffectOf(board, m);
-            const int keepers = e.wakesOnTiles + e.blockersOnTiles;
-            const int score = (keepers > 0 ? 10000 + 100 * keepers : 0) +
-                              (e.goalTiles > 0     ? 2000 + e.goalTiles
-                               : e.bombButtons > 0 ? 1000 + e.bombButtons
-                                                   : std::max(0, 999 - e.tileDistance));
+            const int keepers = e.wakesOnTiles + e.blockersOnTiles + e.stumpFeeds;
+            const int work = e.goalTiles + e.coinWork;
+            const int score = e.strands ? 0
+                                        : (keepers > 0 ? 10000 + 100 * keepers : 0) +
+                                              (work > 0              ? 2000 + work
+                                               : e.bombButtons > 0 ? 1000 + e.bombButtons
+                                                                   : std::max(1, 999 - e.tileDistance));
             if (score > best) {
                 best = score;
                 picks.clear();

@@ -1,7 +1,7 @@
 // The play harness on small boards written as text: the moves it lists are the moves
 // the board counts, the searching player takes a move that clears goal tiles whenever
-// one exists and wakes a creature asleep on a goal tile first, and a move waits
-// until the creatures are at rest.
+// one exists and wakes a creature asleep on a goal tile first, it weighs a move's work
+// for the coins, and a move waits until the creatures are at rest.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -108,6 +108,53 @@ TEST_F(PlayerTest, TheSearchingPlayerWakesACreatureAsleepOnAGoalTileFirst) {
         m3play::Move m;
         ASSERT_TRUE(player.Choose(board, &m));
         EXPECT_GT(m3play::EffectOf(board, m).wakesOnTiles, 0) << "seed " << seed << " took " << ToString(m);
+    }
+}
+
+// The coin work of a move: a coin beside its match taken or uncovered, one held by a
+// creature not; a key swapped beside its lock; a key or half taken out of its row
+// strands it.
+TEST_F(PlayerTest, TheCoinWorkOfAMoveCountsWhatItDoesForTheCoins) {
+    // (2,0)<->(2,1) makes a a a beside (3,0); (7,0)<->(7,1) makes f f f f away from it.
+    const std::vector<std::string> coinBoard = {"a a b . d f f g f", "c d a e c g h f h"};
+    // The key at (0,0) swapped right stands beside the lock at (2,0).
+    const std::vector<std::string> keyBoard = {"k a . b c", "a b a c b"};
+    const m3play::Move besideCoin{2, 0, 2, 1}, elsewhere{7, 0, 7, 1};
+    struct Case {
+        const char* what;
+        const std::vector<std::string>* lines;
+        int coinType;  // put at (3,0) on the coin board, (2,0) on the key board
+        m3play::Move move;
+        int work;
+        bool strands;
+    };
+    const Case cases[] = {
+        {"a plain coin beside the match", &coinBoard, M3Coin_Plain, besideCoin, m3play::kCollectWeight, false},
+        {"a dusty coin beside the match", &coinBoard, M3Coin_Dusty, besideCoin, m3play::kUncoverWeight, false},
+        {"a coin a creature holds", &coinBoard, M3Coin_HeldByCreature, besideCoin, 0, false},
+        {"a match away from the coin", &coinBoard, M3Coin_Plain, elsewhere, 0, false},
+        {"a key swapped beside its lock", &keyBoard, M3Coin_Locked, {0, 0, 1, 0}, m3play::kArrivalWeight, false},
+        {"a key swapped out of its row", &keyBoard, M3Coin_Locked, {0, 0, 0, 1}, 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        BuildBoard(board, *k.lines);
+        const bool keys = k.lines == &keyBoard;
+        m3test::PutCoin(board, keys ? 2 : 3, 0, k.coinType);
+        const m3play::MoveEffect e = m3play::EffectOf(board, k.move);
+        EXPECT_EQ(e.coinWork, k.work);
+        EXPECT_EQ(e.strands, k.strands);
+    }
+    // Among the valid moves the player takes the one that collects the coin.
+    BuildBoard(board, coinBoard);
+    m3test::PutCoin(board, 3, 0, M3Coin_Plain);
+    const std::vector<m3play::Move> moves = m3play::ValidMoves(board);
+    ASSERT_NE(std::find(moves.begin(), moves.end(), elsewhere), moves.end());
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        m3play::SearchingPlayer player(seed);
+        m3play::Move m;
+        ASSERT_TRUE(player.Choose(board, &m));
+        EXPECT_EQ(m, besideCoin) << "seed " << seed << " took " << ToString(m);
     }
 }
 

@@ -1,14 +1,18 @@
 // The sample levels of the built content: each one in the level list starts with no
-// error box, a board with goals that its colours can remove, no ready match and at
-// least one move, on the sample board definition; the figures draw; and the board
-// pieces, drawn at half size, cover their cells.
+// error box, a board with goals (tiles its colours can remove, or coins) and no ready
+// match and at least one move, on the sample board definition; the figures draw; the
+// coin levels hold the coins and helpers they are made for; and the board pieces,
+// drawn at half size, cover their cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
 #include "game/profile_manager.h"
+#include "match3/items/coin_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
 #include "platform/system.h"
@@ -58,7 +62,8 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
             picture->GetSize(&w, &h);
             EXPECT_GT(w, 1.5 * board.CellWidth()) << "figures are made at twice the cell and drawn at half size";
         }
-        ASSERT_GE(board.Level().goalCount, 1) << "a level without goals would be won at once";
+        ASSERT_TRUE(board.Level().goalCount >= 1 || board.Level().file.coinsToCollect >= 1)
+            << "a level without tiles or coins to collect would be won at once";
         for (int g = 0; g < board.Level().goalCount; ++g) {
             EXPECT_GE(board.Level().goalPaletteEntries[g], 0)
                 << "some colour removes goal tile " << board.Level().goalTiles[g];
@@ -91,6 +96,54 @@ TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
                     << "cell " << cell->column << "," << cell->row << " is " << gfxtest::Hex(centre);
             }
         EXPECT_TRUE(gfxtest::Near(f.At(int(board.OriginX()) - 30, int(board.OriginY()) + 100), kBlack));
+    }
+}
+
+// Each coin level starts with the coin types it is made for, every coin but a right
+// half to collect, and the keys, drops, creature and bomb that its covers need.
+TEST_F(SampleLevels, TheCoinLevelsHoldTheirCoinsAndWhatOpensThem) {
+    struct Case {
+        int file;
+        std::vector<int> coinTypes;  // the types on the board at the start, each at least once
+        int keys, drops, creatures, bombs;
+    };
+    const Case cases[] = {
+        {33, {M3Coin_Plain, M3Coin_Dusty}, 0, 0, 0, 0},
+        {34, {M3Coin_Locked, M3Coin_Plain}, 2, 0, 0, 0},
+        {35, {M3Coin_Shape, M3Coin_Dusty}, 0, 3, 0, 0},
+        {36, {M3Coin_LeftHalf, M3Coin_RightHalf, M3Coin_HeldByCreature}, 0, 0, 1, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "level file " << k.file);
+        int ordinal = 0;
+        for (int row = 1; row <= g_profileManager->GetLevelCount() && !ordinal; ++row) {
+            const auto* level = g_profileManager->GetLevelRow(row);
+            if (level->kind == LevelKind_M3 && level->fileNumber == k.file) ordinal = level->m3Ordinal;
+        }
+        ASSERT_GT(ordinal, 0) << "not in the level list";
+        platform::testing::MessageBoxes().clear();
+        CM3& b = StartLevel(ordinal);
+        ASSERT_TRUE(b.Level().loaded) << Boxes();
+        EXPECT_TRUE(platform::testing::MessageBoxes().empty()) << Boxes();
+        std::vector<int> types;
+        int toCollect = 0, keys = 0, drops = 0, creatures = 0, bombs = 0;
+        for (const CM3Cell* cell : b.Cells()) {
+            if (const int type = m3_coins::CoinType(cell->item.get())) {
+                types.push_back(type);
+                toCollect += type != M3Coin_RightHalf;
+            }
+            keys += CM3Cell::GetItemKind(cell) == M3Kind_Key;
+            drops += CM3Cell::GetItemKind(cell) == M3Kind_Kaplja;
+            bombs += CM3Cell::GetItemKind(cell) == M3Kind_BombBombButton;
+            creatures += cell->creature.Here();
+        }
+        for (int type : k.coinTypes)
+            EXPECT_NE(std::find(types.begin(), types.end(), type), types.end()) << "no coin of type " << type;
+        EXPECT_EQ(b.Level().file.coinsToCollect, toCollect);
+        EXPECT_EQ(keys, k.keys);
+        EXPECT_EQ(drops, k.drops);
+        EXPECT_EQ(creatures, k.creatures);
+        EXPECT_EQ(bombs, k.bombs);
     }
 }
 
