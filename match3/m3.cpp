@@ -94,6 +94,16 @@ void CM3::RemoveCell(int column, int row) {
     grid_.cells[size_t(CellIndex(column, row))].reset();
 }
 
+void CM3::RemoveCellAfterUpdates(int column, int row) {
+    if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return;
+    grid_.removals.push_back(CellIndex(column, row));
+}
+
+void CM3::RemoveQueuedCells() {
+    for (int index : grid_.removals) RemoveCell(index / kBoardRows, index % kBoardRows);
+    grid_.removals.clear();
+}
+
 bool CM3::IsCellSelectable(int column, int row) const {
     if (column < 0 || row < 0 || column >= kBoardColumns || row >= kBoardRows) return false;
     const CM3Cell* cell = GetCell(column, row);

@@ -135,6 +135,12 @@ public:
     CM3Cell* AddCell(int column, int row);
     // Deletes the cell at a position and what it holds; it becomes a hole.
     void RemoveCell(int column, int row);
+    // The same once the frame's cell updates are over (a cell is never removed inside
+    // an update); until then the cell stays as it is.
+    void RemoveCellAfterUpdates(int column, int row);
+    // Removes those cells (the frame update, after the cells' updates and before the
+    // match pass and the falls).
+    void RemoveQueuedCells();
     // Origin + cell size x index (no range check).
     void CellToScreen(int column, int row, double* x, double* y) const {
         *x = grid_.originX + double(grid_.cellWidth) * column;
@@ -282,6 +288,10 @@ public:
     // Something on the board keeps the torches of the first frame burning: the first
     // frame state goes back to 0 (the cells' frame step, before the torches are armed).
     void ResetFirstFrameState() { screen_.firstFrameState = 0; }
+    // The largest distance from its torch that a fire has reached (the fire's passes
+    // raise it; the torches reset it once a large fire has died).
+    int LargestFireDistance() const { return largestFireDistance_; }
+    void SetLargestFireDistance(int distance) { largestFireDistance_ = distance; }
 
     // For tests and benchmarks only (the game never calls it): the board's records,
     // to set up a position that no level file makes or to reach a state that the game
@@ -394,6 +404,7 @@ private:
     CM3BombFlash flash_;
     CM3Effects effects_;
     CM3CreatureRoom creatures_;
+    int largestFireDistance_ = 0;
     std::unique_ptr<CM3HintManager> hints_;
     const std::array<uint64_t, kM3KindSlots>& layerMasks_;
 };

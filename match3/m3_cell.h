@@ -140,7 +140,12 @@ public:
     std::unique_ptr<CParticleSystem> iceParticles;
     bool iceHit = false;
     bool cover = false;
-    bool coverHit = false;
+    bool coverHit = false;  // the fog's clear request (a hit or a match beside it)
+    // The Fog cover: its flag (set once, never cleared), its effect and its clearing,
+    // when its effect drifts upward faster and faster.
+    bool fog = false;
+    std::unique_ptr<CParticleSystem> fogParticles;
+    double fogDriftSpeed = 0.0, fogClearTime = 0.0, fogDriftVelocity = 0.0, fogDriftOffset = 0.0;
     std::unique_ptr<CParticleSystem> blackFogParticles;
     int blackFogCounter = 0;
     float fogAlpha = 1.0f, fogTarget = 1.0f;

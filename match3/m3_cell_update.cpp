@@ -6,6 +6,7 @@
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/particle_system.h"
+#include "match3/items/fog_cover.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
@@ -62,7 +63,7 @@ void CM3Cell::Update(double dt) {
     if (item && item->dying) EndMatchedItem(dt);
     if (blockTime > 0.0) CountDown(blockTime, dt);
     if (incomingItem) incomingItem->Update(dt);
-    if (cover) m3_fog::UpdateFog(*this, dt);
+    if (fog) m3_fog::UpdateFog(*this, dt);
     if (blackFogParticles) UpdateParticleAlpha(this, dt);
     if (explosion || hitDelay > 0.0) StepExplosion(dt);
     if (iced && iceHit) BreakHitIce();

@@ -13,6 +13,7 @@
 #include "game/profile_manager.h"
 #include "game/screen_reports.h"
 #include "match3/items/bomb_items.h"
+#include "match3/items/fire_source_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/m3.h"
@@ -169,6 +170,7 @@ void CM3::Update(double dt) {
     StepDimming(t);
     if (IsHeld()) return;
     UpdateCells(t);
+    RemoveQueuedCells();
     ArmFireSourcesOnce();
     ResolveMatches();
     DropItems();

@@ -12,6 +12,7 @@
 #include <array>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "match3/m3_cell.h"
 #include "match3/m3_types.h"
@@ -21,6 +22,8 @@ struct CM3Grid {
     // The canvas position of the top-left corner of cell (0, 0), and the cell size.
     double originX = 0.0, originY = 0.0;
     int cellWidth = 64, cellHeight = 64;
+    // Cells to be removed once the frame's cell updates are over (their indices).
+    std::vector<int> removals;
 
     CM3Cell* Get(int column, int row) const {
         if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return nullptr;

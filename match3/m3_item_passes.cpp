@@ -21,28 +21,10 @@ void RenderLightnings(CM3Item&) {}
 void ClearHighlightsAfterDelay(CM3&, double) {}
 }  // namespace m3_bonuses
 
-namespace m3_snow {
-std::unique_ptr<CM3Item> MakeSnow(CM3&, CM3Cell&) { return nullptr; }
-}  // namespace m3_snow
-
 namespace m3_cannons {
 std::unique_ptr<CM3Item> MakeCannon(CM3&, CM3Cell&) { return nullptr; }
 void FireCannonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
 }  // namespace m3_cannons
-
-namespace m3_fire {
-std::unique_ptr<CM3Item> MakeFireSource(CM3&, CM3Cell&) { return nullptr; }
-void SpreadFire(CM3&, const CM3MatchMask&, bool) {}
-void CountDownBurningCells(CM3&) {}
-bool ArmFireSources(CM3&) { return true; }
-}  // namespace m3_fire
-
-namespace m3_fog {
-void CreateFog(CM3&, CM3Cell&) {}
-void ClearFogNextToMatch(CM3&, const CM3MatchMask&, bool) {}
-void UpdateFog(CM3Cell&, double) {}
-void RenderFog(const CM3Cell&) {}
-}  // namespace m3_fog
 
 namespace m3_flasks {
 std::unique_ptr<CM3Item> MakeKolba(CM3&, CM3Cell&) { return nullptr; }

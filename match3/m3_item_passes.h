@@ -38,31 +38,10 @@ void RenderLightnings(CM3Item& item);
 void ClearHighlightsAfterDelay(CM3& board, double dt);
 }  // namespace m3_bonuses
 
-namespace m3_snow {
-std::unique_ptr<CM3Item> MakeSnow(CM3& board, CM3Cell& cell);
-}  // namespace m3_snow
-
 namespace m3_cannons {
 std::unique_ptr<CM3Item> MakeCannon(CM3& board, CM3Cell& cell);
 void FireCannonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
 }  // namespace m3_cannons
-
-namespace m3_fire {
-std::unique_ptr<CM3Item> MakeFireSource(CM3& board, CM3Cell& cell);
-void SpreadFire(CM3& board, const CM3MatchMask& mask, bool limit);
-void CountDownBurningCells(CM3& board);
-// Arms the fire sources; false while it cannot yet.
-bool ArmFireSources(CM3& board);
-}  // namespace m3_fire
-
-namespace m3_fog {
-// The fog cover of the Fog attribute.
-void CreateFog(CM3& board, CM3Cell& cell);
-void ClearFogNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
-// The cover's frame step and its drawing (layer 28).
-void UpdateFog(CM3Cell& cell, double dt);
-void RenderFog(const CM3Cell& cell);
-}  // namespace m3_fog
 
 namespace m3_flasks {
 std::unique_ptr<CM3Item> MakeKolba(CM3& board, CM3Cell& cell);

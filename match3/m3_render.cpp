@@ -11,6 +11,7 @@
 #include "framework/effects/particle_system.h"
 #include "framework/effects/poly_trail_effect.h"
 #include "framework/texture_region.h"
+#include "match3/items/fog_cover.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
@@ -232,7 +233,7 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
         case kLayerWallShadows:
         case kLayerWalls: RenderWallsLayer(cell, a, layer == kLayerWallShadows); break;
         case kLayerFog:
-            if (cell->cover) m3_fog::RenderFog(*cell);
+            if (cell->fogParticles) m3_fog::RenderFog(*cell);
             break;
         case kLayerCreature:
             if (cell->creature.Present()) m3_creatures::RenderCreature(*cell, a);

@@ -171,6 +171,7 @@ inline void TurnFrame(CM3& board, double dt, bool reshuffle = false) {
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c < kBoardColumns; ++c)
             if (CM3Cell* cell = board.GetCell(c, r)) cell->Update(dt);
+    board.RemoveQueuedCells();
     board.ResolveMatches();
     board.DropItems();
     for (auto& item : board.Effects().dyingItems) item->Update(dt);
