@@ -8,8 +8,9 @@
 // - The board's state is a few private records (m3_records.h, m3_grid.h), each
 //   changed by one part of the board: the level start (m3_level.cpp), the turn rules
 //   (m3_turn_rules.cpp), the mouse input (m3_input.cpp), the frame update and its
-//   dialogs (m3_flow.cpp). Everything else reads them through the views below and
-//   changes the board only through its operations.
+//   dialogs (m3_flow.cpp); the tutorial bubble is opened by OpenTutorialHint
+//   (m3_tutorial_bubbles.cpp). Everything else reads them through the views below
+//   and changes the board only through its operations.
 // - The board owns its grid of cells and the items queued on its dying list.
 //   Removal during an update only marks (dying, death finished); the board deletes.
 // - The item families (match3/items/) and the creatures take their places in the
@@ -225,6 +226,15 @@ public:
     std::unique_ptr<CM3Item> MakeItemFor(CM3Cell& cell);
     // The hint manager beside the board.
     CM3HintManager& Hints() { return *hints_; }
+    // The one tutorial-bubble slot that the checkpoints and the one-shot bubbles
+    // (m3_tutorial_bubbles.h) share: a new bubble of that file and mode, owned by the
+    // board, which deletes it when it reports its closing. An open bubble is deleted
+    // first, with no fade.
+    CHint& OpenTutorialHint(const char* fileName, int mode);
+    // The board is leaving (its figures fly off): no hint bubble opens.
+    bool SuppressesHintBubbles() const { return screen_.leaving; }
+    // A swap refused by a wall opened its bubble.
+    void CountThroughWallHint() { ++selection_.throughWallHintsShown; }
     // The creatures' room: their id counter and fly-offs (changed only by
     // m3_creatures.cpp; the creatures themselves live in their cells).
     CM3CreatureRoom& CreatureRoom() { return creatures_; }

@@ -1,5 +1,7 @@
 #include "match3/m3_hint_manager.h"
 
+#include "match3/m3_tutorial_bubbles.h"
+
 void CM3HintManager::Reset() {}
 void CM3HintManager::LoadCheckpoints(int) {}
 void CM3HintManager::ResolveTargets() {}
@@ -7,8 +9,8 @@ void CM3HintManager::Update(double) {}
 void CM3HintManager::OnMove() {}
 void CM3HintManager::RequestHint() {}
 void CM3HintManager::RenderMarkers() {}
-void CM3HintManager::ShowThroughWallHint() {}
-void CM3HintManager::ClearTutorialHint() {}
+void CM3HintManager::ShowThroughWallHint() { m3_bubbles::ShowThroughWallHint(board_); }
+void CM3HintManager::ClearTutorialHint() { m3_bubbles::ClearTutorialHint(board_); }
 void CM3HintManager::ResetTimer() {}
 void CM3HintManager::OfferCoinTask() {}
 void CM3HintManager::OnCoinTaskDone(const CM3Item&, const CM3Item&) {}

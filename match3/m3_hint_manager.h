@@ -4,7 +4,8 @@
 // tutorial bubbles.
 //
 // The hint scripts arrive with their own code. Until then the manager has no
-// checkpoint: every operation does nothing. Owned by the board, which it knows.
+// checkpoint: every operation but the tutorial bubbles' (m3_tutorial_bubbles.h)
+// does nothing. Owned by the board, which it knows.
 // Main thread only.
 #pragma once
 

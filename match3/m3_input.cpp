@@ -7,11 +7,11 @@
 #include "game/profile_manager.h"
 #include "match3/m3.h"
 #include "match3/m3_item_passes.h"
+#include "match3/m3_tutorial_bubbles.h"
 
 namespace {
 
 constexpr double kDragDistanceSquared = 100.0;  // more than 10 pixels
-constexpr int kThroughWallHintFlag = 8;
 constexpr int kThroughWallHintOffers = 2;
 
 }  // namespace
@@ -44,7 +44,7 @@ bool CM3::TakesInput() const {
 
 bool CM3::MayOfferThroughWallHint() const {
     const CProfileManager* profile = g_profileManager;
-    return profile && !profile->IsHintShown(kThroughWallHintFlag) && !profile->AreHintsOff() &&
+    return profile && !profile->IsHintShown(m3_bubbles::kThroughWallFlag) && !profile->AreHintsOff() &&
            selection_.throughWallHintsShown < kThroughWallHintOffers;
 }
 

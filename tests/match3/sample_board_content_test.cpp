@@ -91,6 +91,10 @@ TEST_F(SampleBoardContent, TheBoardsDialogsHaveTheirElements) {
         {"dialogs\\level_failed.xml", {10, 11}, {1, 2}, {}},
         {"dialogs\\confirm_replay.xml", {}, {1, 2}, {}},
         {"dialogs\\skip_m3.xml", {}, {1, 2}, {}},
+        {"Hints\\through_the_wall.xml", {4}, {}, {3}},
+        {"Hints\\permanent_bomb.xml", {4}, {}, {3}},
+        {"Hints\\xml17.xml", {4}, {}, {3}},
+        {"Hints\\positioning.xml", {11}, {}, {1, 2, 3, 4, 5, 6}},
     };
     testsupport::ContentRecorder recorder;
     for (const Needs& n : needs) {
@@ -115,6 +119,19 @@ TEST_F(SampleBoardContent, TheBoardsDialogsHaveTheirElements) {
             EXPECT_NE(e->Picture(), nullptr) << id;
         }
     }
+
+    // The positioning bubble's holes are cut at canvas points: its darkening is a
+    // picture of the whole canvas, drawn from the corner.
+    CPicturesSet positioning(nullptr, 0);
+    ASSERT_TRUE(positioning.Load("Hints\\positioning.xml"));
+    const CPictureElement* dark = positioning.FindElement(1);
+    ASSERT_TRUE(dark && dark->Picture());
+    double w = 0, h = 0;
+    dark->Picture()->GetSize(&w, &h);
+    EXPECT_EQ(w, 1366);
+    EXPECT_EQ(h, 768);
+    EXPECT_EQ(dark->x, 0);
+    EXPECT_EQ(dark->y, 0);
 
     // The templates the board formats, each with the conversions it passes.
     CPicturesSet complete(nullptr, 0);
@@ -237,7 +254,8 @@ TEST_F(SampleBoardContent, TheDialogTextsAreLargeEnoughAndFitTheirBoxes) {
     for (const char* file :
          {"dialogs\\m3_game.xml", "dialogs\\m3_game_limits.xml", "dialogs\\m3_game_nolim_nocolor.xml",
           "dialogs\\m3_menu.xml", "dialogs\\level_complete.xml", "dialogs\\level_failed.xml",
-          "dialogs\\confirm_replay.xml", "dialogs\\skip_m3.xml"}) {
+          "dialogs\\confirm_replay.xml", "dialogs\\skip_m3.xml", "Hints\\through_the_wall.xml",
+          "Hints\\permanent_bomb.xml", "Hints\\xml17.xml", "Hints\\positioning.xml"}) {
         SCOPED_TRACE(file);
         CPicturesSet set(nullptr, 0);
         ASSERT_TRUE(set.Load(file));

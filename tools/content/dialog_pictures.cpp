@@ -82,6 +82,47 @@ PictureRecipe::Draw PanelRecipe(int w, int h) {
     };
 }
 
+// The darkening of a bubble that points at one cell: night blue over the whole
+// canvas (the game cuts the hole around the cell into it).
+PictureRecipe::Draw DarkeningRecipe() {
+    return [](const PictureContext&, Image* image, std::string*) {
+        *image = Image(1366, 768, WithAlpha(kNightBlue, 0.6));
+        return true;
+    };
+}
+
+// A panel of w x h with room of margin above and below it, where the bubble's
+// pointers go.
+PictureRecipe::Draw PointerPanelRecipe(int w, int h, int margin) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        const Image panel = Panel(w, h);
+        *image = Image(panel.Width(), panel.Height() + margin * 2, 0);
+        image->Draw(panel, 0, margin);
+        return true;
+    };
+}
+
+// An amber arrow of w x h pointing up or down, outlined in night blue.
+PictureRecipe::Draw PointerRecipe(int w, int h, bool up) {
+    return [=](const PictureContext&, Image* image, std::string*) {
+        *image = Image(w, h, 0);
+        const double cx = w / 2.0, head = h * 0.55, shaft = w * 0.18;
+        auto y = [&](double v) { return up ? v : h - v; };
+        const std::vector<Point> arrow = {{cx, y(2)},
+                                          {w - 3.0, y(head)},
+                                          {cx + shaft, y(head)},
+                                          {cx + shaft, y(h - 2.0)},
+                                          {cx - shaft, y(h - 2.0)},
+                                          {cx - shaft, y(head)},
+                                          {3.0, y(head)}};
+        image->FillPolygon(arrow, kNightBlue);
+        std::vector<Point> inner;
+        for (const Point& p : arrow) inner.push_back({cx + (p.x - cx) * 0.82, h / 2.0 + (p.y - h / 2.0) * 0.82});
+        image->FillPolygon(inner, kLampAmber);
+        return true;
+    };
+}
+
 // A check box: a cream square with an edge, with an amber tick when checked.
 PictureRecipe::Draw CheckRecipe(bool checked) {
     return [=](const PictureContext&, Image* image, std::string*) {
@@ -463,6 +504,11 @@ const std::vector<PictureRecipe>& DialogPictureRecipes() {
             {"dialogs\\sol_undo_off.png", ButtonRecipe(150, 56, kDuskViolet, "Undo", 0.5)},
             {"dialogs\\sol_skip.png", ButtonRecipe(110, 44, kStoneGrey, "Skip")},
             {"dialogs\\panel_bubble.png", PanelRecipe(460, 116)},
+            // The bubble that points at a cell: its darkening, its panel and pointers.
+            {"Hints\\positioning_dark.png", DarkeningRecipe()},
+            {"Hints\\positioning_panel.png", PointerPanelRecipe(460, 112, 40)},
+            {"Hints\\pointer_up.png", PointerRecipe(48, 40, true)},
+            {"Hints\\pointer_down.png", PointerRecipe(48, 40, false)},
             {"dialogs\\arrow_down.png", DownArrowRecipe(48, 40, 1.0)},
             // The mahjong: the area under the pyramid, the column of its controls, the
             // no-more-moves answers.
