@@ -15,6 +15,7 @@
 #include "engine/canvas.h"
 #include "framework/resource_manager.h"
 #include "game/profile_manager.h"
+#include "match3/items/m3_item.h"
 #include "match3/m3.h"
 #include "platform/gfx/image.h"
 #include "platform/system.h"
