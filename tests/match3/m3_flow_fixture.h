@@ -38,7 +38,7 @@ inline std::string CustomValue(const char* key, double value) {
 
 // The level file of rows of cells from column 0, row 0: 'a'..'c' a figure of that
 // colour, 'A'..'C' the same on a yellow tile, '.' a random figure, '*' a random figure
-// on a tile, '#' a hole. Every colour removes the yellow tile.
+// on a tile, 'x' a plain box, '#' a hole. Every colour removes the yellow tile.
 inline std::string LevelFile(const std::vector<std::string>& rows, const std::string& attributes = "") {
     std::string xml = "<Level num=\"1\" " + attributes + ">";
     for (const char* f : {"fig_a", "fig_b", "fig_c"})
@@ -50,7 +50,8 @@ inline std::string LevelFile(const std::vector<std::string>& rows, const std::st
             if (ch == '#') continue;
             std::string cell = "<Cell num=\"" + std::to_string(c) + "\"";
             const char lower = char(std::tolower(ch));
-            if (lower >= 'a' && lower <= 'c') cell += " Item=\"" + std::to_string(lower - 'a' + 1) + "\"";
+            if (ch == 'x') cell += " Box=\"5\"";
+            else if (lower >= 'a' && lower <= 'c') cell += " Item=\"" + std::to_string(lower - 'a' + 1) + "\"";
             else cell += " AnyItem=\"1\"";
             if ((ch >= 'A' && ch <= 'C') || ch == '*') cell += " Tiles=\"1\"";
             xml += cell + "/>";

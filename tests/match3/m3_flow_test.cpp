@@ -256,6 +256,30 @@ TEST_F(FlowTest, AWonLevelCollectsItsCoinsAdvancesOnceAndReportsAfterTheHudFaded
     EXPECT_FALSE(board.Results().gameCompleted);
 }
 
+// A won level that had boxes counts as a box level completed once every box has gone;
+// one won with a box left, or one without boxes, does not.
+TEST_F(FlowTest, AWonLevelWhoseBoxesAreAllGoneCountsAsABoxLevelCompleted) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        int counted;
+    } cases[] = {
+        {"the winning match breaks the box beside it", {"aaBx", "ccac"}, 1},
+        {"a box is left beyond a column of holes", {"aaB#x", "cca#c"}, 0},
+        {"no box", kOneMoveWins, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const int before = g_profileManager->Active()->BarrelLevelCompleted;
+        CM3& board = Start(k.rows);
+        ASSERT_TRUE(RunUntilInput());
+        Swap(2, 0, 2, 1);
+        ASSERT_TRUE(RunUntil([&] { return board.Screen().levelComplete != nullptr; }));
+        EXPECT_TRUE(board.Outcome().won);
+        EXPECT_EQ(g_profileManager->Active()->BarrelLevelCompleted, before + k.counted);
+    }
+}
+
 TEST_F(FlowTest, ALevelWithoutCoinsFinishesAfterThePause) {
     SetLevelComplete("Coins: %d", "%d to go", "", "", 0.5);
     CM3& board = Start(kOneMoveWins);

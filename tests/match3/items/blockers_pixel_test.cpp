@@ -1,14 +1,17 @@
 // The blockers drawn through the real GL device, headless, by CM3::Render: a box
 // with the shield on its top, a stone whose picture steps with its damage, a leaf, an
 // iron box, a locked stump with its lock and an open one showing the figure it
-// wants, and the pieces of a shard effect.
+// wants and its count, and the pieces of a shard effect.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "match3/items/stone_item.h"
 #include "match3/items/stump_item.h"
 #include "match3/m3_shard_effect.h"
+#include "tests/framework/font_file_writer.h"
 #include "tests/match3/m3_pixel_fixture.h"
 
 namespace {
@@ -16,6 +19,8 @@ namespace {
 using m3test::kBlack, m3test::kBlue, m3test::kGreen, m3test::kRed, m3test::kWhite, m3test::kYellow;
 constexpr uint32_t kBox = 0xFF805020u, kStone0 = 0xFF00C000u, kStone1 = 0xFF00C0C0u, kLeaf = 0xFF40FF40u;
 constexpr uint32_t kIron = 0xFFFF00FFu, kStump = 0xFF606060u, kPiece = 0xFFFF8000u;
+// The stump's count font: each digit a block of its own colour.
+constexpr uint32_t kDigit0 = 0xFF00FF80u, kDigit3 = 0xFF8080FFu;
 
 class BlockersPixelTest : public m3test::BoardPixelFixture {
 protected:
@@ -39,6 +44,12 @@ protected:
         Picture("graph/m3/stump/stump_top.png", 8, 8, kWhite);
         Picture("graph/m3/FIG_spec_COIN_LOCK.png", 40, 40, kYellow);
         Picture("graph/m3/item_eff/chain/1.png", 16, 16, kPiece);
+        std::filesystem::create_directories(folder / "fonts");
+        const std::vector<fonttest::GlyphRect> digits = {{'0', 0, 0, 12, 20, kDigit0}, {'3', 16, 0, 12, 20, kDigit3}};
+        File("fonts/t.fnt", fonttest::GlyphTable(digits));
+        File("fonts/t.tga", fonttest::GlyphTexture(digits, 32, 32));
+        File("fonts/fonts.xml", "<font name=\"FONT_text\" tex=\"t.tga\" fnt=\"t.fnt\" marginw=\"0\"/>");
+        g_resourceManager->LoadFonts();
         File("level/levels.xml", "<Levels><Level number=\"6\"/></Levels>");
         auto cells = [](int from, int to, int row) {
             std::string s;
@@ -94,6 +105,27 @@ TEST_F(BlockersPixelTest, EachBlockerDrawsItsPicturesOnItsCell) {
     Expect(f, "the stump over its four cells", 5, 2, 50, 50, kStump);
     Expect(f, "the locked stump's lock", 6, 1, 19 + 10, 2, kYellow);
     Expect(f, "no wanted figure while locked", 6, 1, 30 + 32, 18 + 32, kStump);
+}
+
+// The open stump shows the figures it still wants, and "0" once its count has gone
+// below zero.
+TEST_F(BlockersPixelTest, TheStumpShowsItsCountAndZeroForANegativeOne) {
+    ASSERT_NO_FATAL_FAILURE(Level());
+    auto* stump = dynamic_cast<CM3StumpItem*>(board->GetCell(4, 1)->item.get());
+    ASSERT_NE(stump, nullptr);
+    ASSERT_NE(board->Assets().textFont, nullptr);
+    struct Case {
+        int count;
+        uint32_t digit;
+    } cases[] = {{3, kDigit3}, {0, kDigit0}, {-2, kDigit0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << k.count);
+        stump->count = k.count;
+        const gfxtest::Frame f = Draw();
+        // One digit, centred on the count's place of the stump.
+        Expect(f, "the digit", 4, 1, 61, 67, k.digit);
+        Expect(f, "no second digit beside it", 4, 1, 61 + 10, 67, kRed);
+    }
 }
 
 TEST_F(BlockersPixelTest, AStoneStepsToItsNextDamageAndShardsDrawTheirPieces) {
