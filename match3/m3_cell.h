@@ -55,6 +55,13 @@ enum EM3Lock : int { M3Lock_Key, M3Lock_Bonus, M3Lock_Coin, M3Lock_Flight, M3Loc
 
 constexpr int kMaxCellToggleButtons = 10;
 
+// A toggle button that controls a cell, by the position of the button's cell; a slot
+// is free until taken.
+struct CM3ToggleSlot {
+    bool taken = false;
+    int column = 0, row = 0;
+};
+
 class CM3Cell {
 public:
     // Every field zero (empty description strings), fog alpha and target 1.0.
@@ -131,7 +138,7 @@ public:
     int blockingGroup = 0;
     double blockerFade = 0.0;
     double blockerHighlight = 0.0;
-    std::array<CM3Item*, kMaxCellToggleButtons> toggleButtons{};  // borrowed
+    std::array<CM3ToggleSlot, kMaxCellToggleButtons> toggleButtons{};
     int pulseState = 0;
     double pulseValue = 0.0;
     bool frozen = false;

@@ -9,6 +9,7 @@
 #include "match3/items/fog_cover.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
+#include "match3/items/toggle_button_item.h"
 #include "match3/m3.h"
 #include "match3/m3_cell.h"
 #include "match3/m3_creatures.h"
@@ -77,8 +78,7 @@ void CM3Cell::Update(double dt) {
     if (bottomEdge.hit > 0.0 || rightEdge.hit > 0.0) FadeBrokenWalls(dt);
     if (!tile && tileFade > 0.0) CountDown(tileFade, 2.0 * dt);
     StepEffect(tileParticles, dt);
-    // The toggle button's own hover comes with the toggle buttons.
-    if (hoverHighlight && highlightClock > 0.0) highlightClock -= dt;
+    if (hoverHighlight || (item && item->kind == M3Kind_ToggleButton)) m3_toggles::StepHover(*this, dt);
     if (tile) StepTileGlow(dt);
 }
 

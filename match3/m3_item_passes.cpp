@@ -30,13 +30,6 @@ namespace m3_flasks {
 std::unique_ptr<CM3Item> MakeKolba(CM3&, CM3Cell&) { return nullptr; }
 }  // namespace m3_flasks
 
-namespace m3_toggles {
-std::unique_ptr<CM3Item> MakeToggleButton(CM3&, CM3Cell&) { return nullptr; }
-void PressToggleButtonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
-void LinkCells(CM3&) {}
-bool IsUsedToggleButton(const CM3Item*) { return false; }
-}  // namespace m3_toggles
-
 namespace m3_trunks {
 std::unique_ptr<CM3Item> MakeTrunk(CM3&, CM3Cell&) { return nullptr; }
 void OpenTrunksNextToMatch(CM3&, const CM3MatchMask&, bool) {}

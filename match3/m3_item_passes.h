@@ -47,15 +47,6 @@ namespace m3_flasks {
 std::unique_ptr<CM3Item> MakeKolba(CM3& board, CM3Cell& cell);
 }  // namespace m3_flasks
 
-namespace m3_toggles {
-std::unique_ptr<CM3Item> MakeToggleButton(CM3& board, CM3Cell& cell);
-void PressToggleButtonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool ignoreLocks);
-// Every toggle button links the cells it controls (after the level's items).
-void LinkCells(CM3& board);
-// A toggle button that has been used hides its cell's blocker.
-bool IsUsedToggleButton(const CM3Item* item);
-}  // namespace m3_toggles
-
 namespace m3_trunks {
 std::unique_ptr<CM3Item> MakeTrunk(CM3& board, CM3Cell& cell);
 void OpenTrunksNextToMatch(CM3& board, const CM3MatchMask& mask, bool);

@@ -562,7 +562,8 @@ void CM3::CreateItems() {
                 cell->tileNumber = d.Tiles;
                 cell->tileFade = 1.0;
             }
-            cell->item = MakeItemFor(*cell);
+            // (A flask above may have put its figure in the cell already.)
+            if (!cell->item) cell->item = MakeItemFor(*cell);
             for (int e = 0; e < int(EM3CellExtra::Count); ++e)
                 if (CellExtraValue(d, EM3CellExtra(e)))
                     if (CM3CellSetUp setUp = M3CellExtraSetUp(EM3CellExtra(e))) setUp(*this, *cell);

@@ -13,6 +13,7 @@
 #include "framework/texture_region.h"
 #include "match3/items/fog_cover.h"
 #include "match3/items/m3_item.h"
+#include "match3/items/toggle_button_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
 #include "match3/m3_item_passes.h"

@@ -34,8 +34,8 @@ CM3Item::~CM3Item() = default;
 
 double CM3FadeIn::Alpha(const CM3& board) const {
     double a = 1.0;
-    if (on) a = std::clamp((time - 0.3) / 0.7, 0.0, 1.0);
-    if (board.Turn().reshuffleRunning) a = std::clamp(((1.0 - board.Turn().reshuffleClock) - 0.3) / 0.7, 0.0, 1.0);
+    if (on) a = std::clamp((time - from) / span, 0.0, 1.0);
+    if (board.Turn().reshuffleRunning) a = std::clamp(((1.0 - board.Turn().reshuffleClock) - from) / span, 0.0, 1.0);
     return a * board.DimFactor();
 }
 

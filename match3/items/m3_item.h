@@ -43,15 +43,17 @@ class CBeamSystem;
 class CM3;
 class CM3Cell;
 
-// The second-long fade-in of a new fixed item (box, stone, leaf, iron box, stump):
-// shown from 0.3 s on.
+// The fade-in of a new fixed item (box, stone, leaf, iron box, stump, ...): it lasts
+// length seconds and shows the item from `from` seconds on over span seconds (a
+// second, from 0.3 s over 0.7 s, unless the kind says otherwise).
 struct CM3FadeIn {
     bool on = true;
     double time = 0.0;
+    double length = 1.0, from = 0.3, span = 0.7;
     void Step(double dt) {
         if (!on) return;
         time += dt;
-        if (time > 1.0) on = false;
+        if (time > length) on = false;
     }
     // The item's alpha: the fade-in, a running reshuffle's fade, the board's dimming.
     double Alpha(const CM3& board) const;
