@@ -23,6 +23,7 @@
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/stump_item.h"
+#include "match3/items/toggle_button_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
 #include "match3/m3_records.h"
@@ -90,7 +91,10 @@ bool StepUntil(CM3& board, Done done, int maxFrames) {
 inline bool ItemsAtRest(const CM3& board) {
     for (const CM3Cell* cell : board.Cells()) {
         if (!cell) continue;
-        if (cell->incomingItem || cell->blockTime > 0.0 || cell->explosionTime > 0.0 || cell->AnyLock()) return false;
+        if (cell->incomingItem || cell->blockTime > 0.0 || cell->explosionTime > 0.0) return false;
+        // (A flask covers its cells for as long as it stands.)
+        for (int lock = 0; lock < kM3LockCount; ++lock)
+            if (lock != M3Lock_Flask && cell->locks[size_t(lock)]) return false;
         if (cell->item && !cell->item->AtRest()) return false;
         // Figures on their way into a stump.
         if (CM3Cell::GetItemKind(cell) == M3Kind_Stump && !static_cast<const CM3StumpItem&>(*cell->item).flights.empty())
@@ -198,7 +202,8 @@ inline bool ColourRemovesTile(const CM3& board, int colour, int tileNumber) {
 // The windows the move itself matches, the goal tiles its matched cells clear, the
 // sleeping creatures on goal tiles it wakes (they then walk off their tiles), the
 // blockers on goal tiles beside its matches (a box, stone or leaf it breaks, an iron
-// box it may move off), the matched figures it sends to a stump on goal tiles, and
+// box it may move off, a toggle button it presses that opens a tile), the matched
+// figures it sends to a stump on goal tiles, and
 // how near its matched cells come to what is left to reach: a tile, a coin, a way of
 // a key, half or drop (Manhattan distance; 0 with nothing left), found on a swapped
 // snapshot (the board is not touched).
@@ -272,6 +277,22 @@ inline int BlockersOnTilesBeside(const CM3& board, const CM3MatchMask& mask) {
         const int kind = CM3Cell::GetItemKind(&cell);
         return kind == M3Kind_Box || kind == M3Kind_Stone || kind == M3Kind_Leaf || kind == M3Kind_MovingObject;
     });
+}
+
+// Toggle buttons a match presses that would open a goal tile they keep blocked.
+inline int TogglesOpeningTilesBeside(const CM3& board, const CM3MatchMask& mask) {
+    int n = 0;
+    for (const CM3Cell* cell : board.Cells()) {
+        const CM3ToggleButtonItem* button = m3_toggles::ToggleButtonIn(cell);
+        if (!button || button->used || cell->blocked || !MaskedBeside(*cell, mask)) continue;
+        bool opens = false;
+        for (const auto* list : {&button->blockedCells, &button->unblockedCells})
+            for (const CM3CellPos& p : *list)
+                if (const CM3Cell* listed = board.GetCell(p.column, p.row); listed && listed->blocked && listed->tile)
+                    opens = true;
+        n += opens;
+    }
+    return n;
 }
 
 // A stump standing on a goal tile: the tile is cleared only once the stump has gone.
@@ -398,7 +419,7 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
         CellsBetween(w.column, w.row, w.toColumn, w.toRow, [&](int c, int r) { e.coinWork += matched(c, r) ? kWayWeight : 0; });
 
     e.wakesOnTiles = SleepersOnTilesBeside(board, mask);
-    e.blockersOnTiles = BlockersOnTilesBeside(board, mask);
+    e.blockersOnTiles = BlockersOnTilesBeside(board, mask) + TogglesOpeningTilesBeside(board, mask);
     e.bombButtons = BombButtonsPressed(board, mask);
     e.stumpFeeds = StumpFeedsOnTiles(board, snap, mask);
     // What is left to reach: the tiles, the coins a match beside takes or uncovers,

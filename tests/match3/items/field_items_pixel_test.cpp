@@ -1,0 +1,87 @@
+// The toggle buttons, flasks and trunks drawn through the real GL device, headless,
+// by CM3::Render: each on a level file of its own with pictures of plain colours.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "match3/items/toggle_button_item.h"
+#include "tests/match3/m3_pixel_fixture.h"
+
+namespace {
+
+using m3test::kBlack, m3test::kBlue, m3test::kGreen, m3test::kRed, m3test::kWhite, m3test::kYellow;
+constexpr uint32_t kButton1 = 0xFFC00000u, kButton2 = 0xFF0000C0u, kUsed = 0xFF606060u;
+constexpr uint32_t kBlocker1 = 0xFFFF80FFu, kTile1 = 0xFF00C0C0u;
+
+class FieldItemsPixelTest : public m3test::BoardPixelFixture {
+protected:
+    // Level 1 of that text; row 0 and every cell of the rows not given hold figures.
+    void Start(const std::string& rows) {
+        Picture("graph/m3/fig_red.png", 64, 64, kRed);
+        Picture("graph/m3/fig_blue.png", 64, 64, kBlue);
+        File("level/levels.xml", "<Levels><Level number=\"1\"/></Levels>");
+        File("level/001.xml", "<Level><Item fname=\"fig_red\"/><Item fname=\"fig_blue\"/>" + rows + "</Level>");
+        g_profileManager->LoadLevelList();
+        board = std::make_unique<CM3>();
+        board->Init(nullptr);
+        board->InitLevel(1);
+        ASSERT_TRUE(board->Level().loaded);
+        for (const auto& box : platform::testing::MessageBoxes()) ADD_FAILURE() << box.caption << ": " << box.text;
+        for (int i = 0; i < 300; ++i) board->Update(0.01);  // the level start and the fade-ins end
+    }
+    // Cells from..to of a row, figures of alternating colours.
+    static std::string Figures(int from, int to, int row) {
+        std::string s;
+        for (int c = from; c <= to; ++c)
+            s += "<Cell num=\"" + std::to_string(c) + "\" Item=\"" + std::to_string(1 + (c + row) % 2) + "\"/>";
+        return s;
+    }
+    static std::string Line(int row, const std::string& cells) {
+        return "<Line num=\"" + std::to_string(row) + "\">" + cells + "</Line>";
+    }
+    gfxtest::Frame Draw() {
+        EXPECT_TRUE(engine->Gfx_BeginScene(nullptr));
+        engine->Gfx_Clear(kBlack);
+        board->Render();
+        engine->Gfx_EndScene();
+        return Grab();
+    }
+    void Expect(const gfxtest::Frame& f, const char* what, int c, int r, int dx, int dy, uint32_t colour) const {
+        double x, y;
+        board->CellToScreen(c, r, &x, &y);
+        const uint32_t got = f.At(int(x) + dx, int(y) + dy);
+        EXPECT_TRUE(gfxtest::Near(got, colour)) << what << ": " << gfxtest::Hex(got);
+    }
+};
+
+TEST_F(FieldItemsPixelTest, ToggleButtonsDrawTheirGroupTheirActivationTilesAndTheCellsTheyBlock) {
+    Picture("graph/m3/ToggleButton1.png", 128, 128, kButton1);
+    Picture("graph/m3/ToggleButton2.png", 128, 128, kButton2);
+    Picture("graph/m3/ToggleButton2disabled.png", 128, 128, kUsed);
+    Picture("graph/m3/ToggleButtonBlocker1.png", 128, 128, kBlocker1);
+    // Activation tiles larger than a cell: their margin shows left of the board.
+    Picture("graph/m3/border/toggle_activation_cell1.png", 192, 192, kTile1);
+    Picture("graph/m3/border/toggle_activation_cell2.png", 192, 192, kTile1);
+    ASSERT_NO_FATAL_FAILURE(
+        Start(Line(0, Figures(0, 5, 0)) +
+              Line(1, "<Cell num=\"0\" ToggleButton=\"1\" ToggleParam=\"Blocked=&lt;x=1 y=1>\"/>" + Figures(1, 5, 1)) +
+              Line(2, Figures(0, 5, 2)) +
+              Line(3, "<Cell num=\"0\" ToggleButton=\"2\" ToggleParam=\"Blocked=&lt;x=5 y=2> OneTime\"/>" +
+                          Figures(1, 5, 3)) +
+              Line(4, Figures(0, 5, 4))));
+    auto* used = m3_toggles::ToggleButtonIn(board->GetCell(0, 3));
+    ASSERT_NE(used, nullptr);
+    EXPECT_TRUE(board->GetCell(5, 2)->blocked);
+    used->Toggle();
+    for (int i = 0; i < 100; ++i) board->Update(0.01);  // the used fade and the blocker's fade end
+    const gfxtest::Frame f = Draw();
+    Expect(f, "the group 1 button", 0, 1, 32, 32, kButton1);
+    Expect(f, "its activation tile below it", 0, 2, -8, 32, kTile1);
+    Expect(f, "and above it", 0, 0, -8, 32, kTile1);
+    Expect(f, "the cell it blocks, over its figure", 1, 1, 10, 10, kBlocker1);
+    Expect(f, "the used button's disabled picture", 0, 3, 32, 32, kUsed);
+    Expect(f, "no activation tile beside a used button", 0, 4, -8, 32, kBlack);
+    Expect(f, "a cell the used button opened", 5, 2, 10, 10, kBlue);
+}
+
+}  // namespace
