@@ -152,6 +152,21 @@ protected:
         *x += env.board->CellWidth() / 2.0;
         *y += env.board->CellHeight() / 2.0;
     }
+    // The mouse at a cell's centre (plus an offset).
+    void Press(int c, int r, double dx = 0, double dy = 0) {
+        double x, y;
+        CellCentre(c, r, &x, &y);
+        env.board->OnMouseDown(x + dx, y + dy);
+    }
+    void Release(int c, int r) {
+        double x, y;
+        CellCentre(c, r, &x, &y);
+        env.board->OnMouseUp(x, y);
+    }
+    void Click(int c, int r) {
+        Press(c, r);
+        Release(c, r);
+    }
     int Colour(int c, int r) const {
         const CM3Cell* cell = env.board->GetCell(c, r);
         if (CM3Cell::GetItemKind(cell) != M3Kind_Standart) return -1;

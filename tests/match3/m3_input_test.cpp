@@ -21,20 +21,6 @@ protected:
         EXPECT_TRUE(RunUntilInput());
         return board;
     }
-    void Press(int c, int r, double dx = 0, double dy = 0) {
-        double x, y;
-        CellCentre(c, r, &x, &y);
-        env.board->OnMouseDown(x + dx, y + dy);
-    }
-    void Release(int c, int r) {
-        double x, y;
-        CellCentre(c, r, &x, &y);
-        env.board->OnMouseUp(x, y);
-    }
-    void Click(int c, int r) {
-        Press(c, r);
-        Release(c, r);
-    }
     void MoveFromCentre(int c, int r, double dx, double dy) {
         double x, y;
         CellCentre(c, r, &x, &y);

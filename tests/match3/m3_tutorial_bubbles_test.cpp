@@ -60,20 +60,6 @@ protected:
         EXPECT_TRUE(RunUntilInput());
         return board;
     }
-    void Press(int c, int r, double dx = 0, double dy = 0) {
-        double x, y;
-        CellCentre(c, r, &x, &y);
-        env.board->OnMouseDown(x + dx, y + dy);
-    }
-    void Release(int c, int r) {
-        double x, y;
-        CellCentre(c, r, &x, &y);
-        env.board->OnMouseUp(x, y);
-    }
-    void Click(int c, int r) {
-        Press(c, r);
-        Release(c, r);
-    }
     // The two ways a player tries the swap through the wall: a press on each cell,
     // or a drag from one toward the other.
     void SwapThroughTheWall(bool drag) {
