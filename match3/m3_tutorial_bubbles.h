@@ -6,7 +6,7 @@
 //   level 17, explain them (the bonus click handler calls in).
 // - A swap refused by a wall explains the walls, once per profile: the profile's
 //   hint flag 8 is set when the bubble opens, and the mouse input arms the offer only
-//   while it is clear (and for two bubbles a level at most).
+//   while it is clear (and for two bubbles on one board at most).
 // - The first reshuffle bonus that comes to rest points at itself, once per profile
 //   (hint flag 2): the board is darkened except for a hole around its cell, and the
 //   text panel sits beside it by the quadrant of the canvas it is in.
