@@ -26,10 +26,6 @@ std::unique_ptr<CM3Item> MakeCannon(CM3&, CM3Cell&) { return nullptr; }
 void FireCannonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
 }  // namespace m3_cannons
 
-namespace m3_flasks {
-std::unique_ptr<CM3Item> MakeKolba(CM3&, CM3Cell&) { return nullptr; }
-}  // namespace m3_flasks
-
 namespace m3_trunks {
 std::unique_ptr<CM3Item> MakeTrunk(CM3&, CM3Cell&) { return nullptr; }
 void OpenTrunksNextToMatch(CM3&, const CM3MatchMask&, bool) {}

@@ -43,10 +43,6 @@ std::unique_ptr<CM3Item> MakeCannon(CM3& board, CM3Cell& cell);
 void FireCannonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
 }  // namespace m3_cannons
 
-namespace m3_flasks {
-std::unique_ptr<CM3Item> MakeKolba(CM3& board, CM3Cell& cell);
-}  // namespace m3_flasks
-
 namespace m3_trunks {
 std::unique_ptr<CM3Item> MakeTrunk(CM3& board, CM3Cell& cell);
 void OpenTrunksNextToMatch(CM3& board, const CM3MatchMask& mask, bool);

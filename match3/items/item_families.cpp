@@ -14,6 +14,7 @@
 #include "match3/items/fog_cover.h"
 #include "match3/items/iron_box_item.h"
 #include "match3/items/key_item.h"
+#include "match3/items/kolba_item.h"
 #include "match3/items/leaf_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/snow_item.h"

@@ -20,6 +20,7 @@
 #include "match3/items/coin_item.h"
 #include "match3/items/drop_item.h"
 #include "match3/items/key_item.h"
+#include "match3/items/kolba_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/stump_item.h"
@@ -99,6 +100,10 @@ inline bool ItemsAtRest(const CM3& board) {
         // Figures on their way into a stump.
         if (CM3Cell::GetItemKind(cell) == M3Kind_Stump && !static_cast<const CM3StumpItem&>(*cell->item).flights.empty())
             return false;
+        // Figures moving inside a flask.
+        if (const auto* flask = dynamic_cast<const CM3KolbaItem*>(cell->item.get()))
+            for (const auto& figure : flask->held)
+                if (figure && figure->swapping) return false;
     }
     return true;
 }
@@ -221,6 +226,7 @@ struct MoveEffect {
     int tileDistance = 0;
     int bombButtons = 0;  // bomb buttons it presses: button items beside it, cell buttons under it
     int stumpFeeds = 0;
+    int itemWork = 0;  // flask openings it empties
     int coinWork = 0;
     bool strands = false;
 };
@@ -291,6 +297,17 @@ inline int TogglesOpeningTilesBeside(const CM3& board, const CM3MatchMask& mask)
                 if (const CM3Cell* listed = board.GetCell(p.column, p.row); listed && listed->blocked && listed->tile)
                     opens = true;
         n += opens;
+    }
+    return n;
+}
+
+// Matched cells at the opening of a flask that still holds figures inside.
+inline int FlaskOpeningsMatched(const CM3& board, const CM3MatchMask& mask) {
+    int n = 0;
+    for (const CM3Cell* cell : board.Cells()) {
+        const auto* flask = dynamic_cast<const CM3KolbaItem*>(cell->item.get());
+        if (!flask || !mask[CellIndex(flask->column, flask->OpeningRow())]) continue;
+        for (const auto& figure : flask->held) n += figure != nullptr;
     }
     return n;
 }
@@ -422,6 +439,7 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
     e.blockersOnTiles = BlockersOnTilesBeside(board, mask) + TogglesOpeningTilesBeside(board, mask);
     e.bombButtons = BombButtonsPressed(board, mask);
     e.stumpFeeds = StumpFeedsOnTiles(board, snap, mask);
+    e.itemWork = FlaskOpeningsMatched(board, mask) > 0;
     // What is left to reach: the tiles, the coins a match beside takes or uncovers,
     // the ways of the keys, halves and drops, and the bomb buttons while coins are held.
     std::vector<std::pair<int, int>> targets;
@@ -454,7 +472,8 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
 
 // A seeded player: among the valid moves it takes one that wakes a creature sleeping
 // on a goal tile or reaches a blocker on one (either would keep the tile from every
-// match), else one that clears the most goal tiles and does the most coin work; when
+// match), else one that clears the most goal tiles and does the most coin work (or
+// empties a flask); when
 // none does either, one that presses a bomb button (its bombs clear the cells around
 // them and may free held coins), else one that matches nearest to what is left to
 // reach (so the figures around the tiles and coins keep changing). A move that strands a key, a
@@ -472,7 +491,7 @@ public:
         for (const Move& m : moves) {
             const MoveEffect e = EffectOf(board, m);
             const int keepers = e.wakesOnTiles + e.blockersOnTiles + e.stumpFeeds;
-            const int work = e.goalTiles + e.coinWork;
+            const int work = e.goalTiles + e.coinWork + e.itemWork;
             const int score = e.strands ? 0
                                         : (keepers > 0 ? 10000 + 100 * keepers : 0) +
                                               (work > 0              ? 2000 + work

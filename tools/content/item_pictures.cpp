@@ -42,6 +42,10 @@ enum class Look {
     Cross,      // an X
     HalfLeft,   // the left half of a disc
     HalfRight,  // the right half of a disc
+    Tube,           // faint glass between two glass walls: a flask's places
+    TubeOpenLeft,   // the same without its left wall: a flask's opening
+    TubeOpenRight,  // the same without its right wall
+    Cap,            // a glassy band in the middle of a wider picture: a flask's caps
 };
 
 struct ItemLook {
@@ -123,6 +127,25 @@ void DrawLook(Image* img, Look look, uint32_t color, double x, double y, double 
         img->FillRoundRect(x, y, w, h, std::min(w, h) * 0.4, WithAlpha(ShadeColor(color, 0.7), 0.85));
         img->FillRoundRect(x + 3, y + 3, w - 6, h - 6, std::min(w, h) * 0.35, WithAlpha(color, 0.6));
         break;
+    case Look::Cap:
+        DrawLook(img, Look::Band, color, x + w * 0.14, y + h * 0.12, w * 0.72, h * 0.76, seed);
+        break;
+    case Look::Tube:
+    case Look::TubeOpenLeft:
+    case Look::TubeOpenRight: {
+        const double wall = w * 0.12;
+        img->FillRect(int(x), int(y), int(w), int(h), WithAlpha(color, 0.16));
+        const uint32_t glass = WithAlpha(ShadeColor(color, 0.85), 0.8);
+        if (look != Look::TubeOpenLeft) img->FillRoundRect(x, y, wall, h, wall * 0.4, glass);
+        if (look != Look::TubeOpenRight) img->FillRoundRect(x + w - wall, y, wall, h, wall * 0.4, glass);
+        // The rims of an opening.
+        if (look != Look::Tube) {
+            const double rx = look == Look::TubeOpenLeft ? x : x + w - 2 * wall;
+            img->FillRoundRect(rx, y, 2 * wall, wall * 0.6, wall * 0.3, glass);
+            img->FillRoundRect(rx, y + h - wall * 0.6, 2 * wall, wall * 0.6, wall * 0.3, glass);
+        }
+        break;
+    }
     case Look::Shard: {
         const std::vector<Point> outline = ShardOutline(seed, cx, cy, std::min(w, h) * 0.48);
         fill([&](double px, double py) { return InsidePolygon(outline, px, py); });
@@ -219,12 +242,14 @@ std::string Numbered(const char* format, int n) {
 
 std::vector<ItemLook> ItemTable() {
     std::vector<ItemLook> t = {
-        // Flask: glass sides and the glass over the cells it covers.
-        {"graph\\m3\\Kolba\\top.png", Look::Band, kIce, 128, 32},
-        {"graph\\m3\\Kolba\\bottom.png", Look::Band, kIce, 128, 32},
-        {"graph\\m3\\Kolba\\left.png", Look::Band, kIce, 32, 128},
-        {"graph\\m3\\Kolba\\right.png", Look::Band, kIce, 32, 128},
-        {"graph\\m3\\Kolba\\glass.png", Look::Plate, kIce, 128, 128},
+        // Flask: its caps over its top and bottom cells, the glass of each place
+        // (reaching a little beyond its cell on both sides) and the opening's glass,
+        // open on the left or right, at the sizes the board draws them at half size.
+        {"graph\\m3\\Kolba\\top.png", Look::Cap, kIce, 220, 158},
+        {"graph\\m3\\Kolba\\bottom.png", Look::Cap, kIce, 220, 158},
+        {"graph\\m3\\Kolba\\left.png", Look::TubeOpenLeft, kIce, 176, 136},
+        {"graph\\m3\\Kolba\\right.png", Look::TubeOpenRight, kIce, 176, 142},
+        {"graph\\m3\\Kolba\\glass.png", Look::Tube, kIce, 188, 128},
         // Hints.
         {"graph\\m3\\hint_arrow_s.png", Look::Arrow, kLampAmber, 64, 64},
         {"graph\\m3\\hint_arrow_a.png", Look::Arrow, MixColor(kLampAmber, kWhite, 0.4), 64, 64},

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "match3/items/kolba_item.h"
 #include "match3/items/toggle_button_item.h"
 #include "tests/match3/m3_pixel_fixture.h"
 
@@ -12,6 +13,7 @@ namespace {
 using m3test::kBlack, m3test::kBlue, m3test::kGreen, m3test::kRed, m3test::kWhite, m3test::kYellow;
 constexpr uint32_t kButton1 = 0xFFC00000u, kButton2 = 0xFF0000C0u, kUsed = 0xFF606060u;
 constexpr uint32_t kBlocker1 = 0xFFFF80FFu, kTile1 = 0xFF00C0C0u;
+constexpr uint32_t kCap = 0xFF80FF80u, kBottom = 0xFF008000u, kGlass = 0xFFC0C0FFu, kOpening = 0xFFFFC080u;
 
 class FieldItemsPixelTest : public m3test::BoardPixelFixture {
 protected:
@@ -82,6 +84,28 @@ TEST_F(FieldItemsPixelTest, ToggleButtonsDrawTheirGroupTheirActivationTilesAndTh
     Expect(f, "the used button's disabled picture", 0, 3, 32, 32, kUsed);
     Expect(f, "no activation tile beside a used button", 0, 4, -8, 32, kBlack);
     Expect(f, "a cell the used button opened", 5, 2, 10, 10, kBlue);
+}
+
+TEST_F(FieldItemsPixelTest, AFlaskDrawsItsCapsItsGlassAndItsOpeningOverItsColumn) {
+    Picture("graph/m3/Kolba/top.png", 220, 158, kCap);
+    Picture("graph/m3/Kolba/bottom.png", 220, 158, kBottom);
+    Picture("graph/m3/Kolba/glass.png", 188, 128, kGlass);
+    Picture("graph/m3/Kolba/left.png", 176, 136, kOpening);
+    std::string rows = Line(0, Figures(0, 4, 0));
+    for (int r = 1; r <= 5; ++r)
+        rows += Line(r, Figures(0, 0, r) +
+                            (r == 1 ? "<Cell num=\"2\" Kolba=\"5\" KolbaParams=\"left,2 Items=12\"/>" : "") +
+                            Figures(3, 4, r));
+    ASSERT_NO_FATAL_FAILURE(Start(rows));
+    ASSERT_NE(dynamic_cast<CM3KolbaItem*>(board->GetCell(2, 1)->item.get()), nullptr);
+    const gfxtest::Frame f = Draw();
+    Expect(f, "the top cap over the flask's own cell", 2, 1, 32, 32, kCap);
+    Expect(f, "the glass of its first place", 2, 2, 32, 32, kGlass);
+    Expect(f, "the glass reaches beyond its column", 2, 2, -10, 32, kGlass);
+    Expect(f, "the opening's glass", 2, 3, 32, 32, kOpening);
+    Expect(f, "the glass of its last place", 2, 4, 32, 32, kGlass);
+    Expect(f, "the bottom cap", 2, 5, 32, 32, kBottom);
+    Expect(f, "the figure beside it beyond the glass", 3, 3, 40, 32, kRed);
 }
 
 }  // namespace
