@@ -7,11 +7,12 @@
 // beside it the share of the main thread alone (the game loop; the rest is the GL
 // driver's rasteriser threads and the sound mixer).
 //
-//   idle_bench [--program PATH] [--seconds N] [--settle N] [--shots FOLDER]
+//   idle_bench [--program PATH] [--seconds N] [--settle N] [--shots FOLDER] [--display :N]
 //
 // --settle is how long after the window appears the loading screen is measured (the
 // logo screen and the preload come before); --shots writes a PPM picture of the window
-// at the start of each measured span, to see that the screen was the one meant.
+// at the start of each measured span, to see that the screen was the one meant;
+// --display gives the Xvfb its display number (else it takes a free one).
 // Frames are counted by a small library preloaded into the program
 // (idle_bench_swaps.cpp) that counts SDL_GL_SwapWindow calls. The program's sound goes
 // to SDL's silent "dummy" audio device, which consumes it at the real rate.
@@ -223,15 +224,18 @@ int main(int argc, char** argv) {
     std::string program = KILN_IDLE_PROGRAM;
     const std::string counterLibrary = KILN_IDLE_SWAP_COUNTER;
     double seconds = 10, settle = 15;
-    std::string shots;
+    std::string shots, displayName;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
         if (opt == "--program") program = argv[i + 1];
         else if (opt == "--seconds") seconds = std::atof(argv[i + 1]);
         else if (opt == "--settle") settle = std::atof(argv[i + 1]);
         else if (opt == "--shots") shots = argv[i + 1];
+        else if (opt == "--display") displayName = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: idle_bench [--program PATH] [--seconds N] [--settle N] [--shots FOLDER]\n");
+            std::fprintf(stderr,
+                         "usage: idle_bench [--program PATH] [--seconds N] [--settle N] [--shots FOLDER] "
+                         "[--display :N]\n");
             return 2;
         }
     }
@@ -242,9 +246,11 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    const pid_t server = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1920x1080x24",
-                                "-nolisten", "tcp"},
-                               Environment({}, {}), &actions);
+    std::vector<std::string> serverArgs = {"Xvfb"};
+    if (!displayName.empty()) serverArgs.push_back(displayName);
+    for (const char* a : {"-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-displayfd"}) serverArgs.push_back(a);
+    serverArgs.push_back(std::to_string(pipeFds[1]));
+    const pid_t server = Spawn(serverArgs, Environment({}, {}), &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (!server) {

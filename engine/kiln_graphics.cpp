@@ -93,7 +93,7 @@ bool Kiln_Impl::_BuildPresentation(const gfx::DisplayMode& desktop) {
     windowedParams.backBufferHeight = screenHeight;
     windowedParams.backBufferFormat = desktop.format;
     windowedParams.windowed = true;
-    windowedParams.autoDepth = zBuffer;
+    windowedParams.autoDepth = _DepthWanted();
     windowedParams.vsync = vsync;
     windowedParams.window = hwnd;
 
@@ -120,7 +120,7 @@ bool Kiln_Impl::_BuildPresentation(const gfx::DisplayMode& desktop) {
     fullscreenParams.backBufferHeight = targetH;
     fullscreenParams.backBufferFormat = best;
     fullscreenParams.windowed = false;
-    fullscreenParams.autoDepth = zBuffer;
+    fullscreenParams.autoDepth = _DepthWanted();
     fullscreenParams.vsync = vsync;
     fullscreenParams.window = hwnd;
     activeParams = windowed ? &windowedParams : &fullscreenParams;
@@ -206,6 +206,9 @@ bool Kiln_Impl::_GfxInit() {
     gfxReady = true;
     return true;
 }
+
+// Without the depth test nothing reads a depth buffer: none is asked for.
+bool Kiln_Impl::_DepthWanted() const { return zBuffer && zTest; }
 
 bool Kiln_Impl::_DepthApplies() const {
     if (!zTest) return false;

@@ -212,6 +212,7 @@ public:
     void _AdjustWindow();
     void _SetProjectionMatrix(int width, int height, bool letterbox);
     bool _DepthApplies() const;
+    bool _DepthWanted() const;
     void _ReleaseDeviceObjects();
     bool _BuildPresentation(const platform::gfx::DisplayMode& desktop);
     void _WindowedPlacement();

@@ -232,6 +232,7 @@ bool Kiln_Impl::System_IsWindowed() { return windowed; }
 bool Kiln_Impl::SetupWindow() {
     platform::WindowDesc desc;
     desc.title = winTitle;
+    desc.depthBuffer = _DepthWanted();
     if (hwndParent) {
         // Hosted: a child at the parent's origin, always windowed.
         windowed = true;

@@ -83,6 +83,7 @@ struct WindowDesc {
     bool fullscreen = false;  // full-screen desktop window without frame
     bool topmost = false;
     bool caption = true;      // windowed: caption, system menu, minimise box
+    bool depthBuffer = true;  // the window's own framebuffer has a depth buffer
     Window* parent = nullptr;
 };
 

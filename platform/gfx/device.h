@@ -137,6 +137,11 @@ struct Stats {
     int primitives = 0;
     int stateChanges = 0;    // render states, stage states and textures actually changed
     int textureChanges = 0;  // SetTexture with a different texture
+    // Draws whose texels meet the pixels one to one, drawn with the point filter
+    // (which gives the same pixels), and of those the opaque ones, drawn without
+    // blending and alpha test (which would change none of their pixels).
+    int exactDraws = 0;
+    int opaqueDraws = 0;
 };
 
 class GfxDeviceImpl;
@@ -188,6 +193,9 @@ private:
     bool lockReadOnly_ = false;
     int lockLeft_ = 0, lockTop_ = 0, lockW_ = 0, lockH_ = 0;
     std::atomic<bool> dirty_{false};
+    // The top-left rectangle of level 0 known to be fully opaque, as width << 16 |
+    // height: the image of UploadImage; nothing once level 0 is written by a lock.
+    std::atomic<uint32_t> opaqueArea_{0};
 };
 
 // A surface: the back buffer's colour or depth, level 0 of a render-target
@@ -344,6 +352,9 @@ void SetModeList(const std::vector<DisplayMode>& modes);
 void UseRealModeList();
 // True: drawing, clearing and presenting make no GL call (counts still run).
 void SetSubmitDisabled(bool disabled);
+// False: every draw keeps its filter, blending and alpha test as set, also where
+// its texels meet the pixels one to one (to compare the pixels of both ways).
+void SetDrawShortcuts(bool enabled);
 // True: the back buffer is always a framebuffer object copied into the window,
 // even where the window's own framebuffer has its size (takes effect at the next
 // present or reset).

@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <unordered_map>
@@ -32,6 +33,7 @@ namespace {
 
 std::atomic<testing::ForcedState> g_forced{testing::ForcedState::None};
 std::atomic<bool> g_submitDisabled{false};
+std::atomic<bool> g_shortcuts{true};
 bool g_forceCopy = false;
 int g_failCreations = 0;
 bool g_swapScripted = false;
@@ -135,6 +137,41 @@ void ArgbToFloats(uint32_t c, float out[4]) {
     out[3] = float(c >> 24) / 255.0f;
 }
 
+// How a draw may be sent so that a software rasteriser does less for the same pixels.
+struct Shortcut {
+    bool exact = false;   // texel centres fall on pixel centres: point filter
+    bool opaque = false;  // and every texel and vertex is opaque: no blending, no alpha test
+};
+
+// A texel coordinate that maps to pixel centres must be within this of the ideal.
+constexpr double kTexelTolerance = 1.0 / 1024.0;
+
+// Whether a stage-0 alpha argument is opaque, given what is known of the texture,
+// the vertices and the texture factor.
+bool OpaqueArg(uint32_t arg, bool texture, bool vertices, uint32_t factor) {
+    switch (arg) {
+        case Arg_Texture: return texture;
+        case Arg_Diffuse:
+        case Arg_Current: return vertices;
+        case Arg_TFactor: return factor >> 24 == 0xFF;
+        default: return false;
+    }
+}
+
+// The alpha test's comparison of an 8-bit alpha against its reference.
+bool AlphaPasses(uint32_t func, uint32_t alpha, uint32_t ref) {
+    switch (func) {
+        case Cmp_Never: return false;
+        case Cmp_Less: return alpha < ref;
+        case Cmp_Equal: return alpha == ref;
+        case Cmp_LessEqual: return alpha <= ref;
+        case Cmp_Greater: return alpha > ref;
+        case Cmp_NotEqual: return alpha != ref;
+        case Cmp_GreaterEqual: return alpha >= ref;
+        default: return true;
+    }
+}
+
 }  // namespace
 
 class GfxDeviceImpl final : public GfxDevice {
@@ -207,9 +244,14 @@ private:
     void DropBackBuffer();
     void DefaultStates();
     void BindTarget();
-    void ApplyStates();
-    void ApplyStage(int stage);
-    void ApplySampler(Texture* t, int stage);
+    void ApplyStates(const Shortcut& shortcut);
+    void ApplyStage(int stage, const Shortcut& shortcut);
+    void ApplySampler(Texture* t, int stage, bool point);
+    // The texture stage 0 samples in the next draw, or null.
+    Texture* SampledTexture() const;
+    Shortcut ShortcutFor(const uint16_t* indices, int first, int primCount, size_t baseOffset);
+    // The alpha test keeps out only what the blend would leave unchanged.
+    bool AlphaTestChangesNothing() const;
     void SetupVertexArrays(size_t baseOffset);
     bool Submitting() const { return !g_submitDisabled.load(std::memory_order_relaxed); }
     void CountChange() { ++stats_.stateChanges; }
@@ -266,6 +308,7 @@ private:
     bool matricesDirty_ = true;
     GLuint boundUnit_[kStages] = {};
     bool unitEnabled_[kStages] = {};
+    int glBlend_ = -1, glAlphaTest_ = -1;  // what GL has enabled (-1: not known)
 };
 
 // ---------------------------------------------------------------- resources
@@ -307,6 +350,7 @@ void Texture::Unlock() {
     if (!locked_) return;
     locked_ = false;
     if (!lockReadOnly_) {
+        opaqueArea_ = 0;
         if (owner_ && owner_->OnMainThread()) owner_->UploadLevel0(this, lockLeft_, lockTop_, lockW_, lockH_);
         else dirty_ = true;
     }
@@ -744,6 +788,15 @@ void GfxDeviceImpl::UploadImage(Texture* t, const uint32_t* argb, int w, int h) 
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     if (t->levels_ > 1) glGenerateMipmap(GL_TEXTURE_2D);
+    // Formats without alpha read as opaque whatever the image says.
+    const Format f = t->format_;
+    bool opaque = f == Format::X8R8G8B8 || f == Format::X1R5G5B5 || f == Format::R5G6B5;
+    if (!opaque) {
+        uint32_t all = 0xFFFFFFFFu;
+        for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) all &= argb[i];
+        opaque = all >> 24 == 0xFF;
+    }
+    t->opaqueArea_ = opaque ? uint32_t(w) << 16 | uint32_t(h) : 0u;
 }
 
 void GfxDeviceImpl::UploadLevel0(Texture* t, int left, int top, int w, int h) {
@@ -924,10 +977,13 @@ void GfxDeviceImpl::SetIndices(IndexBuffer* buffer, int baseVertex) {
 
 // ---------------------------------------------------------------- state to GL
 
-void GfxDeviceImpl::ApplySampler(Texture* t, int stage) {
+void GfxDeviceImpl::ApplySampler(Texture* t, int stage, bool point) {
     const uint32_t* s = ts_[stage];
-    const uint32_t mag = s[int(StageState::MagFilter)], min = s[int(StageState::MinFilter)],
-                   mip = s[int(StageState::MipFilter)];
+    uint32_t mag = s[int(StageState::MagFilter)], min = s[int(StageState::MinFilter)],
+             mip = s[int(StageState::MipFilter)];
+    // Texel centres on pixel centres: every filter reads the one texel there, from
+    // level 0.
+    if (point) mag = min = Filter_Point, mip = Filter_None;
     const GLenum glMag = mag == Filter_Point ? GL_NEAREST : GL_LINEAR;
     GLenum glMin = min == Filter_Point ? GL_NEAREST : GL_LINEAR;
     if (t->levels_ > 1 && mip != Filter_None) {
@@ -948,7 +1004,7 @@ void GfxDeviceImpl::ApplySampler(Texture* t, int stage) {
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, t->appliedAniso_ = aniso);
 }
 
-void GfxDeviceImpl::ApplyStage(int stage) {
+void GfxDeviceImpl::ApplyStage(int stage, const Shortcut& shortcut) {
     const uint32_t* s = ts_[stage];
     glActiveTexture(GL_TEXTURE0 + stage);
     Texture* t = stageTexture_[stage];
@@ -976,7 +1032,7 @@ void GfxDeviceImpl::ApplyStage(int stage) {
     unitEnabled_[stage] = true;
     const GLuint name = t ? t->glName_ : whiteTexture_;
     if (boundUnit_[stage] != name) glBindTexture(GL_TEXTURE_2D, boundUnit_[stage] = name);
-    if (t) ApplySampler(t, stage);
+    if (t) ApplySampler(t, stage, stage == 0 && shortcut.exact);
     // The combiner is sent only when it differs from what GL has: a texture change
     // alone must not cost a combiner change.
     const uint32_t key[7] = {colorOp,
@@ -1020,27 +1076,37 @@ void GfxDeviceImpl::ApplyStage(int stage) {
             s[int(StageState::AlphaArg2)], GL_SRC_ALPHA);
 }
 
-void GfxDeviceImpl::ApplyStates() {
+void GfxDeviceImpl::ApplyStates(const Shortcut& shortcut) {
     BindTarget();
     for (int s = 0; s < kStages; ++s) {
         Texture* t = stageTexture_[s];
         if (t && t->dirty_.load()) t->UploadIfDirty();
         if (stageDirty_[s]) {
             stageDirty_[s] = false;
-            ApplyStage(s);
+            ApplyStage(s, shortcut);
         } else if (t && unitEnabled_[s]) {
             // Sampler states live in the GL texture: keep them in step.
             glActiveTexture(GL_TEXTURE0 + s);
-            ApplySampler(t, s);
+            ApplySampler(t, s, s == 0 && shortcut.exact);
         }
+    }
+    // Blending and the alpha test go on and off with the draw's shortcut.
+    const int blend = rs_[int(RenderState::AlphaBlendEnable)] && !shortcut.opaque ? 1 : 0;
+    const int alphaTest =
+        rs_[int(RenderState::AlphaTestEnable)] && !shortcut.opaque && !AlphaTestChangesNothing() ? 1 : 0;
+    if (statesDirty_ || blend != glBlend_) {
+        if (blend) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+        glBlend_ = blend;
+    }
+    if (statesDirty_ || alphaTest != glAlphaTest_) {
+        if (alphaTest) glEnable(GL_ALPHA_TEST);
+        else glDisable(GL_ALPHA_TEST);
+        glAlphaTest_ = alphaTest;
     }
     if (statesDirty_) {
         statesDirty_ = false;
-        if (rs_[int(RenderState::AlphaBlendEnable)]) glEnable(GL_BLEND);
-        else glDisable(GL_BLEND);
         glBlendFunc(BlendToGl(rs_[int(RenderState::SrcBlend)]), BlendToGl(rs_[int(RenderState::DestBlend)]));
-        if (rs_[int(RenderState::AlphaTestEnable)]) glEnable(GL_ALPHA_TEST);
-        else glDisable(GL_ALPHA_TEST);
         SetAlphaFunc(rs_[int(RenderState::AlphaFunc)], rs_[int(RenderState::AlphaRef)]);
         const bool depth = rs_[int(RenderState::ZEnable)] != 0 && curDepth_;
         if (depth) glEnable(GL_DEPTH_TEST);
@@ -1069,6 +1135,113 @@ void GfxDeviceImpl::ApplyStates() {
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(&modelView.m[0][0]);
     }
+}
+
+Texture* GfxDeviceImpl::SampledTexture() const {
+    Texture* t = stageTexture_[0];
+    if (!t || ts_[0][int(StageState::ColorOp)] == Op_Disable) return nullptr;
+    if (curColor_ && curColor_->kind_ == Surface::Kind::TextureLevel && curColor_->texture_ == t) return nullptr;
+    return t;
+}
+
+bool GfxDeviceImpl::AlphaTestChangesNothing() const {
+    // The test drops only alpha 0 ...
+    const uint32_t func = rs_[int(RenderState::AlphaFunc)];
+    const uint32_t ref = std::min<uint32_t>(rs_[int(RenderState::AlphaRef)], 255);
+    // (Every comparison but "not equal" is monotone: passing 1 and 255 passes all between.)
+    if (!AlphaPasses(func, 1, ref) || !AlphaPasses(func, 255, ref) || (func == Cmp_NotEqual && ref != 0)) return false;
+    if (!rs_[int(RenderState::AlphaBlendEnable)]) return false;
+    // ... which the blend would take none of and keep all that is there ...
+    const uint32_t src = rs_[int(RenderState::SrcBlend)], dst = rs_[int(RenderState::DestBlend)];
+    if ((src != Blend_SrcAlpha && src != Blend_Zero) || (dst != Blend_InvSrcAlpha && dst != Blend_One)) return false;
+    // ... and no depth is written for it.
+    return !(rs_[int(RenderState::ZEnable)] && curDepth_ && rs_[int(RenderState::ZWriteEnable)]);
+}
+
+// A draw of triangles whose every texel centre lands on a pixel centre (the texture
+// drawn one to one, unrotated or mirrored, on whole pixels) reads with any filter
+// just the texel under each pixel, and where those texels, the vertices and the
+// stage's alpha are all opaque, blending and the alpha test change no pixel.
+// Both cost a software rasteriser a good part of its time for a screen of
+// pictures, and keep it from its fast path for plain copies.
+Shortcut GfxDeviceImpl::ShortcutFor(const uint16_t* indices, int first, int primCount, size_t baseOffset) {
+    Shortcut none;
+    if (!g_shortcuts.load(std::memory_order_relaxed)) return none;
+    Texture* t = SampledTexture();
+    if (!t || ts_[1][int(StageState::ColorOp)] != Op_Disable) return none;
+    const Matrix m = transforms_[int(TransformKind::World)] * transforms_[int(TransformKind::View)] *
+                     transforms_[int(TransformKind::Projection)];
+    // Only affine maps, where texel coordinates follow the pixels linearly.
+    if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f || m.m[3][3] != 1.0f) return none;
+    const Viewport& vp = viewport_;
+    if (vp.width <= 0 || vp.height <= 0 || stride_ < 24) return none;
+    const size_t vertices = (stream_->data_.size() - baseOffset) / size_t(stride_);
+    // The device's pixel centres are whole numbers, rows counted from the top.
+    const double halfW = vp.width / 2.0, halfH = vp.height / 2.0;
+    const double texW = t->width_, texH = t->height_;
+    const uint32_t area = t->opaqueArea_.load(std::memory_order_relaxed);
+    const double opaqueW = area >> 16, opaqueH = area & 0xFFFF;
+    bool inOpaque = area != 0, verticesOpaque = true;
+    const unsigned char* base = stream_->data_.data() + baseOffset;
+    for (int p = 0; p < primCount; ++p) {
+        double x[3], y[3], s[3], tt[3];
+        for (int k = 0; k < 3; ++k) {
+            const size_t index = indices ? indices[p * 3 + k] : size_t(first + p * 3 + k);
+            if (index >= vertices) return none;
+            float v[6];
+            std::memcpy(v, base + size_t(index) * size_t(stride_), sizeof v);
+            const double cx = v[0] * m.m[0][0] + v[1] * m.m[1][0] + v[2] * m.m[2][0] + m.m[3][0];
+            const double cy = v[0] * m.m[0][1] + v[1] * m.m[1][1] + v[2] * m.m[2][1] + m.m[3][1];
+            x[k] = vp.x + (cx + 1.0) * halfW;
+            y[k] = vp.y + (1.0 - cy) * halfH;
+            uint32_t color;
+            std::memcpy(&color, &v[3], 4);
+            verticesOpaque = verticesOpaque && color >> 24 == 0xFF;
+            s[k] = double(v[4]) * texW;
+            tt[k] = double(v[5]) * texH;
+        }
+        // The texel coordinate of a pixel centre c must be +-c + n + 1/2: then s
+        // follows x (or -x) alone and t follows y alone, in whole texels.
+        const auto follows = [](const double* to, const double* from) {
+            for (double sign : {1.0, -1.0}) {
+                const double n = std::round(to[0] - sign * from[0] - 0.5);
+                bool all = true;
+                for (int k = 0; k < 3 && all; ++k)
+                    all = std::fabs(to[k] - sign * from[k] - 0.5 - n) <= kTexelTolerance;
+                if (all) return true;
+            }
+            return false;
+        };
+        // Degenerate triangles cover no pixel.
+        const double area2 = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+        if (std::fabs(area2) < 1e-9) continue;
+        if (!follows(s, x) || !follows(tt, y)) return none;
+        for (int k = 0; k < 3; ++k)
+            inOpaque = inOpaque && s[k] >= -kTexelTolerance && s[k] <= opaqueW + kTexelTolerance &&
+                       tt[k] >= -kTexelTolerance && tt[k] <= opaqueH + kTexelTolerance;
+    }
+    Shortcut shortcut;
+    shortcut.exact = true;
+    // Opaque: the stage's alpha is 1 and the blend then gives the source alone.
+    const uint32_t* st = ts_[0];
+    const uint32_t op = st[int(StageState::AlphaOp)], factor = rs_[int(RenderState::TextureFactor)];
+    const uint32_t arg1 = st[int(StageState::AlphaArg1)], arg2 = st[int(StageState::AlphaArg2)];
+    bool alphaOne = false;
+    if (op == Op_SelectArg1) alphaOne = OpaqueArg(arg1, inOpaque, verticesOpaque, factor);
+    else if (op == Op_SelectArg2) alphaOne = OpaqueArg(arg2, inOpaque, verticesOpaque, factor);
+    else if (op == Op_Modulate)
+        alphaOne = OpaqueArg(arg1, inOpaque, verticesOpaque, factor) && OpaqueArg(arg2, inOpaque, verticesOpaque, factor);
+    const uint32_t src = rs_[int(RenderState::SrcBlend)], dst = rs_[int(RenderState::DestBlend)];
+    const bool blendGivesSource = !rs_[int(RenderState::AlphaBlendEnable)] ||
+                                  ((src == Blend_One || src == Blend_SrcAlpha) &&
+                                   (dst == Blend_Zero || dst == Blend_InvSrcAlpha));
+    const uint32_t func = rs_[int(RenderState::AlphaFunc)];
+    const uint32_t ref = std::min<uint32_t>(rs_[int(RenderState::AlphaRef)], 255);
+    const bool testPasses = !rs_[int(RenderState::AlphaTestEnable)] || AlphaPasses(func, 255, ref);
+    shortcut.opaque = alphaOne && blendGivesSource && testPasses;
+    ++stats_.exactDraws;
+    if (shortcut.opaque) ++stats_.opaqueDraws;
+    return shortcut;
 }
 
 void GfxDeviceImpl::SetupVertexArrays(size_t baseOffset) {
@@ -1145,7 +1318,8 @@ void GfxDeviceImpl::DrawPrimitive(Prim prim, int startVertex, int primCount) {
     const size_t needed = size_t(startVertex + primCount * perPrim) * size_t(stride_);
     if (needed > stream_->data_.size()) return;
     MakeCurrent();
-    ApplyStates();
+    const Shortcut shortcut = prim == Prim::TriangleList ? ShortcutFor(nullptr, startVertex, primCount, 0) : Shortcut{};
+    ApplyStates(shortcut);
     SetupVertexArrays(0);
     glDrawArrays(prim == Prim::LineList ? GL_LINES : GL_TRIANGLES, startVertex, primCount * perPrim);
 }
@@ -1160,8 +1334,12 @@ void GfxDeviceImpl::DrawIndexedPrimitive(Prim prim, int minIndex, int numVertice
     const size_t needed = size_t(baseVertex_ + minIndex + numVertices) * size_t(stride_);
     if (needed > stream_->data_.size()) return;
     MakeCurrent();
-    ApplyStates();
-    SetupVertexArrays(size_t(baseVertex_) * size_t(stride_));
+    const size_t baseOffset = size_t(baseVertex_) * size_t(stride_);
+    const Shortcut shortcut = prim == Prim::TriangleList
+                                  ? ShortcutFor(indices_->data_.data() + startIndex, 0, primCount, baseOffset)
+                                  : Shortcut{};
+    ApplyStates(shortcut);
+    SetupVertexArrays(baseOffset);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->glName_);
     glDrawRangeElements(prim == Prim::LineList ? GL_LINES : GL_TRIANGLES, GLuint(minIndex),
                         GLuint(minIndex + numVertices - 1), primCount * perPrim, GL_UNSIGNED_SHORT,
@@ -1223,6 +1401,7 @@ bool GfxDeviceImpl::Present() {
     glEnableClientState(GL_COLOR_ARRAY);
     // Everything drawing relies on is sent again.
     statesDirty_ = matricesDirty_ = true;
+    glBlend_ = glAlphaTest_ = -1;
     arraysValid_ = false;
     for (int s = 0; s < kStages; ++s) {
         stageDirty_[s] = true;
@@ -1266,6 +1445,7 @@ namespace testing {
 void ForceDeviceState(ForcedState state) { g_forced = state; }
 ForcedState GetForcedDeviceState() { return g_forced.load(); }
 void SetSubmitDisabled(bool disabled) { g_submitDisabled = disabled; }
+void SetDrawShortcuts(bool enabled) { g_shortcuts = enabled; }
 void SetBackBufferCopied(bool copied) { g_forceCopy = copied; }
 void FailDeviceCreations(int n) { g_failCreations = n; }
 void SetSwapBehaviour(const SwapBehaviour& behaviour) {

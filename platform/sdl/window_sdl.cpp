@@ -296,6 +296,9 @@ Window* CreateWindow(const WindowDesc& desc, WindowProc proc) {
     if (!desc.caption && !desc.fullscreen) flags |= SDL_WINDOW_BORDERLESS;
     int x = desc.fullscreen ? SDL_WINDOWPOS_UNDEFINED : desc.x;
     int y = desc.fullscreen ? SDL_WINDOWPOS_UNDEFINED : desc.y;
+    // A depth buffer that nothing tests against still costs a software rasteriser
+    // its fast path for plain copies.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, desc.depthBuffer ? 16 : 0);
     SDL_Window* sdl = SDL_CreateWindow(desc.title.c_str(), x, y, width, height, flags);
     if (!sdl) sdl = SDL_CreateWindow(desc.title.c_str(), x, y, desc.width, desc.height, flags & ~SDL_WINDOW_OPENGL);
     if (!sdl) return nullptr;
