@@ -7,7 +7,8 @@
 // The owner deletes the hint in that call.
 // Mode 0 closes on a click anywhere; the other modes close through their file's own
 // control 1000, and a file without one gets the full-screen close area of mode 0, so
-// that a bubble can always be closed. Main thread only.
+// that a bubble can always be closed. A bubble opened in mode 0 and switched to
+// another mode keeps its close area and reports by its new mode. Main thread only.
 #pragma once
 
 #include <memory>
@@ -43,7 +44,15 @@ public:
     int ReportCode() const;
     CPicturesSet* Set() const { return set_.get(); }
     int Mode() const { return mode_; }
+    // Switches the mode after Create: the report code and the owner's rules follow it.
+    void SetMode(int mode) { mode_ = mode; }
     const std::string& FileName() const { return file_; }
+    // The help page the owner opens next once the bubble has closed; 0 none.
+    int HelpPage() const { return helpPage_; }
+    void SetHelpPage(int page) { helpPage_ = page; }
+    // The bubble annotates the screen (the owner keeps its own controls working).
+    bool IsAnnotation() const { return annotation_; }
+    void SetAnnotation(bool on) { annotation_ = on; }
 
 private:
     std::unique_ptr<CPicturesSet> set_;
@@ -51,4 +60,6 @@ private:
     CMessage* owner_ = nullptr;
     CSoundSample* sound_ = nullptr;
     std::string file_;
+    int helpPage_ = 0;
+    bool annotation_ = false;
 };

@@ -235,6 +235,9 @@ public:
     bool SuppressesHintBubbles() const { return screen_.leaving; }
     // A swap refused by a wall opened its bubble.
     void CountThroughWallHint() { ++selection_.throughWallHintsShown; }
+    const CM3HintManager& Hints() const { return *hints_; }
+    // The swap rule alone, without the through-wall hint that CanSwap may offer.
+    bool SwapRuleAllows(int c1, int r1, int c2, int r2) const { return SwapAllowed(c1, r1, c2, r2, nullptr); }
     // The creatures' room: their id counter and fly-offs (changed only by
     // m3_creatures.cpp; the creatures themselves live in their cells).
     CM3CreatureRoom& CreatureRoom() { return creatures_; }
@@ -403,6 +406,8 @@ private:
     // Every frame time is divided by it.
     static constexpr double kTimeScale = 1.0;
 
+    // First, so that it outlives every item the board deletes.
+    std::unique_ptr<CM3HintManager> hints_;
     CM3Assets assets_;
     CM3BoardPictures boardPictures_;
     CM3Grid grid_;
@@ -415,7 +420,6 @@ private:
     CM3Effects effects_;
     CM3CreatureRoom creatures_;
     int largestFireDistance_ = 0;
-    std::unique_ptr<CM3HintManager> hints_;
     const std::array<uint64_t, kM3KindSlots>& layerMasks_;
 };
 

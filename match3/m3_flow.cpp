@@ -619,6 +619,7 @@ void CM3::ReloadHud() {
     screen_.hud->SetElementAlpha(kHudMovesMarker, moves ? 1.0 : 0.0);
     screen_.hud->SetShiftDone(true);
     screen_.hud->FadeIn(-1.0);
+    hints_->ApplyHintButton();
 }
 
 void CM3::OnMessage(int code, CPicturesSet* sender) {
@@ -772,7 +773,8 @@ void CM3::OnChildReport(int code) {
     case screen_report::kHintClosed:
     case screen_report::kHintMode1Closed:
     case screen_report::kHintMode2Closed:
-        // A bubble's help page becomes the pending page once bubbles carry one.
+        if (screen_.tutorialHint && screen_.tutorialHint->HelpPage() > 0)
+            screen_.pendingHelpPage = screen_.tutorialHint->HelpPage();
         screen_.tutorialHint.reset();
         screen_.hintPause = false;
         screen_.pauseFlags[4] = false;

@@ -3,35 +3,156 @@
 // due or asked for, draws its markers over the board and opens the board's one-shot
 // tutorial bubbles.
 //
-// The hint scripts arrive with their own code. Until then the manager has no
-// checkpoint: every operation but the tutorial bubbles' (m3_tutorial_bubbles.h)
-// does nothing. Owned by the board, which it knows.
-// Main thread only.
+// Rules:
+// - A checkpoint ("Hints\checkpoints.xml", by level file number) waits for its time
+//   and move triggers, or for the HUD's hint button; it shows once due and usable,
+//   repeats by its periods, and once disabled it never shows again in this play.
+//   A checkpoint that depends on another (its number to start) counts its triggers
+//   from the moment the other was disabled.
+// - Targets are cells of the board: a range is cut to the board, so no target lies
+//   outside it (a hole inside it stays a target, which finds nothing).
+// - Only checkpoints 1 to 9 can be shown only once: the profile keeps the history as
+//   decimal digits. Another number's only-once is dropped with a log line.
+// - Nothing runs before the level's items exist (ResolveTargets). While a tutorial
+//   bubble, the help or a level dialog is open the clock stands still.
+// - With hints switched off a due checkpoint does not open by itself: the hint
+//   button blinks (five times over 3.3 s) and stays active until it is pressed.
+// - The item hint tasks (a gesture drawn beside a coin half, a drop or a key) are
+//   offered by the items, drawn until done and removed at the next update. A task
+//   about an item goes when the item is deleted by any path (ForgetItem), so no task
+//   points at a freed item. The offers ask the swap rule without its side effects.
+// Owned by the board, which it knows. Main thread only.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CFrameAnim;
+class CHint;
 class CM3;
 class CM3Item;
 
+// One target cell of a checkpoint.
+struct CM3HintTarget {
+    int column = 0, row = 0;
+    bool fire = false;
+    bool trackedItem = false;
+    bool cell = false;
+    bool creature = false;
+    bool mask = false;
+    bool ignoreBlock = false;
+    bool powerUpDestructible = false;
+    bool notChangeItemId = false;
+    bool ignoreBlockedForHighlight = false;
+    std::string powerUp;  // kept for ItemPowerUpDestructible only
+    int followedId = -1;  // the item's identity, or the creature's id
+    int onChange = 0;
+    bool found = false;
+    int disableChangeId = 0;
+    int toColumn = -1, toRow = -1, fromColumn = -1, fromRow = -1;
+    bool disableMask = false;
+    int currentColumn = -1, currentRow = -1;  // where the followed item was last found
+};
+
+// One Checkpoint element.
+struct CM3Checkpoint {
+    static constexpr size_t kHintFileSize = 100;  // the name keeps 99 characters
+    std::vector<CM3HintTarget> targets;
+    int number = 0;
+    int timeFromStart = 0;
+    int repeatingPeriod = 0;
+    int movesFromStart = 1000;
+    int movesRepeatingPeriod = 1000;
+    std::string hintFile;
+    bool disabled = false;
+    int timeTrigger = 0;
+    int movesTrigger = 1000;
+    int needAll = 0;
+    int hintMask = 0;  // element id of the darkening layer in the bubble; 0 no holes
+    int numberToStart = 0;
+    int shownAtTime = 0;
+    int shownAtMoves = 0;
+    int helpPageAfterHint = 0;
+    int translateMouseOverHint = 1;
+    int onlyOnce = 0;
+};
+
+// A blinking marker over an item a power-up should destroy.
+struct CM3HintMarker {
+    bool rocket = false, b1 = false;
+    int column = 0, row = 0;
+    double blinkTime = 13.0;
+    bool active = false;
+};
+
+// A hole cut into a shown bubble's darkening (canvas pixels), with its arrow piece.
+struct CM3Highlight {
+    int left = 0, right = 0, top = 0, bottom = 0;
+    int hintMask = 0;
+    int direction = 0;   // 0 left, 1 right, 2 up, 3 down
+    int arrowPiece = 0;  // 0 none, 1 start, 2 middle, 3 head
+};
+
+// A gesture drawn beside an item: the swap the player is to make.
+struct CM3ItemTask {
+    CM3ItemTask();
+    ~CM3ItemTask();
+    CM3ItemTask(CM3ItemTask&&) noexcept;
+    CM3ItemTask& operator=(CM3ItemTask&&) noexcept;
+    // The gesture's frame shows the mouse button held (frames 21 to 78; a key task
+    // towards a lock on the right runs the other way).
+    bool DrawsPressed(int frame) const;
+
+    int screenX = 0, screenY = 0;
+    bool vertical = false;  // a drop: drag it down
+    bool keyLeft = false, keyRight = false;
+    bool coin = false;      // a left coin half: drag it right
+    double animationTime = 0.0;
+    bool done = false;
+    const CM3Item* item = nullptr;  // not owned; cleared when the item is deleted
+    double visibility = 1.0;
+    int moveCounter = 0;
+    double delay = 0.0;
+    std::unique_ptr<CFrameAnim> gesture, pressedGesture;
+};
+
 class CM3HintManager {
 public:
-    explicit CM3HintManager(CM3& board) : board_(board) {}
+    static constexpr int kMarkers = 50;
+    static constexpr int kHudHintButton = 87;
+    static constexpr int kHudHintBlink = 88;
+    static constexpr const char* kCheckpointsFile = "Hints\\checkpoints.xml";
+    static constexpr const char* kAnnotationFile = "Hints\\hint_annotation.xml";
+
+    explicit CM3HintManager(CM3& board);
+    ~CM3HintManager();
     CM3HintManager(const CM3HintManager&) = delete;
     CM3HintManager& operator=(const CM3HintManager&) = delete;
 
     // A new level: everything of the last one forgotten.
     void Reset();
-    // The checkpoints of a level file ("Hints\checkpoints.xml").
+    // The checkpoints of a level file ("Hints\checkpoints.xml"); a missing or broken
+    // file leaves the level without any.
     void LoadCheckpoints(int fileNumber);
+    // The same from a checkpoints text (what the file holds).
+    void LoadCheckpointsFromText(std::string_view text, int fileNumber);
     // Once the level's items are made: the items and creatures the targets follow.
     void ResolveTargets();
+    // Where the followed item or creature of a target is now; false (with -1, -1)
+    // when it is gone or stands where the target no longer wants it.
+    bool FindTrackedCell(int followedId, int* column, int* row, bool creature, const CM3HintTarget& target) const;
     // Once a frame (the board's frame update).
     void Update(double dt);
     // A move was made (counted by the board).
     void OnMove();
-    // The HUD's hint button.
+    // The HUD's hint button: shows the waiting checkpoint at once.
     void RequestHint();
     // Over the board, after its layers.
     void RenderMarkers();
+    // A new HUD shows the hint button as the manager last left it.
+    void ApplyHintButton();
     // The tutorial bubble of a swap refused by a wall.
     void ShowThroughWallHint();
     // An accepted swap closes a bubble that waits for one.
@@ -41,6 +162,7 @@ public:
     // for the player, done once the player has done what the task shows.
     void ResetTimer();
     void OfferCoinTask();
+    // Also counts the profile's coin-half hints.
     void OnCoinTaskDone(const CM3Item& half, const CM3Item& other);
     void MarkCoinTasksDone(const CM3Item& half, const CM3Item& other);
     void OfferKeyTask(const CM3Item& key);
@@ -49,9 +171,57 @@ public:
     void MarkKeyTaskDone(const CM3Item& key);
     void OfferKapljaTask(const CM3Item& drop);
     void MarkKapljaTaskDone(const CM3Item& drop);
+    // The item is being deleted: every task about it is done and forgets it.
+    void ForgetItem(const CM3Item* item);
 
     CM3& Board() const { return board_; }
+    const std::vector<CM3Checkpoint>& Checkpoints() const { return checkpoints_; }
+    const std::vector<CM3ItemTask>& Tasks() const { return tasks_; }
+    const std::vector<CM3HintMarker>& Markers() const { return markers_; }
+    // The holes and arrows of the last bubble shown.
+    const std::vector<CM3Highlight>& Highlights() const { return highlights_; }
+    bool TargetsResolved() const { return targetsResolved_; }
+    bool HintAvailable() const { return hintAvailable_; }
+    bool HintRequested() const { return hintRequested_; }
+    double HintClock() const { return hintClock_; }
+    double IdleTimer() const { return idleTimer_; }
+    double BlinkTime() const { return blinkTime_; }
 
 private:
+    // The parts of Update.
+    void ApplyOnceHistory();
+    // 0: skipped, 1: usable, 2: disabled now.
+    int EvaluateTargets(CM3Checkpoint& c);
+    void DisableCannotUse(CM3Checkpoint& c);
+    // Shows c; true when the loop over the checkpoints ends (a bubble was due).
+    bool Show(CM3Checkpoint& c);
+    void BuildHighlights(const CM3Checkpoint& c);
+    void HighlightFound(const CM3HintTarget& t);
+    void AddHole(int column, int row, int direction = 0, int arrowPiece = 0);
+    // A toggle button's open neighbours (right, down, up, left) and its own cell.
+    void AddToggleHoles(int column, int row);
+    void OpenBubble(const CM3Checkpoint& c);
+    void UpdateHintButton();
+    void UpdateTasks(double dt);
+    void RenderTasks();
+    // The guard every offer shares.
+    bool MayOffer(const CM3Item* item) const;
+    CM3ItemTask& AddTask(const CM3Item& item, int x, int y);
+
     CM3& board_;
+    std::vector<CM3Checkpoint> checkpoints_;
+    bool targetsResolved_ = false;
+    double idleTimer_ = 0.0;
+    double hintClock_ = 0.0;
+    std::vector<CM3HintMarker> markers_;
+    std::vector<CM3ItemTask> tasks_;
+    bool hintRequested_ = false;
+    bool hintAvailable_ = false;
+    bool blinkArmed_ = false;
+    double blinkTime_ = 0.0;
+    // Building a shown checkpoint's bubble.
+    std::vector<CM3Highlight> highlights_;
+    int highlightMask_ = 0;
+    bool markerPlaced_ = false;
+    bool translateThisFrame_ = false;
 };

@@ -529,6 +529,7 @@ void CM3::ShowLevelHud() {
     screen_.hud->SetElementAlpha(12, level_.timedMode ? 1.0 : 0.0);
     screen_.hud->SetElementAlpha(13, level_.movesMode ? 1.0 : 0.0);
     screen_.hud->SetElementText(8, std::to_string(level_.ordinal).c_str());
+    hints_->ApplyHintButton();
 }
 
 std::unique_ptr<CM3Item> CM3::MakeItemFor(CM3Cell& cell) {

@@ -30,7 +30,8 @@ constexpr double kLandingVolumes[5] = {1.0, 0.7, 0.5, 0.4, 0.3};
 
 CM3Item::CM3Item(CM3& board, int itemKind) : kind(itemKind), identity(instanceCounter_++), board_(board) {}
 
-CM3Item::~CM3Item() = default;
+// No hint task may point at a deleted item, whatever deleted it.
+CM3Item::~CM3Item() { board_.Hints().ForgetItem(this); }
 
 double CM3FadeIn::Alpha(const CM3& board) const {
     double a = 1.0;

@@ -16,6 +16,7 @@
 
 #include "framework/pictures/message.h"
 #include "framework/pictures/pictures_set.h"
+#include "game/hint.h"
 #include "match3/items/bomb_items.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/drop_item.h"
@@ -66,10 +67,21 @@ inline void UpdatePictureSets(double dt) {
     }
 }
 
+// A tutorial bubble shown for more than a second is clicked away, as a player
+// would: a press and a release on the canvas below the board.
+inline void CloseBubbleAsAPlayer(const CM3& board) {
+    const CHint* bubble = board.Screen().tutorialHint.get();
+    CPicturesSet* set = bubble ? bubble->Set() : nullptr;
+    if (!set || set->Age() <= CHint::kMinShownSeconds + kFrame) return;
+    set->OnLButtonDown(683, 760);
+    set->OnLButtonUp(683, 760);
+}
+
 // One frame of the board and its dialogs.
 inline void Step(CM3& board, double dt = kFrame) {
     board.Update(dt);
     UpdatePictureSets(dt);
+    CloseBubbleAsAPlayer(board);
 }
 
 inline void StepFrames(CM3& board, int frames) {

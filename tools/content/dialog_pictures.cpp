@@ -509,6 +509,9 @@ const std::vector<PictureRecipe>& DialogPictureRecipes() {
             {"Hints\\positioning_panel.png", PointerPanelRecipe(460, 112, 40)},
             {"Hints\\pointer_up.png", PointerRecipe(48, 40, true)},
             {"Hints\\pointer_down.png", PointerRecipe(48, 40, false)},
+            // The darkening behind a match-3 checkpoint's bubble, into which the board
+            // cuts holes around the cells it talks about.
+            {"Hints\\hint_darkening.png", DarkeningRecipe()},
             {"dialogs\\arrow_down.png", DownArrowRecipe(48, 40, 1.0)},
             // The mahjong: the area under the pyramid, the column of its controls, the
             // no-more-moves answers.

@@ -1,0 +1,494 @@
+// The hint manager's checkpoints on a small level: when a checkpoint is due, what the
+// hint button shows, which targets it follows, the holes and arrows of its bubble,
+// and what a damaged checkpoints file still gives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/hint.h"
+#include "game/profile_manager.h"
+#include "game/screen_reports.h"
+#include "match3/items/iron_box_item.h"
+#include "match3/items/stump_item.h"
+#include "match3/m3_hint_manager.h"
+#include "tests/match3/m3_flow_fixture.h"
+
+namespace {
+
+using m3test::DialogFile;
+using m3test::TextElement;
+
+constexpr const char* kBubble = "Hints\\a.xml";
+constexpr const char* kOther = "Hints\\b.xml";
+
+class HintManagerTest : public m3test::FlowFixture {
+protected:
+    HintManagerTest() {
+        const std::string hud =
+            DialogFile(TextElement(8) + TextElement(14) + TextElement(15) +
+                       "<Button id=\"87\" fname=\"dialogs\\bar.png\" x=\"0\" y=\"0\"/>"
+                       "<Texture id=\"88\" fname=\"dialogs\\bar.png\" x=\"0\" y=\"0\" alpha=\"0\"/>");
+        for (const char* f : {"dialogs\\m3_game.xml", "dialogs\\m3_game_limits.xml", "dialogs\\m3_game_nolim_nocolor.xml"})
+            env.kiln.AddFile(f, hud);
+        env.kiln.AddPicture("Hints\\dark.png", 1366, 768);
+        for (const char* f : {"graph\\m3\\hint_arrow_s.png", "graph\\m3\\hint_arrow_l.png", "graph\\m3\\hint_arrow_a.png"})
+            env.kiln.AddPicture(f, 64, 64);
+        for (const char* f : {kBubble, kOther})
+            env.kiln.AddFile(f, DialogFile("<Texture id=\"5\" fname=\"Hints\\dark.png\" x=\"0\" y=\"0\"/>" + TextElement(4)));
+    }
+    // Level 1 with these Checkpoint elements; random figures, tiles in the last row.
+    // The board is ready for the player once its figures have flown in, about two
+    // seconds on the hint clock: the checkpoints here wait for at least three.
+    CM3& StartWith(const std::string& checkpoints, const std::vector<std::string>& rows = kRows) {
+        env.kiln.AddFile("Hints\\checkpoints.xml",
+                         "<Checkpoints><Level xml=\"2\"><Checkpoint fname=\"Hints\\b.xml\"/></Level>"
+                         "<Level xml=\"1\">" + checkpoints + "</Level></Checkpoints>");
+        CM3& b = Start(rows);
+        EXPECT_TRUE(b.Level().loaded) << ::testing::PrintToString(m3test::BoardEnv::Boxes());
+        EXPECT_TRUE(RunUntilInput());
+        return b;
+    }
+    CM3HintManager& Hints() { return env.board->Hints(); }
+    const CHint* Bubble() const { return env.board->Screen().tutorialHint.get(); }
+    std::string Shown() const { return Bubble() ? Bubble()->FileName() : std::string(); }
+    // The player closes the bubble (its fade-out report).
+    void CloseBubble() {
+        if (Bubble()) env.board->OnMessage(screen_report::kHintClosed, nullptr);
+    }
+    // Frames until the hint clock reads t, or until a bubble opens (the clock then
+    // stands still).
+    void RunTo(double t) { EXPECT_TRUE(RunUntil([&] { return Hints().HintClock() >= t || Bubble(); }, 200.0)); }
+    void SetMoves(int n) { env.board->ForTesting().turn.movesMade = n; }
+    bool ButtonActive() { return env.board->Screen().hud->FindElement(87)->active; }
+    double BlinkAlpha() { return env.board->Screen().hud->FindElement(88)->alpha; }
+    void HintsOff(bool off) { g_profileManager->SetHintsEnabled(!off); }
+
+    static inline const std::vector<std::string> kRows = {".....", ".....", ".....", ".....", "*****"};
+};
+
+// --- when a checkpoint shows ---
+
+struct Step {
+    enum What { Wait, Moves, Press, Close } what;
+    double value = 0;
+    std::string shown;   // the bubble open after the step ("" none)
+    int available = -1;  // the hint button after the step (-1 not looked at)
+};
+
+struct TriggerCase {
+    const char* name;
+    std::string checkpoints;
+    bool hintsOff;
+    std::vector<Step> steps;
+};
+
+TEST_F(HintManagerTest, CheckpointsShowByTheirTriggersRepeatsDependenciesAndTheHintButton) {
+    // A time trigger alone needs MovesFromStart 0: the move trigger's default is 1000.
+    const std::string a = "fname=\"Hints\\a.xml\"", b = "fname=\"Hints\\b.xml\"", t = "MovesFromStart=\"0\" ";
+    const std::vector<TriggerCase> cases = {
+        {"time trigger", "<Checkpoint TimeFromStart=\"5\" " + t + a + "/>", false,
+         {{Step::Wait, 4, "", 1}, {Step::Wait, 5.5, kBubble}, {Step::Close}, {Step::Wait, 100, "", 1}}},
+        {"move trigger", "<Checkpoint MovesFromStart=\"3\" " + a + "/>", false,
+         {{Step::Wait, 3}, {Step::Moves, 2, "", 1}, {Step::Moves, 3, kBubble}}},
+        {"the default waits 1000 moves for the button", "<Checkpoint " + a + "/>", false,
+         {{Step::Wait, 30, "", 1},
+          {Step::Moves, 999, "", 1},
+          {Step::Press, 0, kBubble},
+          {Step::Close, 0, "", 1},
+          {Step::Moves, 1000, kBubble}}},
+        {"a request keeps the triggers", "<Checkpoint TimeFromStart=\"10\" RepeatingPeriod=\"100\" " + t + a + "/>",
+         false,
+         {{Step::Wait, 3}, {Step::Press, 0, kBubble}, {Step::Close, 0, "", 1}, {Step::Wait, 11, kBubble},
+          {Step::Close}, {Step::Wait, 30, "", 1}}},
+        {"time repeat", "<Checkpoint TimeFromStart=\"3\" RepeatingPeriod=\"4\" " + t + a + "/>", false,
+         {{Step::Wait, 3.5, kBubble}, {Step::Close}, {Step::Wait, 6.5, "", 1}, {Step::Wait, 7.5, kBubble}}},
+        {"move repeat", "<Checkpoint MovesFromStart=\"1\" MovesRepeatingPeriod=\"2\" " + a + "/>", false,
+         {{Step::Moves, 1, kBubble}, {Step::Close}, {Step::Moves, 2, "", 1}, {Step::Moves, 3, kBubble}}},
+        {"checkpoint 2 starts when 1 is disabled",
+         "<Checkpoint TimeFromStart=\"3\" MovesRepeatingPeriod=\"0\" " + t + a +
+             "/><Checkpoint TimeFromStart=\"3\" MovesRepeatingPeriod=\"0\" " + t + b + "/>",
+         false,
+         {{Step::Wait, 3.5, kBubble}, {Step::Close}, {Step::Wait, 5.5, "", 1}, {Step::Wait, 6.5, kOther}}},
+        {"a later checkpoint waits for the one before",
+         "<Checkpoint Num=\"2\" TimeFromStart=\"50\" " + t + a + "/><Checkpoint Num=\"3\" TimeFromStart=\"3\" " + t +
+             b + "/>",
+         false, {{Step::Wait, 10, "", 1}}},
+        {"NumToStart names the one waited for",
+         "<Checkpoint Num=\"2\" TimeFromStart=\"50\" " + t + a +
+             "/><Checkpoint Num=\"3\" NumToStart=\"7\" TimeFromStart=\"3\" " + t + b + "/>",
+         false, {{Step::Wait, 3.5, kOther}}},
+        {"hints off: no bubble by itself, the button shows it", "<Checkpoint TimeFromStart=\"3\" " + t + a + "/>", true,
+         {{Step::Wait, 10, "", 1}, {Step::Press, 0, kBubble}}},
+        {"hints off: a checkpoint without triggers goes",
+         "<Checkpoint TimeFromStart=\"0\" " + t + a + "/>", true, {{Step::Wait, 3, "", 0}}},
+        {"no file: the next checkpoint shows in its frame",
+         "<Checkpoint TimeFromStart=\"3\" MovesRepeatingPeriod=\"0\" " + t +
+             "/><Checkpoint NumToStart=\"9\" TimeFromStart=\"3\" " + t + b + "/>",
+         false, {{Step::Wait, 3.5, kOther}}},
+    };
+    for (const TriggerCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        CProfile* p = g_profileManager->Active();
+        p->EnabledHints = tc.hintsOff ? 0 : 1;
+        StartWith(tc.checkpoints);
+        for (size_t i = 0; i < tc.steps.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            const Step& s = tc.steps[i];
+            switch (s.what) {
+                case Step::Wait: RunTo(s.value); break;
+                case Step::Moves:
+                    SetMoves(int(s.value));
+                    Run(0.1);
+                    break;
+                case Step::Press:
+                    env.board->OnMessage(87, env.board->Screen().hud.get());
+                    Run(0.1);
+                    break;
+                case Step::Close:
+                    CloseBubble();
+                    Run(0.1);
+                    break;
+            }
+            EXPECT_EQ(Shown(), s.shown);
+            if (s.available >= 0) {
+                EXPECT_EQ(Hints().HintAvailable(), s.available == 1);
+                EXPECT_EQ(ButtonActive(), s.available == 1);
+            }
+        }
+        p->EnabledHints = 1;
+    }
+}
+
+TEST_F(HintManagerTest, WithHintsOffTheDueCheckpointBlinksTheButtonFiveTimesOverThreeSeconds) {
+    HintsOff(true);
+    StartWith("<Checkpoint TimeFromStart=\"4\" MovesFromStart=\"0\" fname=\"Hints\\a.xml\"/>");
+    RunTo(3.9);
+    int blinks = 0;
+    double lastOn = 0, firstOn = -1;
+    bool was = false;
+    for (double t = 0; t < 8.0; t += 1.0 / 60) {
+        Frame();
+        const bool on = BlinkAlpha() > 0.5;
+        if (on && !was) {
+            ++blinks;
+            if (firstOn < 0) firstOn = t;
+        }
+        if (on) lastOn = t;
+        was = on;
+    }
+    EXPECT_EQ(blinks, 5);
+    EXPECT_LT(lastOn - firstOn, 3.4);
+    EXPECT_TRUE(ButtonActive()) << "the button stays active after the blinks";
+    EXPECT_EQ(Shown(), "");
+}
+
+// --- targets ---
+
+TEST_F(HintManagerTest, TargetsDecideWhetherACheckpointCanBeUsed) {
+    struct Case {
+        const char* name;
+        std::string targets;
+        const char* attributes;
+        int removeColumn;  // a new item takes the place of the one in this column of row 1 (-1 none)
+        bool shown, disabled;
+    };
+    const std::vector<Case> cases = {
+        {"an item that is there", "<Item x=\"1\" y=\"1\"/>", "", -1, true, false},
+        {"an item that has gone, no OnChange", "<Item x=\"1\" y=\"1\"/>", "", 1, false, true},
+        {"OnChange waits for the item to change", "<Item x=\"1\" y=\"1\" OnChange=\"1\"/>", "", -1, false, false},
+        {"OnChange: the item changed", "<Item x=\"1\" y=\"1\" OnChange=\"1\"/>", "", 1, true, false},
+        {"NeedAll: one of two is enough", "<Item x=\"1-2\" y=\"1\"/>", "NeedAll=\"1\"", 1, true, false},
+        {"without NeedAll both must be there", "<Item x=\"1-2\" y=\"1\"/>", "", 1, false, true},
+        {"a cell not yet hit", "<Cell x=\"3\" y=\"1\"/>", "", -1, true, false},
+        {"a target on a hole finds nothing", "<Item x=\"4\" y=\"0\"/>", "", -1, false, true},
+        {"a mask alone", "<Mask x=\"3\" y=\"3\"/>", "", -1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartWith(std::string("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" ") + c.attributes + " fname=\"Hints\\a.xml\">" +
+                      c.targets + "</Checkpoint>",
+                  {"....#", ".....", ".....", ".....", "*****"});
+        if (c.removeColumn >= 0) {
+            CM3Cell* cell = env.board->GetCell(c.removeColumn, 1);
+            const int colour = Colour(c.removeColumn, 1);
+            cell->item = CM3StandartItem::Create(*env.board, colour);
+            cell->item->PlaceIn(*cell);
+        }
+        RunTo(3.5);
+        EXPECT_EQ(Shown() == kBubble, c.shown);
+        EXPECT_EQ(Hints().Checkpoints()[0].disabled, c.disabled);
+    }
+}
+
+TEST_F(HintManagerTest, ACellTargetThatWasHitCannotBeUsed) {
+    StartWith("<Checkpoint TimeFromStart=\"5\" MovesFromStart=\"0\" fname=\"Hints\\a.xml\"><Cell x=\"2\" y=\"2\"/></Checkpoint>");
+    EXPECT_TRUE(Hints().HintAvailable());
+    env.board->GetCell(2, 2)->hitMark = true;
+    RunTo(5.5);
+    EXPECT_EQ(Shown(), "");
+    EXPECT_TRUE(Hints().Checkpoints()[0].disabled);
+}
+
+TEST_F(HintManagerTest, ACreatureTargetFollowsItsCreatureUntilItHasGone) {
+    env.kiln.AddFile("Hints\\checkpoints.xml",
+                     "<C><Level xml=\"1\"><Checkpoint TimeFromStart=\"30\" MovesFromStart=\"0\" fname=\"Hints\\a.xml\"><Zhuks/></Checkpoint>"
+                     "</Level></C>");
+    std::string level = m3test::LevelFile(kRows);
+    const std::string cell = "<Cell num=\"2\" AnyItem=\"1\"/>";
+    level.replace(level.find(cell), cell.size(), "<Cell num=\"2\" AnyItem=\"1\" Zhuk=\"1\"/>");
+    env.kiln.AddFile("level\\001.xml", level);
+    CM3& b = StartOrdinal(1);
+    ASSERT_EQ(Hints().Checkpoints().size(), 1u);
+    const CM3HintTarget& t = Hints().Checkpoints()[0].targets.at(0);
+    EXPECT_TRUE(t.creature);
+    EXPECT_GT(t.followedId, 0);
+    int c = 0, r = 0;
+    EXPECT_TRUE(Hints().FindTrackedCell(t.followedId, &c, &r, true, t));
+    EXPECT_EQ(c * 10 + r, 2 * 10 + 0);
+    Run(3.0);
+    EXPECT_TRUE(Hints().HintAvailable());
+    b.GetCell(2, 0)->creature = CM3Creature{};
+    Run(0.5);
+    EXPECT_TRUE(Hints().Checkpoints()[0].disabled) << "its creature has gone: cannot use";
+}
+
+// --- only once ---
+
+TEST_F(HintManagerTest, OnlyOnceCheckpointsStayShownInTheProfileAndOnlyOneDigitNumbersCount) {
+    const std::string xml = "<Checkpoint Num=\"9\" OnlyOnce=\"1\" TimeFromStart=\"3\" MovesFromStart=\"0\" MovesRepeatingPeriod=\"0\" fname=\"Hints\\a.xml\"/>"
+                            "<Checkpoint Num=\"12\" NumToStart=\"9\" OnlyOnce=\"1\" TimeFromStart=\"3\" MovesFromStart=\"0\" MovesRepeatingPeriod=\"0\" fname=\"Hints\\b.xml\"/>"
+                            "<Checkpoint Num=\"1\" NumToStart=\"12\" TimeFromStart=\"1\" MovesFromStart=\"0\" fname=\"Hints\\a.xml\"/>";
+    StartWith(xml);
+    EXPECT_EQ(Hints().Checkpoints()[1].onlyOnce, 0) << "12 cannot be kept as one digit";
+    RunTo(3.5);
+    EXPECT_EQ(Shown(), kBubble);
+    EXPECT_EQ(g_profileManager->GetOnceCheckpoint(1), 9);
+    CloseBubble();
+    // The next play of the level: 9 is in the history, 12 shows first, and neither 1
+    // nor 2 are taken for digits of 12.
+    StartWith(xml);
+    RunTo(3.5);
+    EXPECT_TRUE(Hints().Checkpoints()[0].disabled);
+    EXPECT_EQ(Shown(), kOther);
+    EXPECT_EQ(g_profileManager->GetOnceCheckpoint(1), 9);
+    CloseBubble();
+    RunTo(5.0);
+    EXPECT_EQ(Shown(), kBubble) << "checkpoint 1 after 12";
+    // With hints off an only-once checkpoint never shows.
+    HintsOff(true);
+    g_profileManager->Active()->OnceCheckpoint[0] = 0;
+    StartWith(xml);
+    RunTo(3.5);
+    EXPECT_TRUE(Hints().Checkpoints()[0].disabled);
+}
+
+// --- the bubble ---
+
+TEST_F(HintManagerTest, TheShownBubbleHasHolesAroundItsTargetsArrowsAlongAPathAndItsMode) {
+    StartWith("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" HintMask=\"5\" HelpPageAfterHint=\"3\" fname=\"Hints\\a.xml\">"
+              "<Item x=\"0\" y=\"1\"/><Mask x=\"4\" y=\"4\"/></Checkpoint>");
+    RunTo(3.5);
+    ASSERT_EQ(Shown(), kBubble);
+    EXPECT_EQ(Bubble()->Mode(), 1) << "TranslateMouseOverHint is on by default";
+    const auto& h = Hints().Highlights();
+    ASSERT_EQ(h.size(), 2u);
+    double x, y;
+    env.board->CellToScreen(0, 1, &x, &y);
+    EXPECT_EQ(h[0].left, int(x) - 9);
+    EXPECT_EQ(h[0].top, int(y) - 9);
+    EXPECT_EQ(h[0].right, int(x) - 9 + 64 + 20);
+    EXPECT_EQ(h[0].bottom, int(y) - 9 + 64 + 20);
+    EXPECT_EQ(h[0].arrowPiece, 0);
+    env.board->CellToScreen(4, 4, &x, &y);
+    EXPECT_EQ(h[1].left, int(x) - 9);
+    CloseBubble();
+    EXPECT_EQ(env.board->Screen().pendingHelpPage, 3) << "the bubble's help page comes next";
+
+    StartWith("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" TranslateMouseOverHint=\"0\" fname=\"Hints\\a.xml\"/>");
+    RunTo(3.5);
+    ASSERT_EQ(Shown(), kBubble);
+    EXPECT_EQ(Bubble()->Mode(), 0);
+}
+
+TEST_F(HintManagerTest, AnIronBoxTargetGetsItsPathAndArrowsToItsCell) {
+    struct Case {
+        int toX, toY;
+        std::vector<std::pair<int, int>> pieces;  // piece, direction of each hole after the box's own
+    };
+    const std::vector<Case> cases = {
+        {3, 2, {{1, 1}, {2, 1}, {3, 1}}},
+        {0, 2, {{1, 0}, {3, 0}}},
+        {1, 4, {{1, 3}, {2, 3}, {3, 3}}},
+        {1, 0, {{1, 2}, {2, 2}, {3, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "to " << c.toX << "," << c.toY);
+        StartWith("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" HintMask=\"5\" fname=\"Hints\\a.xml\"><Item x=\"1\" y=\"2\" ToX=\"" +
+                  std::to_string(c.toX) + "\" ToY=\"" + std::to_string(c.toY) + "\" FromX=\"1\"/></Checkpoint>");
+        // The box the level would hold; the targets are resolved again for it.
+        CM3Cell* cell = env.board->GetCell(1, 2);
+        auto box = std::make_unique<CM3MovingObjectItem>(*env.board);
+        box->PlaceIn(*cell);
+        cell->item = std::move(box);
+        Hints().ResolveTargets();
+        const auto* placed = static_cast<const CM3MovingObjectItem*>(cell->item.get());
+        EXPECT_EQ(placed->toColumn, c.toX);
+        EXPECT_EQ(placed->toRow, c.toY);
+        EXPECT_EQ(placed->fromColumn, 1);
+        EXPECT_EQ(placed->fromRow, -1);
+        RunTo(3.5);
+        ASSERT_EQ(Shown(), kBubble);
+        const auto& h = Hints().Highlights();
+        ASSERT_EQ(h.size(), c.pieces.size() + 1);
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            EXPECT_EQ(h[i + 1].arrowPiece, c.pieces[i].first) << i;
+            EXPECT_EQ(h[i + 1].direction, c.pieces[i].second) << i;
+        }
+        // Arrows in the bubble at the holes' cell corners.
+        int arrows = 0;
+        for (const CPictureElement& e : Bubble()->Set()->Elements())
+            if (e.id != 5 && e.id != 4 && e.Picture()) ++arrows;
+        EXPECT_EQ(arrows, int(c.pieces.size()));
+    }
+}
+
+TEST_F(HintManagerTest, AnIronBoxOnItsToCellOrAwayFromItsFromCellIsNotFound) {
+    StartWith("");
+    CM3Cell* cell = env.board->GetCell(2, 2);
+    auto box = std::make_unique<CM3MovingObjectItem>(*env.board);
+    box->PlaceIn(*cell);
+    cell->item = std::move(box);
+    struct Case {
+        int toX, toY, fromX, fromY;
+        bool found;
+    };
+    for (const Case& c : std::vector<Case>{{4, 2, -1, -1, true}, {2, 2, -1, -1, false}, {4, 2, 1, -1, false},
+                                           {4, 2, 2, 2, true}, {4, 2, -1, 3, false}}) {
+        CM3HintTarget t;
+        t.trackedItem = true;
+        t.toColumn = c.toX, t.toRow = c.toY, t.fromColumn = c.fromX, t.fromRow = c.fromY;
+        int col = 0, row = 0;
+        EXPECT_EQ(Hints().FindTrackedCell(cell->item->identity, &col, &row, false, t), c.found)
+            << c.toX << "," << c.toY << " from " << c.fromX << "," << c.fromY;
+        EXPECT_EQ(col, 2);
+    }
+    int col = 0, row = 0;
+    EXPECT_FALSE(Hints().FindTrackedCell(-1, &col, &row, false, CM3HintTarget{}));
+    EXPECT_EQ(col, -1);
+}
+
+TEST_F(HintManagerTest, AStumpWhoseColourNoLongerFallsLightsTheFiguresOfThatColour) {
+    StartWith("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" HintMask=\"5\" fname=\"Hints\\a.xml\"><Item x=\"0\" y=\"0\"/></Checkpoint>");
+    CM3Cell* cell = env.board->GetCell(0, 0);
+    auto stump = std::make_unique<CM3StumpItem>(*env.board);
+    stump->PlaceIn(*cell);
+    stump->mode = CM3StumpItem::kTopLeft;
+    stump->neededItem = 2;  // colour 1
+    cell->item = std::move(stump);
+    Hints().ResolveTargets();
+    env.board->ForTesting().level.file.palette[1].chance = 0.0;
+    int colourOne = 0;
+    for (int c = 0; c < 5; ++c)
+        for (int r = 0; r < 5; ++r) colourOne += Colour(c, r) == 1;
+    RunTo(3.5);
+    ASSERT_EQ(Shown(), kBubble);
+    EXPECT_EQ(int(Hints().Highlights().size()), 1 + colourOne) << "the stump and every figure of its colour";
+}
+
+TEST_F(HintManagerTest, ATargetInACellBlockedByAToggleButtonLightsTheButtonAndItsOpenNeighbours) {
+    struct Case {
+        const char* attributes;
+        std::vector<int> holes;  // column * 10 + row
+    };
+    const std::vector<Case> cases = {
+        {"", {12, 3, 1, 2}},                          // right, down, up of the button, then the button
+        {"IgnoreBlockedForHighlight=\"1\"", {22, 12, 3, 1, 2}},  // the cell itself too
+        {"IgnoreBlock=\"1\"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        StartWith(std::string("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" HintMask=\"5\" fname=\"Hints\\a.xml\">"
+                              "<Item x=\"2\" y=\"2\" ") + c.attributes + "/></Checkpoint>");
+        CM3Cell* cell = env.board->GetCell(2, 2);
+        cell->blocked = true;
+        cell->toggleButtons[0] = {true, 0, 2};
+        RunTo(3.5);
+        ASSERT_EQ(Shown(), kBubble);
+        std::vector<int> holes;
+        double x0, y0;
+        env.board->CellToScreen(0, 0, &x0, &y0);
+        for (const CM3Highlight& h : Hints().Highlights())
+            holes.push_back((h.left + 9 - int(x0)) / 64 * 10 + (h.top + 9 - int(y0)) / 64);
+        EXPECT_EQ(holes, c.holes);
+        CloseBubble();
+    }
+}
+
+TEST_F(HintManagerTest, APowerUpTargetPlacesABlinkingMarkerInsteadOfABubble) {
+    StartWith("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" HintMask=\"5\" fname=\"Hints\\a.xml\">"
+              "<ItemPowerUpDestructible x=\"2\" y=\"3\" PowerUp=\"Rocket\"/></Checkpoint>");
+    RunTo(3.5);
+    EXPECT_EQ(Shown(), "");
+    const auto& markers = Hints().Markers();
+    const auto active = std::count_if(markers.begin(), markers.end(), [](const CM3HintMarker& m) { return m.active; });
+    ASSERT_EQ(active, 1);
+    EXPECT_TRUE(markers[0].rocket);
+    EXPECT_EQ(markers[0].column * 10 + markers[0].row, 23);
+    Run(13.0 / 4 + 0.2);
+    EXPECT_FALSE(Hints().Markers()[0].active) << "it blinks for 13 / 4 s";
+}
+
+// --- the checkpoints file ---
+
+TEST_F(HintManagerTest, WhatADamagedCheckpointsFileStillGives) {
+    struct Case {
+        const char* name;
+        std::string file;  // "" no file at all
+        size_t checkpoints;
+        std::vector<int> targetCells;  // column * 100 + row of the first checkpoint's targets
+    };
+    const std::string long120(120, 'x');
+    const std::vector<Case> cases = {
+        {"no file", "", 0, {}},
+        {"not XML", "<Checkpoints><Level xml=\"1\"><Checkpoint", 0, {}},
+        {"another level only", "<C><Level xml=\"5\"><Checkpoint/></Level></C>", 0, {}},
+        {"bad numbers keep their defaults",
+         "<C><Level xml=\"1\"><Checkpoint Num=\"abc\" TimeFromStart=\"x\" MovesFromStart=\"\"/></Level></C>", 1, {}},
+        {"reversed range", "<C><Level xml=\"1\"><Checkpoint><Item x=\"3-1\" y=\"2\"/></Checkpoint></Level></C>", 1,
+         {102, 202, 302}},
+        {"oversized range cut to the board",
+         "<C><Level xml=\"1\"><Checkpoint><Cell x=\"19-99999999999\" y=\"2\"/></Checkpoint></Level></C>", 1,
+         {1902, 2002}},
+        {"outside the board", "<C><Level xml=\"1\"><Checkpoint><Item x=\"30\" y=\"2\"/><Item x=\"1\" y=\"12\"/>"
+                              "</Checkpoint></Level></C>", 1, {}},
+        {"other elements", "<C><Stuff/><Level xml=\"1\"><Note/><Checkpoint><Other x=\"1\" y=\"1\"/></Checkpoint>"
+                           "</Level></C>", 1, {101}},
+        {"a long file name", "<C><Level xml=\"1\"><Checkpoint fname=\"" + long120 + "\"/></Level></C>", 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.kiln.files.erase("Hints\\checkpoints.xml");
+        if (!c.file.empty()) env.kiln.AddFile("Hints\\checkpoints.xml", c.file);
+        CM3& b = Start(kRows);
+        ASSERT_TRUE(b.Level().loaded);
+        ASSERT_EQ(Hints().Checkpoints().size(), c.checkpoints);
+        if (c.checkpoints) {
+            const CM3Checkpoint& cp = Hints().Checkpoints()[0];
+            std::vector<int> cells;
+            for (const CM3HintTarget& t : cp.targets) cells.push_back(t.column * 100 + t.row);
+            EXPECT_EQ(cells, c.targetCells);
+            EXPECT_LE(cp.hintFile.size(), 99u);
+            if (std::string(c.name) == "bad numbers keep their defaults") {
+                EXPECT_EQ(cp.number, 1);
+                EXPECT_EQ(cp.timeTrigger, 0);
+                EXPECT_EQ(cp.movesTrigger, 1000);
+                EXPECT_EQ(cp.translateMouseOverHint, 1);
+            }
+        }
+        // The level plays.
+        EXPECT_TRUE(RunUntilInput());
+    }
+}
+
+}  // namespace
