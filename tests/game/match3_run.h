@@ -1,7 +1,8 @@
 // The real program on our sample content with a player at a match-3 level: from the
 // first frame of the board on, one frame at a time, every move is made with mouse
 // events at cell centres chosen from the live board (a seeded searching player), and
-// "Collect" is clicked once the level-complete dialog is fully shown. A test decides
+// "Collect" is clicked once the level-complete dialog is fully shown; a tutorial
+// bubble is clicked away first. A test decides
 // when the run ends (RunOver); a snapshot of the board after its first move is kept.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/pictures/pictures_set.h"
+#include "game/hint.h"
 #include "game/main_menu.h"
 #include "match3/m3.h"
 #include "tests/game/menu_run.h"
@@ -63,6 +65,14 @@ protected:
                 HandClick((collect->tx1 + collect->tx2) / 2, (collect->ty1 + collect->ty2) / 2);
                 collected = true;
             }
+        } else if (board && board->Screen().tutorialHint) {
+            // A tutorial bubble is clicked away below the board once it takes the
+            // click (shown for a second and not fading).
+            const CPicturesSet* bubble = board->Screen().tutorialHint->Set();
+            if (bubble && bubble->Age() > CHint::kMinShownSeconds && bubble->FadeValue() >= 1.0) {
+                HandClick(kBoardCentreX, kCanvasHeight - 20);
+                ++bubblesClicked;
+            }
         } else if (board) {
             // The snapshot shows the board at rest after the first move, while its
             // tiles still fly to the goal indicator.
@@ -106,7 +116,7 @@ protected:
     }
 
     uint32_t frameMs = kFrameMs;  // a frame's step while the level is played
-    int frames = 0, moves = 0, movesMade = -1, ordinal = 0;
+    int frames = 0, moves = 0, movesMade = -1, ordinal = 0, bubblesClicked = 0;
     bool sawBoard = false, complete = false, collected = false, nextLevel = false, shotTaken = false;
     std::string shot;
 

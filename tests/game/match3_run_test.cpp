@@ -38,6 +38,7 @@ TEST_F(Match3Run, ThePlayerWhoHasSeenTheIntroPlaysTheFirstLevelByMouseAndCollect
     EXPECT_EQ(ProgramMain(), 0);
 
     EXPECT_TRUE(sawBoard) << "\"Play\" starts the first match-3 level";
+    EXPECT_EQ(bubblesClicked, 1) << "the first level's bubble opens at its start and a click closes it";
     EXPECT_EQ(ordinal, 1);
     EXPECT_TRUE(complete) << "no level-complete dialog after " << moves << " moves and " << frames << " frames";
     EXPECT_EQ(movesMade, moves) << "every move made by mouse counts";
