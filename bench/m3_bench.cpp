@@ -17,9 +17,14 @@
 // this build), else they draw nothing. Times are the bench thread's time on a core.
 // With "blockers" the board also keeps blockers in play: two iron boxes, a stump
 // that never fills, and boxes, stones and leaves put back into their cells before
-// each move once they have broken.
+// each move once they have broken. With "coins" it keeps coins in play the same way:
+// plain and dusty coins, locked coins with a key two cells from them in their row,
+// moulds under a drop and two halves with two cells between, put back before each
+// move once they have gone; and it times the worst frame of a dozen coins collected
+// at once (their death flights and the falls into their cells) against the same
+// quarter of a 60 Hz frame.
 //
-//   m3_bench [moves per round] [blockers]
+//   m3_bench [moves per round] [blockers | coins]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,7 +43,10 @@
 #include "framework/texture_region.h"
 #include "game/profile_manager.h"
 #include "match3/items/box_item.h"
+#include "match3/items/coin_item.h"
+#include "match3/items/drop_item.h"
 #include "match3/items/iron_box_item.h"
+#include "match3/items/key_item.h"
 #include "match3/items/leaf_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
@@ -211,6 +219,91 @@ void GiveBlockerPictures(CM3& board, Pictures& pictures) {
     }
 }
 
+// The coins put back before each move, where figures rest: a coin of its type at
+// (c, r) and, for a lock, a key at (c - 2, r); for a mould, a drop at (c, r - 1); for
+// a left half, the right half at (c + 3, r).
+struct CoinRestock {
+    int c, r, type;
+};
+constexpr CoinRestock kCoinRestock[] = {{3, 3, M3Coin_Plain},  {7, 8, M3Coin_Plain},     {15, 2, M3Coin_Dusty},
+                                        {11, 6, M3Coin_Dusty}, {6, 4, M3Coin_Locked},    {17, 9, M3Coin_Locked},
+                                        {13, 9, M3Coin_Shape}, {2, 10, M3Coin_Shape},    {9, 1, M3Coin_LeftHalf},
+                                        {14, 4, M3Coin_LeftHalf}};
+
+bool FigureAtRest(const CM3& board, int c, int r) {
+    const CM3Cell* cell = board.GetCell(c, r);
+    return CM3Cell::GetItemKind(cell) == M3Kind_Standart && cell->item->AtRest() && !cell->AnyLock();
+}
+
+void PutCoin(CM3& board, int c, int r, int type) {
+    auto coin = std::make_unique<CM3CoinItem>(board);
+    coin->intro = false;
+    PutItem(board, c, r, std::move(coin));
+    static_cast<CM3CoinItem&>(*board.GetCell(c, r)->item).SetType(type);
+    if (type != M3Coin_RightHalf) board.AddCoinToCollect();
+}
+
+// Coins put back, for the coins' share of the play.
+long g_coinsPutBack = 0;
+
+void RestockCoins(CM3& board) {
+    for (const CoinRestock& k : kCoinRestock) {
+        const int pc = k.type == M3Coin_Locked ? k.c - 2 : k.type == M3Coin_LeftHalf ? k.c + 3 : k.c;
+        const int pr = k.type == M3Coin_Shape ? k.r - 1 : k.r;
+        const bool paired = k.type == M3Coin_Locked || k.type == M3Coin_Shape || k.type == M3Coin_LeftHalf;
+        if (!FigureAtRest(board, k.c, k.r) || (paired && !FigureAtRest(board, pc, pr))) continue;
+        PutCoin(board, k.c, k.r, k.type);
+        ++g_coinsPutBack;
+        if (k.type == M3Coin_Locked) PutItem(board, pc, pr, std::make_unique<CM3KeyItem>(board));
+        if (k.type == M3Coin_Shape) PutItem(board, pc, pr, std::make_unique<CM3KapljaItem>(board));
+        if (k.type == M3Coin_LeftHalf) PutCoin(board, pc, pr, M3Coin_RightHalf);
+    }
+}
+
+// The coins' pictures at their usual sizes, found by name.
+void GiveCoinPictures(CM3& board, Pictures& pictures) {
+    CM3Assets& assets = board.ForTesting().assets;
+    CTextureRegion* coin = pictures.Make(128, 128, 0xFFF2C53D);
+    CTextureRegion* cover = pictures.Make(128, 128, 0xC08D99AE);
+    CTextureRegion* piece = pictures.Make(32, 32, 0xFF8D99AE);
+    for (int i = 0; i < 12; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "graph\\m3\\Coin\\%02d.png", i);
+        assets.SetPictureForTesting(name, coin);
+    }
+    for (const char* name : {"graph\\m3\\FIG_spec_CoinDusty.png", "graph\\m3\\FIG_spec_COIN_LOCK.png",
+                             "graph\\m3\\FIG_spec_COINSHAPE.png", "graph\\m3\\Coin\\Left.png",
+                             "graph\\m3\\Coin\\Right.png", "graph\\m3\\Coin\\TrunkBlockingCoin.png",
+                             "graph\\m3\\FIG_spec_KEY_01.png"})
+        assets.SetPictureForTesting(name, cover);
+    for (int i = 1; i <= 4; ++i)
+        assets.SetPictureForTesting("graph\\m3\\item_eff\\FIG_spec_COIN_LOCK_0" + std::to_string(i) + ".png", piece);
+}
+
+// The worst frame of Update and Render after a dozen plain coins are collected at
+// once, one round: the coins stand in rows 3 and 7, each beside a matched cell.
+double WorstCoinFrame(CM3& board, Pictures& pictures) {
+    FillBoard(board, pictures, false);
+    CM3MatchMask mask{};
+    for (int i = 0; i < 12; ++i) {
+        const int c = 1 + (i % 6) * 3 + i / 6, r = i < 6 ? 3 : 7;
+        PutCoin(board, c, r, M3Coin_Plain);
+        mask[size_t(CellIndex(c, r + 1))] = 1;
+    }
+    for (int i = 0; i < 3; ++i) board.Update(kFrame);  // the coins' first frames
+    board.RunPass(EM3Pass::Coins, mask, false);
+    double worst = 0;
+    for (int f = 0; f < 120; ++f) {
+        const auto t0 = Clock::now();
+        board.Update(kFrame);
+        g_engine->Gfx_BeginScene(nullptr);
+        board.Render();
+        g_engine->Gfx_EndScene();
+        worst = std::max(worst, Seconds(Clock::now() - t0));
+    }
+    return 100 * worst / kFrame;
+}
+
 // The board pictures a level shows, at their usual sizes.
 void GiveBoardPictures(CM3& board, Pictures& pictures) {
     CM3BoardPictures& p = board.ForTesting().boardPictures;
@@ -273,10 +366,13 @@ int CountStartedWalks(const CM3& board) {
 // Plays up to `moves` random valid moves; each frame is an Update, and a Render
 // inside a scene when drawing. Only the swaps and the frames are timed, not the
 // search for moves or the check for rest.
-Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, bool blockers) {
+enum class Extras { None, Blockers, Coins };
+
+Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, Extras extras) {
     Round round;
     for (int m = 0; m < moves; ++m) {
-        if (blockers) RestockBlockers(board);
+        if (extras == Extras::Blockers) RestockBlockers(board);
+        if (extras == Extras::Coins) RestockCoins(board);
         std::vector<Pair> valid = ValidMoves(board);
         if (valid.empty()) {
             // A stuck board reshuffles itself after a quiet spell.
@@ -324,13 +420,13 @@ constexpr int kCreatureCount = int(std::size(kCreatureColumns) * std::size(kCrea
 // The rounds of moves, then of frames with drawing, and their summaries; 2 when the
 // board has no valid move at all.
 int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRound, bool creatures,
-              bool blockers, const char* label) {
+              Extras extras, const char* label) {
     std::vector<double> movesPerSecond, frameShares;
     long stuck = 0, steps = 0, moves = 0;
     for (int round = 0; round < kRounds; ++round) {
         FillBoard(board, pictures, creatures);
-        if (blockers) PlaceLastingBlockers(board);
-        const Round r = Play(board, pick, movesPerRound, false, blockers);
+        if (extras == Extras::Blockers) PlaceLastingBlockers(board);
+        const Round r = Play(board, pick, movesPerRound, false, extras);
         if (r.moves == 0) break;
         const double rate = r.moves / Seconds(r.time);
         movesPerSecond.push_back(rate);
@@ -343,8 +439,8 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
     platform::gfx::testing::SetSubmitDisabled(true);
     for (int round = 0; round < kRounds && !movesPerSecond.empty(); ++round) {
         FillBoard(board, pictures, creatures);
-        if (blockers) PlaceLastingBlockers(board);
-        const Round r = Play(board, pick, std::max(1, movesPerRound / 4), true, blockers);
+        if (extras == Extras::Blockers) PlaceLastingBlockers(board);
+        const Round r = Play(board, pick, std::max(1, movesPerRound / 4), true, extras);
         const double frameMs = Seconds(r.time) * 1000 / double(std::max(1L, r.frames));
         const double share = 100 * frameMs / (kFrame * 1000);
         frameShares.push_back(share);
@@ -362,6 +458,9 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
     what = std::string(label) + "one board update with drawing, share of a 60 Hz frame";
     Summary(what.c_str(), frameShares, kFrameShareBudget, false, " %");
     if (creatures) std::printf("creature steps taken: %.2f a move\n", double(steps) / double(std::max(1L, moves)));
+    if (extras == Extras::Coins)
+        std::printf("coins put back after they had gone: %.2f a move\n", double(g_coinsPutBack) / double(std::max(1L, moves)));
+    g_coinsPutBack = 0;
     if (stuck) std::printf("%ld moves did not come to rest within %d frames\n", stuck, kMaxFramesPerMove);
     return 0;
 }
@@ -371,7 +470,9 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const int movesPerRound = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
-    const bool blockers = argc > 2 && std::strcmp(argv[2], "blockers") == 0;
+    const Extras extras = argc > 2 && std::strcmp(argv[2], "blockers") == 0 ? Extras::Blockers
+                          : argc > 2 && std::strcmp(argv[2], "coins") == 0  ? Extras::Coins
+                                                                            : Extras::None;
     platform::testing::SetMessageBoxesRecordedOnly(true);
 #ifdef KILN_CONTENT_STAGE
     // Nothing is read from it before the creature rounds.
@@ -387,10 +488,19 @@ int main(int argc, char** argv) {
         auto board = std::make_unique<CM3>();
         g_m3 = board.get();
         GiveBoardPictures(*board, pictures);
-        if (blockers) GiveBlockerPictures(*board, pictures);
+        if (extras == Extras::Blockers) GiveBlockerPictures(*board, pictures);
+        if (extras == Extras::Coins) GiveCoinPictures(*board, pictures);
         std::mt19937 pick(7);
 
-        status = RunRounds(*board, pictures, pick, movesPerRound, false, blockers, "");
+        status = RunRounds(*board, pictures, pick, movesPerRound, false, extras, "");
+        if (status == 0 && extras == Extras::Coins) {
+            std::vector<double> worst;
+            platform::gfx::testing::SetSubmitDisabled(true);
+            for (int round = 0; round < kRounds; ++round) worst.push_back(WorstCoinFrame(*board, pictures));
+            platform::gfx::testing::SetSubmitDisabled(false);
+            Summary("worst frame after a dozen coins collected at once, share of a 60 Hz frame", worst,
+                    kFrameShareBudget, false, " %");
+        }
         if (status == 0) {
 #ifdef KILN_CONTENT_STAGE
             // The sample content's pictures, scenes and effects (loose in the stage
@@ -401,7 +511,7 @@ int main(int argc, char** argv) {
 #endif
             std::printf("with %d creatures walking (scene %s):\n", kCreatureCount,
                         board->Assets().Scene(m3_creatures::kWalkScene) ? "from the sample content" : "none");
-            status = RunRounds(*board, pictures, pick, movesPerRound, true, blockers, "with creatures, ");
+            status = RunRounds(*board, pictures, pick, movesPerRound, true, extras, "with creatures, ");
         }
         // The pictures are the bench's own: the board must not give them back.
         for (CM3PaletteEntry& entry : board->ForTesting().level.file.palette) entry.picture = nullptr;
