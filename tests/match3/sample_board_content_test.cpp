@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/kiln.h"
+#include "framework/effects/particle_system.h"
 #include "framework/bitmap_font.h"
 #include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
@@ -78,6 +79,30 @@ TEST_F(SampleBoardContent, EveryAssetTheBoardLoadsIsThere) {
 // Each dialog of the board, loaded as the board loads it: the elements it writes
 // into, shows, hides or crops are there, every button has its picture, every text
 // its font, and the level-complete dialog its two transfer timings.
+// The effects the board fires once come to an end: a hit's explosion (the cell counts
+// as exploding, and the board as busy, until they have stopped), a coin's dust blown
+// off, a drop's pour into its mould, a held coin let go.
+TEST_F(SampleBoardContent, TheEffectsFiredOnceComeToAnEnd) {
+    CM3 board;
+    board.Init(nullptr);
+    board.InitLevel(1);
+    ASSERT_TRUE(board.Level().loaded);
+    for (const char* name :
+         {"particles\\bonus_explosion1-1.psi", "particles\\bonus_explosion1-2.psi", "particles\\bonus_explosion2-1.psi",
+          "particles\\bonus_explosion2-2.psi", "particles\\bomb_mech_explosion.psi", "particles\\bomb_mech_explosion2.psi",
+          "particles\\coin_from_dusty.psi", "particles\\coin_from_shape1.psi", "particles\\coin_from_shape2.psi",
+          "particles\\from_zhuk.psi"}) {
+        SCOPED_TRACE(name);
+        const CParticleSystemInfo* info = board.Assets().Particles(name);
+        ASSERT_NE(info, nullptr);
+        CParticleSystem effect;
+        effect.Init(info);
+        effect.FireAt(100, 100);
+        for (int frame = 0; frame < 60 * 10 && !effect.IsStopped(); ++frame) effect.Update(1.0f / 60);
+        EXPECT_TRUE(effect.IsStopped()) << "still running after ten seconds";
+    }
+}
+
 TEST_F(SampleBoardContent, TheBoardsDialogsHaveTheirElements) {
     struct Needs {
         const char* file;

@@ -42,6 +42,9 @@ const ParticleLook kParticleLooks[] = {
     {"glow", "particles\\puff.png", 64, 0, -1, 8, 0.8, 1.1, 2 * kPi, 0, 6, 0, 0, 4, 1.0, 1.5, 0, 0.5, 0, 0.2, 0.2},
     // Drifting puffs: fog and dust.
     {"smoke", "particles\\puff.png", 64, 2, -1, 6, 2.0, 3.0, 2 * kPi, 4, 14, 0, 0, 26, 1.0, 1.6, 0.5, 0.6, 0, 0.6, 0},
+    // One cloud of puffs thrown out and gone in a second: the smoke of a blast, dust
+    // blown off.
+    {"puff", "particles\\puff.png", 64, 2, 0.15, 60, 0.6, 1.0, 2 * kPi, 20, 50, 0, 0, 10, 0.7, 1.3, 0.5, 0.6, 0, 0.1, 0},
     // Flames rising.
     {"fire", "particles\\puff.png", 64, 0, -1, 40, 0.4, 0.7, 0.6, 30, 60, -20, -10, 10, 0.7, 0.15, 0, 0.9, 0, 0, 0.3},
     // Flakes falling.

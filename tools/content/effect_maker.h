@@ -13,7 +13,7 @@
 namespace content {
 
 struct ParticleRecipe {
-    std::string look;        // burst, shot, sparkle, trail, glow, smoke, fire, snow, twinkle, streak, splash, wisp, firework
+    std::string look;        // burst, shot, sparkle, trail, glow, smoke, puff, fire, snow, twinkle, streak, splash, wisp, firework
     uint32_t color = 0;      // 0xRRGGBB
     double direction = 0;    // degrees clockwise from up: where a "shot" flies
 };
