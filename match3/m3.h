@@ -301,6 +301,8 @@ public:
     // Something on the board keeps the torches of the first frame burning: the first
     // frame state goes back to 0 (the cells' frame step, before the torches are armed).
     void ResetFirstFrameState() { screen_.firstFrameState = 0; }
+    // The trunks' pass tells whether a trunk with contents has not opened yet.
+    void SetTrunkBlocking(bool on) { turn_.trunkBlocking = on; }
     // The largest distance from its torch that a fire has reached (the fire's passes
     // raise it; the torches reset it once a large fire has died).
     int LargestFireDistance() const { return largestFireDistance_; }

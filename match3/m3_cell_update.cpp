@@ -10,6 +10,7 @@
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/toggle_button_item.h"
+#include "match3/items/trunk_item.h"
 #include "match3/m3.h"
 #include "match3/m3_cell.h"
 #include "match3/m3_creatures.h"

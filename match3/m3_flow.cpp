@@ -16,6 +16,7 @@
 #include "match3/items/fire_source_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
+#include "match3/items/trunk_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
 #include "match3/m3_item_passes.h"

@@ -25,10 +25,3 @@ namespace m3_cannons {
 std::unique_ptr<CM3Item> MakeCannon(CM3&, CM3Cell&) { return nullptr; }
 void FireCannonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
 }  // namespace m3_cannons
-
-namespace m3_trunks {
-std::unique_ptr<CM3Item> MakeTrunk(CM3&, CM3Cell&) { return nullptr; }
-void OpenTrunksNextToMatch(CM3&, const CM3MatchMask&, bool) {}
-std::unique_ptr<CM3Item> TakeWaitingItem(CM3Item&) { return nullptr; }
-bool IsAnyTrunkReleasing(const CM3&) { return false; }
-}  // namespace m3_trunks

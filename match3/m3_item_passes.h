@@ -42,12 +42,3 @@ namespace m3_cannons {
 std::unique_ptr<CM3Item> MakeCannon(CM3& board, CM3Cell& cell);
 void FireCannonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
 }  // namespace m3_cannons
-
-namespace m3_trunks {
-std::unique_ptr<CM3Item> MakeTrunk(CM3& board, CM3Cell& cell);
-void OpenTrunksNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
-// The item a dying trunk leaves in its cell; null for none.
-std::unique_ptr<CM3Item> TakeWaitingItem(CM3Item& trunk);
-// Some trunk on the board is releasing items.
-bool IsAnyTrunkReleasing(const CM3& board);
-}  // namespace m3_trunks

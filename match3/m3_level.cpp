@@ -303,6 +303,7 @@ void CM3::ClearLevel() {
     selection_.throughWallHintArmed = false;
     turn_.highlightClearTimer = 0.0;
     turn_.reshuffleGaveUp = false;
+    turn_.trunkBlocking = false;
     m3_creatures::ClearCreatureFlyEffects(*this);
     hints_->Reset();
 }

@@ -175,6 +175,8 @@ struct CM3Turn {
     bool initialAnalysisHold = false;  // a figure waits for the first move to match
     double highlightClearTimer = 0.0;
     int blackFogMovesSeen = 255;       // the move count the last BlackFog pass saw
+    // A trunk with contents still waits or is awake: the plain coins show it.
+    bool trunkBlocking = false;
 };
 
 // The player's selection and drag. Kept by the mouse input (m3_input.cpp).

@@ -16,6 +16,7 @@
 #include "framework/texture_region.h"
 #include "match3/items/blocker_pass.h"
 #include "match3/items/iron_box_item.h"
+#include "match3/items/trunk_item.h"
 #include "match3/m3.h"
 #include "match3/m3_cell.h"
 #include "match3/m3_item_passes.h"
@@ -167,6 +168,8 @@ void CM3BombBombButtonItem::ParseOrder(std::string text) {
 bool CompareBombOrder(const CM3BombBombButtonItem* a, const CM3BombBombButtonItem* b) { return a->order < b->order; }
 
 void CM3BombBombButtonItem::Update(double dt) {
+    // Fixed in its cell, it runs the base update only while it appears (a trunk's).
+    if (appearing || sparkle || countdown > 0.0) CM3Item::Update(dt);
     if (onDyingList) {
         fade -= 2 * dt;
         if (fade <= 0) {
@@ -332,6 +335,7 @@ void CM3BombButtonItem::StepSchedule(double dt) {
 }
 
 void CM3BombButtonItem::Update(double dt) {
+    if (appearing || sparkle || countdown > 0.0) CM3Item::Update(dt);
     StepSchedule(dt);
     if (onDyingList) {
         fade -= 2 * dt;

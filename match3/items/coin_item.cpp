@@ -239,6 +239,7 @@ void CM3CoinItem::StepRelease(double dt) {
 }
 
 void CM3CoinItem::Update(double dt) {
+    if (type == M3Coin_Plain) trunkBlocked = Board().Turn().trunkBlocking;
     trunkAlpha = std::clamp(trunkAlpha + (trunkBlocked ? 2.0 : -2.0) * dt, 0.0, 1.0);
     if (uncoverParticles) uncoverParticles->Update(float(dt));
     uncoverTimer = std::max(0.0, uncoverTimer - dt);

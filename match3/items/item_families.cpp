@@ -22,6 +22,7 @@
 #include "match3/items/stone_item.h"
 #include "match3/items/stump_item.h"
 #include "match3/items/toggle_button_item.h"
+#include "match3/items/trunk_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
 #include "match3/m3_item_passes.h"

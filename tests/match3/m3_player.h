@@ -26,6 +26,7 @@
 #include "match3/items/standart_item.h"
 #include "match3/items/stump_item.h"
 #include "match3/items/toggle_button_item.h"
+#include "match3/items/trunk_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
 #include "match3/m3_records.h"
@@ -112,6 +113,10 @@ inline bool ItemsAtRest(const CM3& board) {
         // Figures on their way into a stump.
         if (CM3Cell::GetItemKind(cell) == M3Kind_Stump && !static_cast<const CM3StumpItem&>(*cell->item).flights.empty())
             return false;
+        // Contents flying out of a trunk.
+        if (const CM3TrunkItem* trunk = m3_trunks::TrunkIn(cell))
+            for (const CM3TrunkContent& content : trunk->contents)
+                if (content.state == 1) return false;
         // Figures moving inside a flask.
         if (const auto* flask = dynamic_cast<const CM3KolbaItem*>(cell->item.get()))
             for (const auto& figure : flask->held)
@@ -238,7 +243,7 @@ struct MoveEffect {
     int tileDistance = 0;
     int bombButtons = 0;  // bomb buttons it presses: button items beside it, cell buttons under it
     int stumpFeeds = 0;
-    int itemWork = 0;  // flask openings it empties
+    int itemWork = 0;  // flask openings it empties, awake trunks it opens
     int coinWork = 0;
     bool strands = false;
 };
@@ -320,6 +325,24 @@ inline int FlaskOpeningsMatched(const CM3& board, const CM3MatchMask& mask) {
         const auto* flask = dynamic_cast<const CM3KolbaItem*>(cell->item.get());
         if (!flask || !mask[CellIndex(flask->column, flask->OpeningRow())]) continue;
         for (const auto& figure : flask->held) n += figure != nullptr;
+    }
+    return n;
+}
+
+// Awake trunks beside a cell of the mask that none of their cells holds.
+inline int AwakeTrunksTouched(const CM3& board, const CM3MatchMask& mask) {
+    int n = 0;
+    for (const CM3Cell* cell : board.Cells()) {
+        const CM3TrunkItem* trunk = m3_trunks::TrunkIn(cell);
+        if (!trunk || !trunk->hasContents || trunk->state != CM3TrunkItem::kAwake) continue;
+        bool touched = false, held = false;
+        for (int dc = 0; dc < 2; ++dc)
+            for (int dr = 0; dr < 2; ++dr)
+                if (const CM3Cell* part = board.GetCell(cell->column + dc, cell->row + dr)) {
+                    held = held || part->blocked || part->iced || part->cover || part->creature.Present();
+                    touched = touched || MaskedBeside(*part, mask);
+                }
+        n += touched && !held;
     }
     return n;
 }
@@ -451,7 +474,7 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
     e.blockersOnTiles = BlockersOnTilesBeside(board, mask) + TogglesOpeningTilesBeside(board, mask);
     e.bombButtons = BombButtonsPressed(board, mask);
     e.stumpFeeds = StumpFeedsOnTiles(board, snap, mask);
-    e.itemWork = FlaskOpeningsMatched(board, mask) > 0;
+    e.itemWork = (FlaskOpeningsMatched(board, mask) > 0) + AwakeTrunksTouched(board, mask);
     // What is left to reach: the tiles, the coins a match beside takes or uncovers,
     // the ways of the keys, halves and drops, and the bomb buttons while coins are held.
     std::vector<std::pair<int, int>> targets;
@@ -485,7 +508,7 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
 // A seeded player: among the valid moves it takes one that wakes a creature sleeping
 // on a goal tile or reaches a blocker on one (either would keep the tile from every
 // match), else one that clears the most goal tiles and does the most coin work (or
-// empties a flask); when
+// empties a flask or opens a trunk); when
 // none does either, one that presses a bomb button (its bombs clear the cells around
 // them and may free held coins), else one that matches nearest to what is left to
 // reach (so the figures around the tiles and coins keep changing). A move that strands a key, a

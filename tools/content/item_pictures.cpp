@@ -55,6 +55,9 @@ struct ItemLook {
     int w, h;
     Look mark = Look::None;  // drawn on top, at 60 % of the size
     uint32_t markColor = 0;
+    // The part of the picture the look fills (fractions of its size): the parts of an
+    // item drawn one over the other on pictures of one size.
+    double bx = 0, by = 0, bw = 1, bh = 1;
 };
 
 constexpr uint32_t kGold = 0xFFE8B33A;
@@ -228,9 +231,10 @@ void DrawLook(Image* img, Look look, uint32_t color, double x, double y, double 
 Image DrawItem(const ItemLook& item) {
     Image img(item.w, item.h, 0);
     const uint32_t seed = NameHash(item.name);
-    DrawLook(&img, item.look, item.color, 0, 0, item.w, item.h, seed);
+    const double x = item.bx * item.w, y = item.by * item.h, w = item.bw * item.w, h = item.bh * item.h;
+    DrawLook(&img, item.look, item.color, x, y, w, h, seed);
     if (item.mark != Look::None)
-        DrawLook(&img, item.mark, item.markColor, item.w * 0.2, item.h * 0.2, item.w * 0.6, item.h * 0.6, seed + 1);
+        DrawLook(&img, item.mark, item.markColor, x + w * 0.2, y + h * 0.2, w * 0.6, h * 0.6, seed + 1);
     return img;
 }
 
@@ -266,11 +270,15 @@ std::vector<ItemLook> ItemTable() {
         {"graph\\m3\\bottle\\liquid.png", Look::Band, kWater, 48, 96},
         {"graph\\m3\\bottle\\kaplja_texture.png", Look::Drop, kWater, 64, 64},
         {"graph\\scene_tex\\waterdrop_texture.png", Look::Drop, kWater, 64, 64},
-        // Trunk.
-        {"graph\\m3\\Trunk\\Trunk.png", Look::Block, kWood, kItem, kItem},
-        {"graph\\m3\\Trunk\\TrunkCap.png", Look::Band, ShadeColor(kWood, 1.2), kItem, 40},
-        {"graph\\m3\\Trunk\\TrunkHing.png", Look::Disc, kIron, 32, 32},
-        {"graph\\m3\\Trunk\\TrunkLock.png", Look::Block, kGold, 48, 48, Look::Disc, kNightBlue},
+        // Trunk: four parts over its four cells, each on a picture of the trunk's size
+        // (the board puts the picture's point (54, 54) near the first cell's corner):
+        // the chest, its lid, the lock hanging from (95, 126) and the hinges.
+        {"graph\\m3\\Trunk\\Trunk.png", Look::Block, kWood, 276, 276, Look::None, 0, 0.02, 0.3, 0.96, 0.68},
+        {"graph\\m3\\Trunk\\TrunkCap.png", Look::Block, ShadeColor(kWood, 1.25), 276, 276, Look::None, 0, 0.0,
+         0.04, 1.0, 0.36},
+        {"graph\\m3\\Trunk\\TrunkHing.png", Look::Band, kIron, 276, 276, Look::None, 0, 0.12, 0.33, 0.76, 0.06},
+        {"graph\\m3\\Trunk\\TrunkLock.png", Look::Block, kGold, 276, 276, Look::Disc, kNightBlue, 0.27, 0.44,
+         0.16, 0.2},
         {"graph\\m3\\trunk_tile.png", Look::Plate, kWood, 64, 64},
         // Snow and the moving iron box.
         {"graph\\m3\\Snow.png", Look::Block, 0xFFF2F6FA, kItem, kItem, Look::Flake, kIce},

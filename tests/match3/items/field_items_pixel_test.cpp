@@ -6,6 +6,7 @@
 
 #include "match3/items/kolba_item.h"
 #include "match3/items/toggle_button_item.h"
+#include "match3/items/trunk_item.h"
 #include "tests/match3/m3_pixel_fixture.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 using m3test::kBlack, m3test::kBlue, m3test::kGreen, m3test::kRed, m3test::kWhite, m3test::kYellow;
 constexpr uint32_t kButton1 = 0xFFC00000u, kButton2 = 0xFF0000C0u, kUsed = 0xFF606060u;
 constexpr uint32_t kBlocker1 = 0xFFFF80FFu, kTile1 = 0xFF00C0C0u;
+constexpr uint32_t kChest = 0xFF806040u, kLid = 0xFFE0C060u;
 constexpr uint32_t kCap = 0xFF80FF80u, kBottom = 0xFF008000u, kGlass = 0xFFC0C0FFu, kOpening = 0xFFFFC080u;
 
 class FieldItemsPixelTest : public m3test::BoardPixelFixture {
@@ -106,6 +108,35 @@ TEST_F(FieldItemsPixelTest, AFlaskDrawsItsCapsItsGlassAndItsOpeningOverItsColumn
     Expect(f, "the glass of its last place", 2, 4, 32, 32, kGlass);
     Expect(f, "the bottom cap", 2, 5, 32, 32, kBottom);
     Expect(f, "the figure beside it beyond the glass", 3, 3, 40, 32, kRed);
+}
+
+TEST_F(FieldItemsPixelTest, ATrunkDrawsItsChestOverItsFourCellsAndItsLidUntilItOpens) {
+    // The chest's picture covers the two cells and a margin; the lid its upper part.
+    Picture("graph/m3/Trunk/Trunk.png", 276, 276, kChest);
+    Picture("graph/m3/Trunk/TrunkCap.png", 276, 100, kLid);
+    std::string rows = Line(0, Figures(0, 4, 0));
+    for (int r = 1; r <= 3; ++r) {
+        std::string cells = Figures(0, 0, r);
+        if (r <= 2)
+            cells += std::string("<Cell num=\"1\" Trunk=\"1\"") + (r == 1 ? " Param=\"Item=1 x=4 y=3\"" : "") +
+                     "/><Cell num=\"2\" Trunk=\"1\"/>";
+        else
+            cells += Figures(1, 2, r);
+        rows += Line(r, cells + Figures(3, 4, r));
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(rows));
+    CM3TrunkItem* trunk = m3_trunks::TrunkIn(board->GetCell(1, 1));
+    ASSERT_NE(trunk, nullptr);
+    ASSERT_EQ(trunk->state, CM3TrunkItem::kAwake) << "no plain coin keeps it waiting";
+    EXPECT_GT(trunk->beamGlow, 0.0) << "awake, it glows";
+    trunk->glowPulse = 0.0;  // the additive copies of its pulse left out of the colours
+    gfxtest::Frame f = Draw();
+    Expect(f, "the chest over its lower right cell", 2, 2, 40, 20, kChest);
+    Expect(f, "the lid over its upper cells", 2, 1, 10, 20, kLid);
+    Expect(f, "the figure below it", 1, 3, 32, 40, kRed);
+    trunk->lidAlpha = 0.0;  // an opened trunk's lid has faded out
+    f = Draw();
+    Expect(f, "the chest where the lid was", 2, 1, 10, 20, kChest);
 }
 
 }  // namespace
