@@ -23,6 +23,7 @@
 #include "game/profile_manager.h"
 #include "game/program_entry.h"
 #include "match3/m3.h"
+#include "platform/gfx/device.h"
 #include "services/game_settings.h"
 #include "tests/game/match3_run.h"
 #include "tests/game/menu_run.h"
@@ -164,8 +165,19 @@ int SampleLevelRows() {
 // A player at the last row wins it by mouse; the festival is built, the outro follows
 // it, its pages (the storm page among them) are clicked through, the outro is marked
 // seen and, with other titles offered, the other-games page opens.
+// Nothing reaches the GL device in this run: its pixels are not checked here, and the
+// software rasteriser's time for several hundred frames would be most of the run.
 class OutroRun : public menutest::Match3Run {
 protected:
+    void SetUp() override {
+        menutest::Match3Run::SetUp();
+        platform::gfx::testing::SetSubmitDisabled(true);
+    }
+    void TearDown() override {
+        platform::gfx::testing::SetSubmitDisabled(false);
+        menutest::Match3Run::TearDown();
+    }
+
     // Frames between two clicks on "Next": longer than a page's fade.
     static constexpr int kFramesPerPage = 15;
     // Frames given to the help page to open once the scene is over.
@@ -203,9 +215,6 @@ protected:
 TEST_F(OutroRun, WinningTheLastLevelBuildsTheFestivalAndTheOutroEndsOnTheOtherGamesPage) {
     const int lastRow = SampleLevelRows();
     ASSERT_GT(lastRow, 1);
-    // The last level's creatures take their time to walk; the loop's delta stays
-    // under its clamp.
-    frameMs = 180;
     shot = (scratch / "board.bmp").string();
     testsupport::ContentRecorder recorder;
     EXPECT_EQ(PlayFromRow(lastRow, [this](bool handBusy) { return Frame(handBusy); }, 1), 0);

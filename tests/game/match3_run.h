@@ -87,7 +87,7 @@ protected:
                 QueueMove(*board);
             }
         }
-        return complete ? kEndFrameMs : frameMs;
+        return complete ? kEndFrameMs : kFrameMs;
     }
 
     // The player's next move as mouse events at the two cell centres: two clicks, or
@@ -115,7 +115,6 @@ protected:
         ++moves;
     }
 
-    uint32_t frameMs = kFrameMs;  // a frame's step while the level is played
     int frames = 0, moves = 0, movesMade = -1, ordinal = 0, bubblesClicked = 0;
     bool sawBoard = false, complete = false, collected = false, nextLevel = false, shotTaken = false;
     std::string shot;
