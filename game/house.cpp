@@ -194,7 +194,8 @@ void CHouse::LoadChanges(std::string_view text) {
                 CityTrail& trail = change.trails[size_t(trailCount++)];
                 trail.valid = true;
                 double time = 0;
-                if (t->QueryDoubleAttribute("time", &time) == TIXML_SUCCESS) trail.time = time;
+                if (t->QueryDoubleAttribute("time", &time) == TIXML_SUCCESS && !std::isnan(time))
+                    trail.time = std::clamp(time, 0.0, kMaxTrailDelay);
                 if (!ParseColour(t->Attribute("color"), &trail.colour))
                     ReportLoadProblem(kBadColourCaption, change.title + ": " + t->Attribute("color"));
                 trail.x = IntAttribute(*t, "x", 0);

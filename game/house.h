@@ -43,6 +43,8 @@ struct CParticleSystemInfo;
 constexpr int kMaxCityChanges = 50;
 constexpr int kMaxChangeTrails = 30;
 constexpr int kMaxTrailObjects = 20;
+// A trail starts at most this many seconds into its build, so that every build ends.
+constexpr double kMaxTrailDelay = 30.0;
 
 // One "Trail" of a change: a flight that starts at its time after the build began and
 // sets off its objects (element ids of the city set) when it arrives.

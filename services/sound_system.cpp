@@ -5,6 +5,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kSoundFolder = "sound\\";
 constexpr const char* kVolumeFile = "sound\\volumes.xml";
+constexpr double kMaxVolumeFactor = 100.0;
 constexpr uint32_t kDecodeChunk = 32768;
 constexpr int kMusicChannels = 2;
 constexpr int kMusicRate = 44100;
@@ -365,7 +367,9 @@ void CSoundSystem::LoadVolumeTable() {
         if (std::strcmp(e->Value(), "Sample") != 0) continue;
         const char* file = e->Attribute("file");
         double volume = 0.0;
-        if (!file || e->QueryDoubleAttribute("volume", &volume) != TIXML_SUCCESS) continue;
+        if (!file || e->QueryDoubleAttribute("volume", &volume) != TIXML_SUCCESS || std::isnan(volume)) continue;
+        // A factor beyond full volume a hundred times over gives full volume already.
+        volume = std::clamp(volume, 0.0, kMaxVolumeFactor);
         // The table holds names of fewer than 100 bytes; a longer one could never be
         // matched whole.
         if (std::strlen(file) >= kVolumeNameSize) continue;

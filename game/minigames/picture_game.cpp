@@ -153,7 +153,7 @@ CTextureRegion* CPictureGame::LoadPicture(const char* folder, const char* name, 
 int CPictureGame::IntAttribute(const TiXmlElement& e, const char* name) {
     int v = 0;
     e.QueryIntAttribute(name, &v);
-    return v;
+    return std::clamp(v, -kMaxLayoutNumber, kMaxLayoutNumber);
 }
 
 void CPictureGame::ReadLayout(const TiXmlElement& layout, const char* folder, const std::vector<int>& backIds,

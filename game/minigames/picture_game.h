@@ -217,7 +217,10 @@ protected:
     void ReadLayout(const TiXmlElement& layout, const char* folder, const std::vector<int>& backIds,
                     const PictureReader& readPicture);
     bool LayoutRead() const { return layoutRead_; }
-    // An int attribute, 0 when absent.
+    // An int attribute, 0 when absent; held within +-kMaxLayoutNumber (the layout's
+    // numbers are places on the canvas, levels and flags), so that no sum of places
+    // overflows.
+    static constexpr int kMaxLayoutNumber = 1000000;
     static int IntAttribute(const TiXmlElement& e, const char* name);
     // Shows the back picture on a dialog element.
     void ShowBack(int id);
