@@ -22,9 +22,11 @@
 // moulds under a drop and two halves with two cells between, put back before each
 // move once they have gone; and it times the worst frame of a dozen coins collected
 // at once (their death flights and the falls into their cells) against the same
-// quarter of a 60 Hz frame.
+// quarter of a 60 Hz frame. With "hints" (after the others) the board also carries
+// checkpoints that follow every cell's item three times over and watch every cell,
+// evaluated every frame the board is not busy and never due.
 //
-//   m3_bench [moves per round] [blockers | coins]
+//   m3_bench [moves per round] [blockers | coins] [hints]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -417,15 +419,33 @@ void Summary(const char* what, std::vector<double> values, double budget, bool a
 
 constexpr int kCreatureCount = int(std::size(kCreatureColumns) * std::size(kCreatureRows));
 
+// Checkpoints of every cell: three that follow each cell's item (one needs them all,
+// one any of them, one waits for them to change) and one that watches each cell for
+// a hit, none of them ever due.
+void AddCheckpoints(CM3& board) {
+    std::string xml = "<C><Level xml=\"0\">";
+    for (const char* rule : {"", "NeedAll=\"1\"", "OnChange=\"1\""}) {
+        const bool onChange = std::strcmp(rule, "OnChange=\"1\"") == 0;
+        xml += std::string("<Checkpoint TimeFromStart=\"100000\" MovesFromStart=\"100000\" HintMask=\"5\" ") +
+               (onChange ? "" : rule) + " fname=\"Hints\\none.xml\"><Item x=\"0-20\" y=\"0-10\" " +
+               (onChange ? rule : "") + "/></Checkpoint>";
+    }
+    xml += "<Checkpoint TimeFromStart=\"100000\" MovesFromStart=\"100000\" fname=\"Hints\\none.xml\">"
+           "<Cell x=\"0-20\" y=\"0-10\"/></Checkpoint></Level></C>";
+    board.Hints().LoadCheckpointsFromText(xml, 0);
+    board.Hints().ResolveTargets();
+}
+
 // The rounds of moves, then of frames with drawing, and their summaries; 2 when the
 // board has no valid move at all.
 int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRound, bool creatures,
-              Extras extras, const char* label) {
+              Extras extras, bool hints, const char* label) {
     std::vector<double> movesPerSecond, frameShares;
     long stuck = 0, steps = 0, moves = 0;
     for (int round = 0; round < kRounds; ++round) {
         FillBoard(board, pictures, creatures);
         if (extras == Extras::Blockers) PlaceLastingBlockers(board);
+        if (hints) AddCheckpoints(board);
         const Round r = Play(board, pick, movesPerRound, false, extras);
         if (r.moves == 0) break;
         const double rate = r.moves / Seconds(r.time);
@@ -440,6 +460,7 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
     for (int round = 0; round < kRounds && !movesPerSecond.empty(); ++round) {
         FillBoard(board, pictures, creatures);
         if (extras == Extras::Blockers) PlaceLastingBlockers(board);
+        if (hints) AddCheckpoints(board);
         const Round r = Play(board, pick, std::max(1, movesPerRound / 4), true, extras);
         const double frameMs = Seconds(r.time) * 1000 / double(std::max(1L, r.frames));
         const double share = 100 * frameMs / (kFrame * 1000);
@@ -473,6 +494,8 @@ int main(int argc, char** argv) {
     const Extras extras = argc > 2 && std::strcmp(argv[2], "blockers") == 0 ? Extras::Blockers
                           : argc > 2 && std::strcmp(argv[2], "coins") == 0  ? Extras::Coins
                                                                             : Extras::None;
+    bool hints = false;
+    for (int i = 2; i < argc; ++i) hints = hints || std::strcmp(argv[i], "hints") == 0;
     platform::testing::SetMessageBoxesRecordedOnly(true);
 #ifdef KILN_CONTENT_STAGE
     // Nothing is read from it before the creature rounds.
@@ -492,7 +515,7 @@ int main(int argc, char** argv) {
         if (extras == Extras::Coins) GiveCoinPictures(*board, pictures);
         std::mt19937 pick(7);
 
-        status = RunRounds(*board, pictures, pick, movesPerRound, false, extras, "");
+        status = RunRounds(*board, pictures, pick, movesPerRound, false, extras, hints, "");
         if (status == 0 && extras == Extras::Coins) {
             std::vector<double> worst;
             platform::gfx::testing::SetSubmitDisabled(true);
@@ -511,7 +534,7 @@ int main(int argc, char** argv) {
 #endif
             std::printf("with %d creatures walking (scene %s):\n", kCreatureCount,
                         board->Assets().Scene(m3_creatures::kWalkScene) ? "from the sample content" : "none");
-            status = RunRounds(*board, pictures, pick, movesPerRound, true, extras, "with creatures, ");
+            status = RunRounds(*board, pictures, pick, movesPerRound, true, extras, hints, "with creatures, ");
         }
         // The pictures are the bench's own: the board must not give them back.
         for (CM3PaletteEntry& entry : board->ForTesting().level.file.palette) entry.picture = nullptr;

@@ -221,42 +221,67 @@ void CM3HintManager::ResolveTargets() {
     targetsResolved_ = true;
 }
 
+namespace {
+
+// The rules of a followed item found in a cell (not as its incoming item): an iron
+// box at rest counts only away from its to cell and on its from cell, a half coin
+// not joining only away from its to cell.
+bool StandsWhereWanted(const CM3Item& item, int c, int r, const CM3HintTarget& t) {
+    const bool onTo = c == t.toColumn && r == t.toRow;
+    if (const auto* box = dynamic_cast<const CM3MovingObjectItem*>(&item); box && !box->moving) {
+        if (onTo) return false;
+        return !((t.fromColumn >= 0 && t.fromColumn != c) || (t.fromRow >= 0 && t.fromRow != r));
+    }
+    const CM3CoinItem* coin = m3_coins::AsCoin(&item);
+    return !(coin && coin->IsHalf() && !coin->joining && onTo);
+}
+
+}  // namespace
+
+void CM3HintManager::IndexItems() {
+    seen_.clear();
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < kBoardRows; ++r)
+            if (const CM3Cell* cell = board_.GetCell(c, r)) {
+                const int order = CellIndex(c, r) * 2;
+                if (cell->item) seen_.push_back({cell->item->identity, order});
+                if (cell->incomingItem) seen_.push_back({cell->incomingItem->identity, order + 1});
+            }
+    std::sort(seen_.begin(), seen_.end());
+    indexed_ = true;
+}
+
 bool CM3HintManager::FindTrackedCell(int followedId, int* column, int* row, bool creature,
                                      const CM3HintTarget& t) const {
     *column = *row = -1;
     if (followedId < 0 || (creature && followedId == 0)) return false;
-    for (int c = 0; c < kBoardColumns; ++c)
-        for (int r = 0; r < kBoardRows; ++r) {
-            const CM3Cell* cell = board_.GetCell(c, r);
-            if (!cell) continue;
-            if (creature) {
-                if (cell->creature.Present() && cell->creature.id == followedId) {
-                    *column = c;
-                    *row = r;
-                    return true;
-                }
-                continue;
-            }
-            if (const CM3Item* item = cell->item.get(); item && item->identity == followedId) {
-                *column = c;
-                *row = r;
-                const bool onTo = c == t.toColumn && r == t.toRow;
-                if (const auto* box = dynamic_cast<const CM3MovingObjectItem*>(item); box && !box->moving) {
-                    if (onTo) return false;
-                    if ((t.fromColumn >= 0 && t.fromColumn != c) || (t.fromRow >= 0 && t.fromRow != r)) return false;
-                    return true;
-                }
-                if (const CM3CoinItem* coin = m3_coins::AsCoin(item); coin && coin->IsHalf() && !coin->joining && onTo)
-                    return false;
+    if (creature) {
+        for (const CM3Cell* cell : board_.Cells())  // columns outer, rows inner
+            if (cell->creature.Present() && cell->creature.id == followedId) {
+                *column = cell->column;
+                *row = cell->row;
                 return true;
             }
-            if (cell->incomingItem && cell->incomingItem->identity == followedId) {
-                *column = c;
-                *row = r;
-                return true;
-            }
+        return false;
+    }
+    // The first cell in the scan (columns outer, rows inner; a cell's item before its
+    // incoming item) that holds the item.
+    int order = -1;
+    if (indexed_) {
+        const auto it = std::lower_bound(seen_.begin(), seen_.end(), std::pair<int, int>(followedId, -1));
+        if (it != seen_.end() && it->first == followedId) order = it->second;
+    } else {
+        for (int i = 0; i < kBoardCells * 2 && order < 0; ++i) {
+            const CM3Cell* cell = board_.GetCell(i / 2 / kBoardRows, i / 2 % kBoardRows);
+            const CM3Item* item = cell ? (i % 2 ? cell->incomingItem.get() : cell->item.get()) : nullptr;
+            if (item && item->identity == followedId) order = i;
         }
-    return false;
+    }
+    if (order < 0) return false;
+    *column = order / 2 / kBoardRows;
+    *row = order / 2 % kBoardRows;
+    if (order % 2) return true;  // an incoming item
+    return StandsWhereWanted(*board_.GetCell(*column, *row)->item, *column, *row, t);
 }
 
 // --- the frame ---
@@ -285,6 +310,7 @@ void CM3HintManager::Update(double dt) {
     if (screen.levelStartState != 0 || board_.Turn().busy) return;
     ApplyOnceHistory();
     translateThisFrame_ = false;
+    IndexItems();
     const bool off = HintsOff();
     const int moves = board_.Turn().movesMade;
     for (CM3Checkpoint& c : checkpoints_) {
@@ -318,6 +344,7 @@ void CM3HintManager::Update(double dt) {
         }
         if (Show(c)) break;
     }
+    indexed_ = false;
     idleTimer_ += dt;
     for (CM3HintMarker& m : markers_) {
         if (!m.active) continue;

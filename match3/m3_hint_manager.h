@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CFrameAnim;
@@ -189,6 +190,8 @@ public:
 
 private:
     // The parts of Update.
+    // Where every item stands this frame, for the searches of the checkpoints.
+    void IndexItems();
     void ApplyOnceHistory();
     // 0: skipped, 1: usable, 2: disabled now.
     int EvaluateTargets(CM3Checkpoint& c);
@@ -224,4 +227,8 @@ private:
     int highlightMask_ = 0;
     bool markerPlaced_ = false;
     bool translateThisFrame_ = false;
+    // (identity, 2 x cell index + 1 for an incoming item), sorted; valid while
+    // indexed_ is set (the checkpoints' loop of one update).
+    std::vector<std::pair<int, int>> seen_;
+    bool indexed_ = false;
 };

@@ -339,7 +339,9 @@ bool AddEffectJobs(const fs::path& recipes, const fs::path& out, std::vector<Job
             SceneRecipe r;
             if (const char* rig = e->Attribute("rig")) r.rig = rig;
             if ((r.rig.empty() && !Text(e, "texture", &r.texture, error)) || !Text(e, "motion", &r.motion, error) ||
-                !Number(e, "size", 1, 1024, &r.size, error) || !Number(e, "frames", 1, 1000, &r.frames, error))
+                !Number(e, "size", 1, 1024, &r.size, error) || !Number(e, "frames", 1, 1000, &r.frames, error) ||
+                !Number(e, "x", -1024, 1024, &r.x, error) || !Number(e, "y", -1024, 1024, &r.y, error) ||
+                !Number(e, "reach", -1024, 1024, &r.reach, error))
                 return false;
             jobs->push_back([r, path](std::string* error) {
                 std::vector<uint8_t> bytes;

@@ -386,7 +386,8 @@ bool SceneBytes(const SceneRecipe& r, std::vector<uint8_t>* bytes, std::string* 
         *bytes = BeetleScene(r.motion, r.frames);
         return true;
     }
-    static const char* const kMotions[] = {"sway_x", "sway_y", "press_x", "press_y", "bob", "walk", "fly"};
+    static const char* const kMotions[] = {"sway_x", "sway_y", "press_x", "press_y", "bob",         "walk",
+                                           "fly",    "drag_x", "drag_y",  "drag_press_x", "drag_press_y"};
     bool known = false;
     for (const char* m : kMotions) known = known || r.motion == m;
     if (!known) {
@@ -415,6 +416,15 @@ bool SceneBytes(const SceneRecipe& r, std::vector<uint8_t>* bytes, std::string* 
         if (r.motion == "walk") {
             p.x = 10 * wave;
             p.y = 3 * beat;
+        }
+        if (r.motion.rfind("drag", 0) == 0) {
+            // Rest, drag, come back: frames 0..20, 21..78, 79.. of 100.
+            const double t = double(f) / r.frames;
+            const double along = t < 0.21 ? 0 : t < 0.79 ? (t - 0.21) / 0.58 : 1 - (t - 0.79) / 0.21;
+            const bool sideways = r.motion.back() == 'x';
+            p.x = float(r.x + (sideways ? r.reach * along : 0));
+            p.y = float(r.y + (sideways ? 0 : r.reach * along));
+            if (r.motion.find("press") != std::string::npos) s = 0.88f;
         }
         if (r.motion == "fly") {
             p.y = 12 * beat;

@@ -25,9 +25,14 @@ struct BeamRecipe {
 
 struct SceneRecipe {
     std::string texture;     // under graph\scene_tex\, as the scene loader looks for it
-    std::string motion;      // sway_x, sway_y, press_x, press_y, bob, walk, fly; a rig's: idle, walk, fly
+    std::string motion;      // sway_x, sway_y, press_x, press_y, bob, walk, fly, drag_x, drag_y,
+                             // drag_press_x, drag_press_y; a rig's: idle, walk, fly
     int size = 64;           // the quad's width and height in canvas pixels
     int frames = 30;
+    // A drag: the quad's centre at the start (x, y) and how far it is dragged. It
+    // rests for the first fifth of the frames, is dragged over the next three
+    // fifths (to frame 78 of 100) and comes back over the rest.
+    double x = 0, y = 0, reach = 64;
     std::string rig;         // empty: one quad of the texture; "beetle": the creature's parts
 };
 
