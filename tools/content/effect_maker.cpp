@@ -422,8 +422,9 @@ bool SceneBytes(const SceneRecipe& r, std::vector<uint8_t>* bytes, std::string* 
             const double t = double(f) / r.frames;
             const double along = t < 0.21 ? 0 : t < 0.79 ? (t - 0.21) / 0.58 : 1 - (t - 0.79) / 0.21;
             const bool sideways = r.motion.back() == 'x';
+            // Canvas offsets (y down) into the scene's units, whose y points up.
             p.x = float(r.x + (sideways ? r.reach * along : 0));
-            p.y = float(r.y + (sideways ? 0 : r.reach * along));
+            p.y = float(-(r.y + (sideways ? 0 : r.reach * along)));
             if (r.motion.find("press") != std::string::npos) s = 0.88f;
         }
         if (r.motion == "fly") {

@@ -29,7 +29,8 @@ struct SceneRecipe {
                              // drag_press_x, drag_press_y; a rig's: idle, walk, fly
     int size = 64;           // the quad's width and height in canvas pixels
     int frames = 30;
-    // A drag: the quad's centre at the start (x, y) and how far it is dragged. It
+    // A drag: the quad's centre at the start (x, y, canvas pixels from the point the
+    // scene is drawn at, y down) and how far it is dragged (right or down). It
     // rests for the first fifth of the frames, is dragged over the next three
     // fifths (to frame 78 of 100) and comes back over the rest.
     double x = 0, y = 0, reach = 64;

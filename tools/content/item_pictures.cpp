@@ -32,6 +32,7 @@ enum class Look {
     Band,       // a glassy band along the picture's long side
     Shard,      // an irregular piece, seeded from the name
     Arrow,      // an arrow pointing right
+    ArrowLeft,  // an arrow pointing left
     ArrowDown,  // an arrow pointing down
     Bolt,       // a zigzag of lightning
     Flake,      // a six-armed crystal
@@ -156,11 +157,13 @@ void DrawLook(Image* img, Look look, uint32_t color, double x, double y, double 
         break;
     }
     case Look::Arrow:
+    case Look::ArrowLeft:
     case Look::ArrowDown: {
         std::vector<Point> arrow = {{0.1, 0.38}, {0.55, 0.38}, {0.55, 0.18}, {0.92, 0.5},
                                     {0.55, 0.82}, {0.55, 0.62}, {0.1, 0.62}};
         for (Point& p : arrow) {
             if (look == Look::ArrowDown) p = {1 - p.y, p.x};
+            if (look == Look::ArrowLeft) p = {1 - p.x, p.y};
             p = {x + p.x * w, y + p.y * h};
         }
         fill([&](double px, double py) { return InsidePolygon(arrow, px, py); });
@@ -255,9 +258,10 @@ std::vector<ItemLook> ItemTable() {
         {"graph\\m3\\Kolba\\right.png", Look::TubeOpenRight, kIce, 176, 142},
         {"graph\\m3\\Kolba\\glass.png", Look::Tube, kIce, 188, 128},
         // Hints.
-        {"graph\\m3\\hint_arrow_s.png", Look::Arrow, kLampAmber, 64, 64},
-        {"graph\\m3\\hint_arrow_a.png", Look::Arrow, MixColor(kLampAmber, kWhite, 0.4), 64, 64},
-        {"graph\\m3\\hint_arrow_l.png", Look::Arrow, kLampAmber, 128, 64},
+        // The pieces of a hint's way, drawn pointing left (the board turns them).
+        {"graph\\m3\\hint_arrow_s.png", Look::ArrowLeft, kLampAmber, 64, 64},
+        {"graph\\m3\\hint_arrow_a.png", Look::ArrowLeft, MixColor(kLampAmber, kWhite, 0.4), 64, 64},
+        {"graph\\m3\\hint_arrow_l.png", Look::ArrowLeft, kLampAmber, 64, 64},
         {"graph\\i\\iFace_arrow_bottom.png", Look::ArrowDown, kLampAmber, 64, 64},
         {"graph\\m3\\powerup_removeable_hin_lightningt.png", Look::Bolt, kLampAmber, 64, 64},
         // Stump, bottle and drop.
