@@ -227,6 +227,7 @@ namespace {
 // box at rest counts only away from its to cell and on its from cell, a half coin
 // not joining only away from its to cell.
 bool StandsWhereWanted(const CM3Item& item, int c, int r, const CM3HintTarget& t) {
+    if (item.kind != M3Kind_MovingObject && item.kind != M3Kind_Coin) return true;
     const bool onTo = c == t.toColumn && r == t.toRow;
     if (const auto* box = dynamic_cast<const CM3MovingObjectItem*>(&item); box && !box->moving) {
         if (onTo) return false;
