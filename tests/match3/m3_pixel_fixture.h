@@ -71,6 +71,36 @@ protected:
         std::fclose(f);
     }
 
+    // Starts the first row of the level list the test wrote, which must load without a
+    // box, and runs the level start and the items' fade-ins to their end.
+    void StartFirstLevel() {
+        g_profileManager->LoadLevelList();
+        board = std::make_unique<CM3>();
+        board->Init(nullptr);
+        board->InitLevel(1);
+        ASSERT_TRUE(board->Level().loaded);
+        for (const auto& box : platform::testing::MessageBoxes()) ADD_FAILURE() << box.caption << ": " << box.text;
+        for (int i = 0; i < 300; ++i) board->Update(0.01);
+    }
+    // The board's whole drawing, on black.
+    gfxtest::Frame Draw() {
+        EXPECT_TRUE(engine->Gfx_BeginScene(nullptr));
+        engine->Gfx_Clear(kBlack);
+        board->Render();
+        engine->Gfx_EndScene();
+        return Grab();
+    }
+    // The pixel at (dx, dy) from the corner of a cell.
+    uint32_t At(const gfxtest::Frame& f, int c, int r, int dx, int dy) const {
+        double x, y;
+        board->CellToScreen(c, r, &x, &y);
+        return f.At(int(x) + dx, int(y) + dy);
+    }
+    void Expect(const gfxtest::Frame& f, const char* what, int c, int r, int dx, int dy, uint32_t colour) const {
+        const uint32_t got = At(f, c, r, dx, dy);
+        EXPECT_TRUE(gfxtest::Near(got, colour)) << what << ": " << gfxtest::Hex(got);
+    }
+
     // Every cell's item, layer by layer, on black.
     gfxtest::Frame DrawItems() {
         EXPECT_TRUE(engine->Gfx_BeginScene(nullptr));

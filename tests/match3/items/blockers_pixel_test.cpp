@@ -66,30 +66,7 @@ protected:
                  "NeededCompleteStumpY=\"1\"/><Cell num=\"7\" Stump=\"1\"/></Line><Line num=\"2\">" +
                  cells(0, 3, 2) + "<Cell num=\"4\" Stump=\"1\"/><Cell num=\"5\" Stump=\"1\"/>"
                  "<Cell num=\"6\" Stump=\"1\"/><Cell num=\"7\" Stump=\"1\"/></Line></Level>");
-        g_profileManager->LoadLevelList();
-        board = std::make_unique<CM3>();
-        board->Init(nullptr);
-        board->InitLevel(1);
-        ASSERT_TRUE(board->Level().loaded);
-        for (const auto& box : platform::testing::MessageBoxes()) ADD_FAILURE() << box.caption << ": " << box.text;
-        for (int i = 0; i < 300; ++i) board->Update(0.01);  // the level start and the fade-ins end
-    }
-    gfxtest::Frame Draw() {
-        EXPECT_TRUE(engine->Gfx_BeginScene(nullptr));
-        engine->Gfx_Clear(kBlack);
-        board->Render();
-        engine->Gfx_EndScene();
-        return Grab();
-    }
-    // The pixel at (dx, dy) from the corner of a cell.
-    uint32_t At(const gfxtest::Frame& f, int c, int r, int dx, int dy) const {
-        double x, y;
-        board->CellToScreen(c, r, &x, &y);
-        return f.At(int(x) + dx, int(y) + dy);
-    }
-    void Expect(const gfxtest::Frame& f, const char* what, int c, int r, int dx, int dy, uint32_t colour) const {
-        const uint32_t got = At(f, c, r, dx, dy);
-        EXPECT_TRUE(gfxtest::Near(got, colour)) << what << ": " << gfxtest::Hex(got);
+        StartFirstLevel();
     }
 };
 

@@ -25,13 +25,7 @@ protected:
         Picture("graph/m3/fig_blue.png", 64, 64, kBlue);
         File("level/levels.xml", "<Levels><Level number=\"1\"/></Levels>");
         File("level/001.xml", "<Level><Item fname=\"fig_red\"/><Item fname=\"fig_blue\"/>" + rows + "</Level>");
-        g_profileManager->LoadLevelList();
-        board = std::make_unique<CM3>();
-        board->Init(nullptr);
-        board->InitLevel(1);
-        ASSERT_TRUE(board->Level().loaded);
-        for (const auto& box : platform::testing::MessageBoxes()) ADD_FAILURE() << box.caption << ": " << box.text;
-        for (int i = 0; i < 300; ++i) board->Update(0.01);  // the level start and the fade-ins end
+        StartFirstLevel();
     }
     // Cells from..to of a row, figures of alternating colours.
     static std::string Figures(int from, int to, int row) {
@@ -42,19 +36,6 @@ protected:
     }
     static std::string Line(int row, const std::string& cells) {
         return "<Line num=\"" + std::to_string(row) + "\">" + cells + "</Line>";
-    }
-    gfxtest::Frame Draw() {
-        EXPECT_TRUE(engine->Gfx_BeginScene(nullptr));
-        engine->Gfx_Clear(kBlack);
-        board->Render();
-        engine->Gfx_EndScene();
-        return Grab();
-    }
-    void Expect(const gfxtest::Frame& f, const char* what, int c, int r, int dx, int dy, uint32_t colour) const {
-        double x, y;
-        board->CellToScreen(c, r, &x, &y);
-        const uint32_t got = f.At(int(x) + dx, int(y) + dy);
-        EXPECT_TRUE(gfxtest::Near(got, colour)) << what << ": " << gfxtest::Hex(got);
     }
 };
 
