@@ -22,11 +22,14 @@
 // moulds under a drop and two halves with two cells between, put back before each
 // move once they have gone; and it times the worst frame of a dozen coins collected
 // at once (their death flights and the falls into their cells) against the same
-// quarter of a 60 Hz frame. With "hints" (after the others) the board also carries
-// checkpoints that follow every cell's item three times over and watch every cell,
-// evaluated every frame the board is not busy and never due.
+// quarter of a 60 Hz frame. With "items" it keeps two toggle buttons flipping six
+// cells each, a flask of nine figures over the last column and a trunk that puts
+// figures and a box on the board, put back once it has gone. With "hints" (after the
+// others) the board also carries checkpoints that follow every cell's item three
+// times over and watch every cell, evaluated every frame the board is not busy and
+// never due.
 //
-//   m3_bench [moves per round] [blockers | coins] [hints]
+//   m3_bench [moves per round] [blockers | coins | items] [hints]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,11 +52,14 @@
 #include "match3/items/drop_item.h"
 #include "match3/items/iron_box_item.h"
 #include "match3/items/key_item.h"
+#include "match3/items/kolba_item.h"
 #include "match3/items/leaf_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/stone_item.h"
 #include "match3/items/stump_item.h"
+#include "match3/items/toggle_button_item.h"
+#include "match3/items/trunk_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
 #include "platform/gfx/device.h"
@@ -197,6 +203,65 @@ void PlaceLastingBlockers(CM3& board) {
     }
 }
 
+// Two toggle buttons, each flipping six cells, and a flask over the last column with
+// nine figures inside, opening to its left.
+void PlaceLastingItems(CM3& board) {
+    const struct {
+        int c, r;
+        const char* text;
+    } buttons[] = {{3, 5, "Blocked=<x=2-4 y=7> Unblocked=<x=2-4 y=3>"},
+                   {17, 5, "Blocked=<x=16-18 y=3> Unblocked=<x=16-18 y=7>"}};
+    for (const auto& b : buttons) {
+        auto button = std::make_unique<CM3ToggleButtonItem>(board);
+        CM3ToggleButtonItem* raw = button.get();
+        PutItem(board, b.c, b.r, std::move(button));
+        raw->ParseParams(1 + b.c % 3, b.text);
+    }
+    m3_toggles::LinkCells(board);
+    for (int r = 0; r < kBoardRows; ++r) board.GetCell(kBoardColumns - 1, r)->item.reset();
+    CM3Cell& top = *board.GetCell(kBoardColumns - 1, 0);
+    top.desc.Kolba = kBoardRows;
+    top.desc.KolbaParams = "left,5 Items=123456123";
+    top.item = m3_flasks::MakeKolba(board, top);
+}
+
+// A trunk over (10, 9) to (11, 10), on the bottom rows so that it keeps no cell
+// below it empty, put back before a move once it has gone; it puts a row of figures
+// above it and a box beside it.
+void RestockTrunk(CM3& board) {
+    for (int i = 0; i < 4; ++i) {
+        const CM3Cell* cell = board.GetCell(10 + i % 2, 9 + i / 2);
+        if (CM3Cell::GetItemKind(cell) != M3Kind_Standart || !cell->item->AtRest()) return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto trunk = std::make_unique<CM3TrunkItem>(board);
+        CM3TrunkItem* raw = trunk.get();
+        PutItem(board, 10 + i % 2, 9 + i / 2, std::move(trunk));
+        if (i == 0) raw->ParseParams("Item=1 x=9-12 y=8 Box=0 x=12 y=9");
+    }
+}
+
+void GiveItemPictures(CM3& board, Pictures& pictures) {
+    CM3Assets& assets = board.ForTesting().assets;
+    CTextureRegion* item = pictures.Make(128, 128, 0xFF9C6B3C);
+    for (int g = 1; g <= 3; ++g)
+        for (const char* format : {"graph\\m3\\ToggleButton%d.png", "graph\\m3\\ToggleButton%ddisabled.png",
+                                   "graph\\m3\\ToggleButtonBlocker%d.png", "graph\\m3\\border\\toggle_activation_cell%d.png"}) {
+            char name[64];
+            std::snprintf(name, sizeof name, format, g);
+            assets.SetPictureForTesting(name, item);
+        }
+    assets.SetPictureForTesting("graph\\m3\\Kolba\\top.png", pictures.Make(220, 158, 0xA0AEE3F5));
+    assets.SetPictureForTesting("graph\\m3\\Kolba\\bottom.png", pictures.Make(220, 158, 0xA0AEE3F5));
+    assets.SetPictureForTesting("graph\\m3\\Kolba\\glass.png", pictures.Make(188, 128, 0x40AEE3F5));
+    assets.SetPictureForTesting("graph\\m3\\Kolba\\left.png", pictures.Make(176, 136, 0x40AEE3F5));
+    CTextureRegion* trunk = pictures.Make(276, 276, 0xC09C6B3C);
+    for (const char* name : {"graph\\m3\\Trunk\\Trunk.png", "graph\\m3\\Trunk\\TrunkCap.png",
+                             "graph\\m3\\Trunk\\TrunkLock.png", "graph\\m3\\Trunk\\TrunkHing.png"})
+        assets.SetPictureForTesting(name, trunk);
+    assets.SetPictureForTesting("graph\\m3\\trunk_tile.png", pictures.Make(64, 64, 0x609C6B3C));
+}
+
 // The blockers' pictures at their usual sizes, found by name.
 void GiveBlockerPictures(CM3& board, Pictures& pictures) {
     CM3Assets& assets = board.ForTesting().assets;
@@ -329,8 +394,18 @@ bool AtRest(CM3& board) {
     if (!board.Effects().dyingItems.empty() || !board.Effects().flyingObjects.empty()) return false;
     for (const CM3Cell* cell : board.Cells()) {
         if (cell->incomingItem || cell->pendingFigure || cell->pendingBonus || cell->blockTime > 0) return false;
-        if (!cell->item || cell->AnyLock()) return false;
+        // A flask covers its cells for as long as it stands; only its opening holds an item.
+        const bool flask = cell->locks[M3Lock_Flask];
+        for (int lock = 0; lock < kM3LockCount; ++lock)
+            if (lock != M3Lock_Flask && cell->locks[size_t(lock)]) return false;
+        if (!cell->item) {
+            if (flask) continue;
+            return false;
+        }
         const CM3Item* item = cell->item.get();
+        if (const auto* kolba = dynamic_cast<const CM3KolbaItem*>(item))
+            for (const auto& figure : kolba->held)
+                if (figure && figure->swapping) return false;
         if (item->swapping || item->falling || item->dying) return false;
         if (item->kind == M3Kind_Stump && !static_cast<const CM3StumpItem*>(item)->flights.empty()) return false;
     }
@@ -368,13 +443,14 @@ int CountStartedWalks(const CM3& board) {
 // Plays up to `moves` random valid moves; each frame is an Update, and a Render
 // inside a scene when drawing. Only the swaps and the frames are timed, not the
 // search for moves or the check for rest.
-enum class Extras { None, Blockers, Coins };
+enum class Extras { None, Blockers, Coins, Items };
 
 Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, Extras extras) {
     Round round;
     for (int m = 0; m < moves; ++m) {
         if (extras == Extras::Blockers) RestockBlockers(board);
         if (extras == Extras::Coins) RestockCoins(board);
+        if (extras == Extras::Items) RestockTrunk(board);
         std::vector<Pair> valid = ValidMoves(board);
         if (valid.empty()) {
             // A stuck board reshuffles itself after a quiet spell.
@@ -445,6 +521,7 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
     for (int round = 0; round < kRounds; ++round) {
         FillBoard(board, pictures, creatures);
         if (extras == Extras::Blockers) PlaceLastingBlockers(board);
+        if (extras == Extras::Items) PlaceLastingItems(board);
         if (hints) AddCheckpoints(board);
         const Round r = Play(board, pick, movesPerRound, false, extras);
         if (r.moves == 0) break;
@@ -460,6 +537,7 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
     for (int round = 0; round < kRounds && !movesPerSecond.empty(); ++round) {
         FillBoard(board, pictures, creatures);
         if (extras == Extras::Blockers) PlaceLastingBlockers(board);
+        if (extras == Extras::Items) PlaceLastingItems(board);
         if (hints) AddCheckpoints(board);
         const Round r = Play(board, pick, std::max(1, movesPerRound / 4), true, extras);
         const double frameMs = Seconds(r.time) * 1000 / double(std::max(1L, r.frames));
@@ -493,6 +571,7 @@ int main(int argc, char** argv) {
     const int movesPerRound = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
     const Extras extras = argc > 2 && std::strcmp(argv[2], "blockers") == 0 ? Extras::Blockers
                           : argc > 2 && std::strcmp(argv[2], "coins") == 0  ? Extras::Coins
+                          : argc > 2 && std::strcmp(argv[2], "items") == 0  ? Extras::Items
                                                                             : Extras::None;
     bool hints = false;
     for (int i = 2; i < argc; ++i) hints = hints || std::strcmp(argv[i], "hints") == 0;
@@ -513,6 +592,7 @@ int main(int argc, char** argv) {
         GiveBoardPictures(*board, pictures);
         if (extras == Extras::Blockers) GiveBlockerPictures(*board, pictures);
         if (extras == Extras::Coins) GiveCoinPictures(*board, pictures);
+        if (extras == Extras::Items) GiveItemPictures(*board, pictures);
         std::mt19937 pick(7);
 
         status = RunRounds(*board, pictures, pick, movesPerRound, false, extras, hints, "");
