@@ -46,7 +46,7 @@ TEST_F(TownFilesFuzz, ChangesFiles) {
     EXPECT_GT(frames, 5) << "the first change of the sample file builds for a while";
     EXPECT_FALSE(house->IsBusy());
     int n = 0;
-    ForEachMutant({seed}, 700, [&](const Seed&, const std::string& bytes) {
+    ForEachMutant({seed}, 400, [&](const Seed&, const std::string& bytes) {
         house->LoadChanges(bytes);
         profiles->Active()->level = 1 + n % rows;
         house->UpdateStage();

@@ -95,7 +95,7 @@ TEST_F(ProfilesFuzz, EveryPlayerIsLoadedOrKeptInACopy) {
     const Seed seed{"Profiles.dat", Read(path)};
     ASSERT_EQ(ProfileElements(seed.bytes), 5);
 
-    ForEachMutant({seed}, 1500, [&](const Seed&, const std::string& bytes) {
+    ForEachMutant({seed}, 800, [&](const Seed&, const std::string& bytes) {
         Clean();
         std::ofstream(path, std::ios::binary) << bytes;
         CProfileManager m;

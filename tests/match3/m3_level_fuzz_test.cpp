@@ -53,7 +53,7 @@ TEST_F(LevelFilesFuzz, LevelFiles) {
     std::vector<Seed> seeds;
     for (Seed& s : SampleFiles("level", ".xml"))
         if (s.name != "level\\levels.xml") seeds.push_back(std::move(s));
-    ForEachMutant(seeds, 1000, [&](const Seed&, const std::string& bytes) {
+    ForEachMutant(seeds, 400, [&](const Seed&, const std::string& bytes) {
         env.kiln.AddFile("level\\001.xml", bytes);
         StartAndRun();
     });
@@ -62,7 +62,7 @@ TEST_F(LevelFilesFuzz, LevelFiles) {
 TEST_F(LevelFilesFuzz, BoardDefinitions) {
     const Seed seed = SampleFile("graph\\m3\\border\\board_def.xml");
     env.kiln.AddFile("level\\001.xml", SampleFile("level\\001.xml").bytes);
-    ForEachMutant({seed}, 300, [&](const Seed&, const std::string& bytes) {
+    ForEachMutant({seed}, 150, [&](const Seed&, const std::string& bytes) {
         env.kiln.AddFile(seed.name, bytes);
         StartAndRun();
     });

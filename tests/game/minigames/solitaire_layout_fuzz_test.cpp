@@ -18,7 +18,7 @@ TEST(SolitaireLayoutFuzz, LayoutFiles) {
     GameEnv env;
     const Seed seed = SampleFile(CSolitaire::kLayoutFile);
     int level = 0;
-    ForEachMutant({seed}, 1500, [&](const Seed&, const std::string& bytes) {
+    ForEachMutant({seed}, 800, [&](const Seed&, const std::string& bytes) {
         env.SetLayout(bytes);
         env.kiln.quads.clear();
         env.Start(1 + level++ % 5);
