@@ -13,6 +13,7 @@
 #include "game/help.h"
 #include "game/hint.h"
 #include "game/options.h"
+#include "match3/items/bonus_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/key_item.h"
 #include "match3/items/m3_item.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr double kBlackFogOpacity[11] = {1.0, 0.75, 0.65, 0.6, 0.55, 0.45, 0.4, 0.3, 0.2, 0.15, 0.0};
 constexpr int kBlackFogMoves = 10;
 constexpr double kBlackFogReturnsUntil = 180.0;
-
-bool InBoard(int c, int r) { return c >= 0 && c < kBoardColumns && r >= 0 && r < kBoardRows; }
 
 // Draws of a figure colour before the pick is made among the colours the run rule
 // allows.
@@ -149,7 +148,14 @@ bool CM3::IsFreeStandardItem(const CM3Item* item) const {
 bool CM3::CanPlaceBonusAt(int column, int row, int bonusType) const {
     if (!IsCellSelectable(column, row)) return false;
     const CM3Cell* cell = GetCell(column, row);
-    return CM3Cell::GetItemKind(cell) == M3Kind_Standart && cell->desc.DisableBonus == 0;
+    if (CM3Cell::GetItemKind(cell) != M3Kind_Standart || cell->desc.DisableBonus != 0) return false;
+    // One dice at a time, also while one is still to appear.
+    if (bonusType == CM3BonusItem::kDice)
+        for (const CM3Cell* other : Cells())
+            if (other->pendingBonus == CM3BonusItem::kDice || m3_bonuses::BonusType(other->item.get()) == CM3BonusItem::kDice ||
+                m3_bonuses::BonusType(other->incomingItem.get()) == CM3BonusItem::kDice)
+                return false;
+    return true;
 }
 
 namespace {

@@ -307,6 +307,22 @@ public:
     // raise it; the torches reset it once a large fire has died).
     int LargestFireDistance() const { return largestFireDistance_; }
     void SetLargestFireDistance(int distance) { largestFireDistance_ = distance; }
+    // A bonus went off: the level counts it (its clock runs from the first move or
+    // bonus).
+    void CountBonusActivation() { ++turn_.bonusActivations; }
+    // The dice asks for a reshuffle of the figures.
+    void RequestReshuffle() { turn_.reshuffleRequested = true; }
+    // A blast or a slide: the highlight clear starts its wait again.
+    void ResetHighlightClearTimer() { turn_.highlightClearTimer = 0.0; }
+    // The highlight clear's wait grows by dt while below limit; true on the frame it
+    // reaches it.
+    bool StepHighlightClearTimer(double dt, double limit) {
+        if (turn_.highlightClearTimer >= limit) return false;
+        turn_.highlightClearTimer += dt;
+        return turn_.highlightClearTimer >= limit;
+    }
+    // The mask a bonus blast or a strike fills for the reaction passes.
+    CM3MatchMask& ScratchMask() { return effects_.scratchMask; }
 
     // For tests and benchmarks only (the game never calls it): the board's records,
     // to set up a position that no level file makes or to reach a state that the game
@@ -404,6 +420,8 @@ private:
     // Re-colours the reshuffle's figures until there is no match and at least one
     // move; false when no arrangement was found.
     bool ReshuffleFigures();
+    // The dice in place of a figure of a board left with one move.
+    void PlaceShuffleBonus();
 
     // Every frame time is divided by it.
     static constexpr double kTimeScale = 1.0;

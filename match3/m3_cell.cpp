@@ -5,6 +5,7 @@
 
 #include "framework/effects/particle_system.h"
 #include "match3/items/bomb_items.h"
+#include "match3/items/bonus_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
@@ -147,7 +148,7 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
     auto effects = [&]() { StartHitEffects(*cell, sourceColumn, sourceRow, sourceIsBomb, quiet); };
 
     if (fromItself && kind != M3Kind_BombBombButton) {
-        if (kind == M3Kind_Bonus && BonusType(cell->item.get()) != kBonusTypeRecoverable) cell->item->dying = true;
+        if (m3_bonuses::DiesByOwnBlast(cell->item.get())) cell->item->dying = true;
         m3_bombs::PressBombButton(*cell);
         board->BreakCellWalls(cell->column, cell->row);
         effects();
@@ -168,7 +169,7 @@ void CM3Cell::Hit(CM3Cell* cell, int sourceColumn, int sourceRow, bool quiet) {
     }
     switch (kind) {
         case M3Kind_Bonus:
-            // Bonus activation and the source's bomb button come with the bonuses.
+            m3_bonuses::OnHit(*cell, sourceColumn, sourceRow);
             board->BreakCellWalls(cell->column, cell->row);
             return effects();
         case M3Kind_Coin:

@@ -6,6 +6,7 @@
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/particle_system.h"
+#include "match3/items/bonus_item.h"
 #include "match3/items/fog_cover.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"

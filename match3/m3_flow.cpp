@@ -13,6 +13,7 @@
 #include "game/profile_manager.h"
 #include "game/screen_reports.h"
 #include "match3/items/bomb_items.h"
+#include "match3/items/bonus_item.h"
 #include "match3/items/fire_source_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"

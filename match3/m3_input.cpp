@@ -5,6 +5,7 @@
 #include "game/help.h"
 #include "game/hint.h"
 #include "game/profile_manager.h"
+#include "match3/items/bonus_item.h"
 #include "match3/m3.h"
 #include "match3/m3_item_passes.h"
 #include "match3/m3_tutorial_bubbles.h"

@@ -8,19 +8,6 @@ namespace m3_bottles {
 std::unique_ptr<CM3Item> MakeBottle(CM3&, CM3Cell&) { return nullptr; }
 }  // namespace m3_bottles
 
-namespace m3_bonuses {
-std::unique_ptr<CM3Item> MakeBonus(CM3&, CM3Cell&) { return nullptr; }
-void MarkBonusSpawns(CM3&, const CM3MatchMask&, bool) {}
-void ReactBonusesToMatch(CM3&, const CM3MatchMask&, bool) {}
-void MarkRestingBonuses(CM3&) {}
-int BonusType(const CM3Item*) { return 0; }
-bool MayFall(const CM3Item*) { return false; }
-std::unique_ptr<CM3Item> MakePendingBonus(CM3Cell&, int) { return nullptr; }
-void OnBonusClicked(CM3&, int, int) {}
-void RenderLightnings(CM3Item&) {}
-void ClearHighlightsAfterDelay(CM3&, double) {}
-}  // namespace m3_bonuses
-
 namespace m3_cannons {
 std::unique_ptr<CM3Item> MakeCannon(CM3&, CM3Cell&) { return nullptr; }
 void FireCannonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}

@@ -17,8 +17,10 @@ class CM3Item;
 class CMessage;
 class COptions;
 class CPicturesSet;
+class CParticleSystem;
 class CPSPolyTrailEffect;
 class CShardEffect;
+class CSplinePathMover;
 class CTextureRegion;
 
 constexpr int kPaletteSize = 10;
@@ -91,12 +93,14 @@ struct CM3TransferState {
 };
 
 // Something flying over the board: a removed tile on its way to its goal indicator
-// (type 1000), a bomb's spark (type 10 + its group) or the flight of a bonus effect.
+// (type 1000), a bomb's spark (type 10 + its group) or the flight of a bonus, a
+// dynamite (type 1) or a rocket (type 2) on an arc path.
 class CM3FlyingObject {
 public:
     static constexpr int kTileFlight = 1000;
     // A bomb's spark: this plus the bomb's group.
     static constexpr int kBombSpark = 10;
+    static constexpr int kDynamiteFlight = 1, kRocketFlight = 2;
     CM3FlyingObject();
     ~CM3FlyingObject();
     CM3FlyingObject(const CM3FlyingObject&) = delete;
@@ -108,6 +112,17 @@ public:
     std::unique_ptr<CPSPolyTrailEffect> trail;
     bool finished = false;
     bool exploded = false;  // a spark has set off its bomb
+    // A bonus flight: the launching bonus type (2 rocket, 4 dynamite box), seconds
+    // since launch and spent waiting at the target, the landed dynamite's fade-out,
+    // a second cell hit with the target (-1 none), the rocket's impact fade, the
+    // arc and its head particles.
+    int launchKind = 0;
+    double age = 0.0, waited = 0.0;
+    double countdown = 0.0;
+    int followColumn = -1, followRow = -1;
+    double fade = 0.0;
+    std::unique_ptr<CSplinePathMover> path;
+    std::unique_ptr<CParticleSystem> particles;
     // The trail has reached its end (a tile then no longer counts as left).
     bool Arrived() const;
 };
@@ -251,4 +266,6 @@ struct CM3Effects {
     std::list<std::unique_ptr<CM3Item>> dyingItems;
     std::list<std::unique_ptr<CM3FlyingObject>> flyingObjects;
     std::list<std::unique_ptr<CShardEffect>> shards;
+    // The cells a bonus blast or a strike cleared, for the reaction passes.
+    CM3MatchMask scratchMask{};
 };

@@ -11,6 +11,7 @@
 #include "framework/effects/particle_system.h"
 #include "framework/effects/poly_trail_effect.h"
 #include "framework/texture_region.h"
+#include "match3/items/bonus_item.h"
 #include "match3/items/fog_cover.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/toggle_button_item.h"
@@ -170,7 +171,7 @@ void CM3::RenderFlyingObjectsOverHud() {
 void CM3::RenderFlyingBonus(CM3FlyingObject* object, bool tiles) {
     if (!object || (object->type == CM3FlyingObject::kTileFlight) != tiles) return;
     if (object->trail) object->trail->Render(1.0);
-    // The pictures of bonus flights along their paths come with the bonuses.
+    if (object->path) m3_bonuses::RenderFlight(*this, *object);
 }
 
 void CM3::RenderCell(CM3Cell* cell, int layer) {

@@ -4,12 +4,16 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "engine/kiln.h"
 #include "framework/effects/particle_system.h"
 #include "framework/effects/poly_trail_effect.h"
+#include "framework/effects/spline_path_mover.h"
 #include "game/profile_manager.h"
 #include "match3/items/bomb_items.h"
+#include "match3/items/bonus_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/stone_item.h"
@@ -168,7 +172,13 @@ bool CM3::TrySwap(int c1, int r1, int c2, int r2) {
     TakeSnapshot(&snap);
     std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
     bool valid = FindMatches(snap, nullptr) > 0;
-    if (!valid) valid = IsKind(GetCell(c1, r1), M3Kind_Bonus) || IsKind(GetCell(c2, r2), M3Kind_Bonus);
+    // A bonus makes the swap, except a star whose partner is no figure: it would
+    // neither be armed nor fire, and the move would be spent for nothing.
+    auto bonusFires = [this](const CM3Cell* bonus, const CM3Cell* partner) {
+        if (!IsKind(bonus, M3Kind_Bonus)) return false;
+        return BonusType(bonus->item.get()) != kStarBonus || IsKind(partner, M3Kind_Standart);
+    };
+    if (!valid) valid = bonusFires(GetCell(c1, r1), GetCell(c2, r2)) || bonusFires(GetCell(c2, r2), GetCell(c1, r1));
     return RunSwapTrials(snap, c1, r1, c2, r2) || valid;
 }
 
@@ -322,6 +332,7 @@ void CM3::StartTileFlight(CM3Cell* cell) {
 
 bool CM3::UpdateFlyingObject(CM3FlyingObject* object, double dt) {
     if (!object) return false;
+    if (object->path) return m3_bonuses::UpdateFlight(*this, *object, dt);
     if (object->trail) {
         object->trail->Update(dt);
         // A spark sets off its bomb once, when it reaches it; a tile flight does
@@ -426,7 +437,7 @@ void CM3::DropItems() {
                     incoming->column = incoming->targetColumn = c;
                     incoming->row = incoming->targetRow = r;
                     incoming->landed = true;
-                    // A bonus's rest hold is cleared here once bonuses exist.
+                    m3_bonuses::ClearRestHold(incoming);
                     continue;
                 }
                 if (IsGeneratorCell(c, r)) {
@@ -534,8 +545,9 @@ void CM3::ReshuffleIfStuck(double dt) {
                 turn_.reshuffleClock = 0.0;
                 turn_.reshuffleGaveUp = !ReshuffleFigures();
             }
-            // With fewer than two moves left after the first move a shuffle bonus is
-            // placed; the bonuses come with their own code.
+            // With fewer than two moves left after the first move the dice replaces
+            // a figure: one of the last swap's cells, else the first allowed cell.
+            else if (m < 2 && turn_.movesMade > 0) PlaceShuffleBonus();
         }
     }
     if (turn_.reshuffleRunning) {
@@ -545,9 +557,24 @@ void CM3::ReshuffleIfStuck(double dt) {
         if (turn_.reshuffleClock >= kReshuffleLength) {
             turn_.reshuffleRunning = false;
             turn_.reshuffleAngle = turn_.reshuffleSpin = 0.0;
-            // A requested reshuffle also ends its fired shuffle bonuses, which come
-            // with the bonuses.
+            // A requested reshuffle also ends the dice that asked for it.
+            if (turn_.reshuffleRequested) m3_bonuses::EndFiredDice(*this);
             turn_.reshuffleRequested = false;
         }
+    }
+}
+
+void CM3::PlaceShuffleBonus() {
+    std::vector<std::pair<int, int>> candidates;
+    if (turn_.swapASet) candidates.push_back({turn_.swapAColumn, turn_.swapARow});
+    if (turn_.swapBSet) candidates.push_back({turn_.swapBColumn, turn_.swapBRow});
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < kBoardRows; ++r) candidates.push_back({c, r});
+    for (const auto& [c, r] : candidates) {
+        if (!CanPlaceBonusAt(c, r, kShuffleBonus)) continue;
+        CM3Cell* cell = GetCell(c, r);
+        cell->pendingBonus = kShuffleBonus;
+        cell->item->dying = true;
+        return;
     }
 }

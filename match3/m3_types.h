@@ -11,6 +11,9 @@ constexpr int kBoardRows = 11;
 constexpr int kBoardCells = kBoardColumns * kBoardRows;
 
 inline int CellIndex(int column, int row) { return column * kBoardRows + row; }
+inline bool InBoard(int column, int row) {
+    return column >= 0 && column < kBoardColumns && row >= 0 && row < kBoardRows;
+}
 
 class CM3Item;
 // One byte a cell, set where the cell was matched (or hit) in the current pass.

@@ -7,6 +7,7 @@
 
 #include "framework/crt_random.h"
 #include "framework/effects/beam_system.h"
+#include "match3/items/bonus_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/key_item.h"
 #include "match3/items/standart_item.h"
@@ -171,8 +172,7 @@ inline void CM3Item::Move(double dt) {
 }
 
 // The accepted swap ends: both items take their target cells, the two cells' item
-// slots are exchanged, and the swapped kinds' rules follow (the bonuses' come with
-// the bonuses).
+// slots are exchanged, and the swapped kinds' rules follow.
 void CM3Item::EndSwap() {
     CM3* board = &board_;
     CM3Cell* mine = board->GetCell(column, row);
@@ -192,6 +192,10 @@ void CM3Item::EndSwap() {
     if (!mine || !other) return;
     std::swap(mine->item, other->item);
     if (!partner || partner == this) return;
+    // A bonus swapped is armed; a star takes the colour of the figure it was swapped
+    // with. A bonus swapped with a bonus arms both.
+    if (this->kind == M3Kind_Bonus) m3_bonuses::OnSwapped(*board, *this, partner, partner->column, partner->row);
+    if (partner->kind == M3Kind_Bonus) m3_bonuses::OnSwapped(*board, *partner, this, column, row);
     // A key swapped with a figure may head for a lock (or the figure refuses it), a
     // coin half for its other half.
     auto swappedWithFigure = [&](int kind) {

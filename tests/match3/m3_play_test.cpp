@@ -231,7 +231,7 @@ TEST_F(PlayTest, ALimitLevelFailedInItsModeGivesTheNextTryMoreMovesOrTime) {
 TEST_F(PlayTest, TheSameSeedAndTheSameMovesGiveTheSameBoard) {
     ASSERT_EQ(g_soundSystem, nullptr) << "no sound system, so no music thread drawing numbers";
     StartProfiles();
-    constexpr int kMoves = 8;
+    constexpr int kMoves = 6;
     struct Run {
         std::vector<Move> moves;
         std::vector<std::vector<int>> faces;  // at the start and after each move

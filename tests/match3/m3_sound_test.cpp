@@ -67,7 +67,8 @@ private:
 
 // One swap makes a run of three, four or five in row 0 beside a tile; the figures
 // above the board fall into the emptied cells, each landing with its drop (the
-// colours that fall in are the seeded generator's).
+// colours that fall in are the seeded generator's), and a run of four or five
+// leaves its bonus.
 TEST_F(SoundTest, AMatchPlaysItsSoundAndEveryFigureThatLandsItsDrop) {
     struct Case {
         const char* name;
@@ -75,11 +76,9 @@ TEST_F(SoundTest, AMatchPlaysItsSoundAndEveryFigureThatLandsItsDrop) {
         const char* heard;
     } cases[] = {
         {"three", {"aabC", "bcac"}, "collapse3a item_drop x3"},
-        // The figures that fall in make two more runs, the first over the tile: a
-        // cascade's match has its own sound.
-        {"four", {"aabaC", "bcacb"},
-         "collapse3a item_drop x4 tile_collected second_collapse item_drop x3 second_collapse item_drop x3"},
-        {"five", {"aabaaC", "bcacbc"}, "collapse3a item_drop x5"},
+        // Four and five leave a bonus in the swapped cell: one figure fewer falls in.
+        {"four", {"aabaC", "bcacb"}, "collapse3a bonus_appears item_drop x3"},
+        {"five", {"aabaaC", "bcacbc"}, "collapse3a bonus_appears item_drop x4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
