@@ -18,6 +18,7 @@
 #include "framework/pictures/pictures_set.h"
 #include "game/hint.h"
 #include "match3/items/bomb_items.h"
+#include "match3/items/bonus_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/drop_item.h"
 #include "match3/items/key_item.h"
@@ -40,9 +41,12 @@ constexpr int kSettleFrames = 60 * 20;
 // is refilled by the frame after, so one ready frame is not enough.
 constexpr int kReadyFrames = 3;
 
+// A swap of two neighbouring cells, or two clicks on one cell holding a bonus (both
+// cells the same).
 struct Move {
     int c1 = 0, r1 = 0, c2 = 0, r2 = 0;
     bool operator==(const Move&) const = default;
+    bool Clicks() const { return c1 == c2 && r1 == r2; }
 };
 
 inline std::string ToString(const Move& m) {
@@ -182,9 +186,19 @@ inline Settle SettleForMove(CM3& board, int maxFrames = kSettleFrames) {
     return Settle::Timeout;
 }
 
+// A bonus that two clicks fire (not the star and the two bombs that only a swap or
+// a match beside them sets off) in a cell the player may select.
+inline bool ClickableBonus(const CM3& board, int c, int r) {
+    const CM3BonusItem* bonus = m3_bonuses::BonusIn(board.GetCell(c, r));
+    if (!bonus || bonus->fired || bonus->type == 0 || !board.IsCellSelectable(c, r)) return false;
+    if (bonus->appeared && bonus->appearedTime < 0.5) return false;
+    return bonus->type != CM3BonusItem::kStar && bonus->type != CM3BonusItem::kStaticBomb &&
+           bonus->type != CM3BonusItem::kRecoverable;
+}
+
 // The moves the board accepts now: neighbouring pairs the player may swap whose
 // trial is accepted, left to right and top down (right neighbour before the one
-// below).
+// below), then the bonuses two clicks fire.
 inline std::vector<Move> ValidMoves(CM3& board) {
     std::vector<Move> moves;
     for (int r = 0; r < kBoardRows; ++r)
@@ -196,6 +210,9 @@ inline std::vector<Move> ValidMoves(CM3& board) {
                     moves.push_back(m);
             }
         }
+    for (int r = 0; r < kBoardRows; ++r)
+        for (int c = 0; c < kBoardColumns; ++c)
+            if (ClickableBonus(board, c, r)) moves.push_back({c, r, c, r});
     return moves;
 }
 
@@ -246,6 +263,7 @@ struct MoveEffect {
     int itemWork = 0;  // flask openings it empties, awake trunks it opens
     int coinWork = 0;
     bool strands = false;
+    bool dice = false;  // the move only reshuffles the board
 };
 
 // Weights of the coin work.
@@ -431,16 +449,41 @@ inline int CoinsBeside(const CM3& board, const CM3MatchMask& mask, int type) {
     return n;
 }
 
+// The cells a bonus of that type reaches from (c, r) as a mask, walls and shields
+// aside: a cross of five for the dynamite, thirteen cells for the others, none for
+// the dice.
+inline CM3MatchMask BlastReach(const CM3& board, int type, int c, int r) {
+    CM3MatchMask mask{};
+    const int size = type == CM3BonusItem::kDice ? -1 : type == CM3BonusItem::kDynamite ? 1 : 2;
+    for (int dc = -2; dc <= 2; ++dc)
+        for (int dr = -2; dr <= 2; ++dr)
+            if (std::abs(dc) + std::abs(dr) <= size && InBoard(c + dc, r + dr) && board.CellExists(c + dc, r + dr))
+                mask[CellIndex(c + dc, r + dr)] = 1;
+    return mask;
+}
+
 inline MoveEffect EffectOf(CM3& board, const Move& m) {
     CM3Snapshot snap;
     board.TakeSnapshot(&snap);
     std::swap(snap[CellIndex(m.c1, m.r1)], snap[CellIndex(m.c2, m.r2)]);
     CM3MatchMask mask{};
     MoveEffect e;
-    e.windows = board.FindMatches(snap, &mask);
+    e.windows = m.Clicks() ? 0 : board.FindMatches(snap, &mask);
+    const CM3MatchMask matched = mask;  // only a match clears a goal tile
+    // A bonus moved or clicked scores by what its blast reaches from where it goes
+    // off (a swapped star strikes all over the board: its own cell stands for it).
+    const int movedType = m3_bonuses::BonusType(board.GetCell(m.c1, m.r1)->item.get());
+    const int partnerType = m.Clicks() ? 0 : m3_bonuses::BonusType(board.GetCell(m.c2, m.r2)->item.get());
+    if (movedType || partnerType) {
+        const CM3MatchMask reach = movedType ? BlastReach(board, movedType, m.c2, m.r2)
+                                             : BlastReach(board, partnerType, m.c1, m.r1);
+        for (int i = 0; i < kBoardCells; ++i) mask[i] = mask[i] || reach[i];
+        e.dice = e.windows == 0 && (movedType == CM3BonusItem::kDice || partnerType == CM3BonusItem::kDice);
+    }
 
     // What the swap does without a match, and what it strands.
     for (auto [from, to] : {std::pair{0, 1}, std::pair{1, 0}}) {
+        if (m.Clicks()) break;
         const int fr = from ? m.r2 : m.r1, tc = to ? m.c2 : m.c1, tr = to ? m.r2 : m.r1;
         const CM3Item* moved = snap[size_t(CellIndex(tc, tr))];
         const bool rowChanged = fr != tr;
@@ -448,10 +491,12 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
         if (rowChanged && (m3_keys::AsKey(moved) || (coin && coin->IsHalf()))) e.strands = true;
         if (CM3Item::GetKind(moved) == M3Kind_Kaplja && tr < fr) e.strands = true;
     }
-    if (m3_keys::TrialSwapKeyToLock(board, snap, m.c1, m.r1, m.c2, m.r2)) e.coinWork += kArrivalWeight;
-    if (m3_coins::TrialSwapJoinsCoinHalves(board, snap, m.c1, m.r1, m.c2, m.r2)) e.coinWork += kArrivalWeight;
-    if (m3_drops::TrialSwapFeedsDrop(board, snap, m.c1, m.r1, m.c2, m.r2)) e.coinWork += kArrivalWeight;
-    if (e.windows == 0) return e;
+    if (!m.Clicks()) {
+        if (m3_keys::TrialSwapKeyToLock(board, snap, m.c1, m.r1, m.c2, m.r2)) e.coinWork += kArrivalWeight;
+        if (m3_coins::TrialSwapJoinsCoinHalves(board, snap, m.c1, m.r1, m.c2, m.r2)) e.coinWork += kArrivalWeight;
+        if (m3_drops::TrialSwapFeedsDrop(board, snap, m.c1, m.r1, m.c2, m.r2)) e.coinWork += kArrivalWeight;
+    }
+    if (e.windows == 0 && !movedType && !partnerType) return e;
 
     e.coinWork += kCollectWeight * CoinsBeside(board, mask, M3Coin_Plain);
     e.coinWork += kUncoverWeight * CoinsBeside(board, mask, M3Coin_Dusty);
@@ -495,7 +540,7 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
             if (nearest < 0 || d < nearest) nearest = d;
         }
         const CM3Cell* cell = board.GetCell(i / kBoardRows, i % kBoardRows);
-        if (!cell || !cell->tile) continue;
+        if (!cell || !cell->tile || !matched[i]) continue;
         const CM3Item* item = snap[i];
         if (CM3Item::GetKind(item) != M3Kind_Standart) continue;
         if (ColourRemovesTile(board, static_cast<const CM3StandartItem*>(item)->colour, cell->tileNumber))
@@ -527,7 +572,8 @@ public:
             const MoveEffect e = EffectOf(board, m);
             const int keepers = e.wakesOnTiles + e.blockersOnTiles + e.stumpFeeds;
             const int work = e.goalTiles + e.coinWork + e.itemWork;
-            const int score = e.strands ? 0
+            // The dice only when nothing else is left.
+            const int score = e.strands || e.dice ? 0
                                         : (keepers > 0 ? 10000 + 100 * keepers : 0) +
                                               (work > 0              ? 2000 + work
                                                : e.bombButtons > 0 ? 1000 + e.bombButtons
@@ -569,6 +615,20 @@ inline void Perform(CM3& board, const Move& m, Input how) {
     double x1, y1, x2, y2;
     CellCentre(board, m.c1, m.r1, &x1, &y1);
     CellCentre(board, m.c2, m.r2, &x2, &y2);
+    if (m.Clicks()) {
+        // Two clicks on the bonus, as the board's mouse handlers make them.
+        if (how == Input::Swap) {
+            m3_bonuses::OnBonusClicked(board, m.c1, m.r1);
+            m3_bonuses::OnBonusClicked(board, m.c1, m.r1);
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            board.OnMouseMove(x1, y1);
+            board.OnMouseDown(x1, y1);
+            board.OnMouseUp(x1, y1);
+        }
+        return;
+    }
     switch (how) {
         case Input::Swap:
             if (board.CanSwap(m.c1, m.r1, m.c2, m.r2)) board.DoSwap(m.c1, m.r1, m.c2, m.r2);
