@@ -322,9 +322,11 @@ std::vector<ItemLook> ItemTable() {
         // Bonuses.
         {"graph\\m3\\Bonus\\powerup_dynamite.png", Look::Band, kRed, 56, kItem, Look::Drop, kLampAmber},
         {"graph\\m3\\Bonus\\powerup_rocket.png", Look::Arrow, kRed, kItem, kItem},
-        {"graph\\m3\\Bonus\\powerup_star.png", Look::Star, kLampAmber, kItem, kItem},
+        // The star is drawn 19 pixels up and left of its cell at half size: centred.
+        {"graph\\m3\\Bonus\\powerup_star.png", Look::Star, kLampAmber, 2 * (kBoardCell + 38), 2 * (kBoardCell + 38)},
         {"graph\\m3\\Bonus\\powerup_dyna_box.png", Look::Block, kRed, kItem, kItem, Look::Star, kLampAmber},
-        {"graph\\m3\\Bonus\\FIG_bonus_DICE.png", Look::Block, kCream, kItem, kItem, Look::Disc, kNightBlue},
+        // The dice is drawn at full size.
+        {"graph\\m3\\Bonus\\FIG_bonus_DICE.png", Look::Block, kCream, kBoardCell, kBoardCell, Look::Disc, kNightBlue},
         {"graph\\m3\\Bonus\\powerup_staticbomb.png", Look::Disc, kNightBlue, kItem, kItem, Look::Bolt, kLampAmber},
         {"graph\\m3\\Bonus\\powerup_recoverable.png", Look::Disc, kDuskViolet, kItem, kItem, Look::Star, kCream},
         // Bomb buttons, ice bombs and bombs.

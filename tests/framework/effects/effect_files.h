@@ -54,3 +54,43 @@ inline Attributes CpsAttributes() {
         {"bAlwaysMoveParticles", "0"},
     };
 }
+
+// A straight bolt without branches, 6 pixels thick, warm red, stamped with
+// particles\dot.png.
+inline Attributes LfxAttributes() {
+    Attributes a;
+    const char* doubles[] = {
+        "brushPointStep", "childFilterMinLengthChildParentRatio", "childFilterMinLengthChildRootRatio",
+        "childFilterMinLengthAbsoluteValue", "childFilterMinTipFadeAlpha", "childFilterMinTipFadeThickness",
+        "detachedChildFilterMinLengthChildRootRatio", "detachedChildFilterMinLengthAbsoluteValue",
+        "detachedChildFilterMinTipFadeAlpha", "detachedChildFilterMinTipFadeThickness", "childrenMaxGenerations",
+        "childrenMaxDetachedGenerations", "childrenProbability", "childrenProbabilityDecay",
+        "childrenDetachedProbability", "childrenDetachedProbabilityDecay", "childrenMaxCount",
+        "childrenMaxCountDecay", "childrenMaxDetachedCount", "childrenMaxDetachedCountDecay",
+        "detachedChildrenLengthDecay", "detachedChildrenAngleVariation", "childrenLifeSpanMin",
+        "childrenLifeSpanMax", "detachedChildrenLifeSpanMin", "detachedChildrenLifeSpanMax",
+        "smallHarmonicAmplitudeMultiplier", "bigHarmonicAmplitudeMultiplier", "bigHarmonicWavelengthMultiplier",
+        "bigHarmonicSpeedMultiplier", "smallHarmonicSpeedMultiplier", "baseAlpha", "baseAlphaDecay", "thickness",
+        "thicknessDecay", "stepPerLength", "smoothPoint1", "smoothPoint2", "smoothMaxSmoothing1",
+        "smoothMaxSmoothing2", "childSmoothPoint1", "childSmoothPoint2", "childSmoothMaxSmoothing1",
+        "childSmoothMaxSmoothing2", "branchAppearTime", "branchDisappearTime", "thicknessFadePoint1",
+        "thicknessFadeMax", "alphaFadePoint1", "alphaFadeMax"};
+    for (const char* name : doubles) a[name] = "0";
+    a["brushPointStep"] = "2";
+    a["thickness"] = "6";
+    a["stepPerLength"] = "8";
+    a["baseAlpha"] = "1";
+    a["bigHarmonicWavelengthMultiplier"] = "1";
+    a["thicknessFadePoint1"] = a["alphaFadePoint1"] = "2";
+    a["colorR"] = "255";
+    a["colorG"] = "64";
+    a["colorB"] = "32";
+    for (const char* group : {"childGenThickness", "childGenBaseAlpha", "childGenProbability",
+                              "childGenDetachedProbability", "detachedChildGenThickness",
+                              "detachedChildGenBaseAlpha", "detachedChildGenProbability",
+                              "detachedChildGenDetachedProbability"})
+        for (int k = 1; k <= 4; ++k) a[group + std::to_string(k)] = "-1";
+    a["initialBranchCount"] = "1";
+    a["Tex"] = "particles\\dot.png";
+    return a;
+}
