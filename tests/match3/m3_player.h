@@ -469,7 +469,7 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
     CM3MatchMask mask{};
     MoveEffect e;
     e.windows = m.Clicks() ? 0 : board.FindMatches(snap, &mask);
-    const CM3MatchMask matched = mask;  // only a match clears a goal tile
+    const CM3MatchMask matchedCells = mask;  // only a match clears a goal tile
     // A bonus moved or clicked scores by what its blast reaches from where it goes
     // off (a swapped star strikes all over the board: its own cell stands for it).
     const int movedType = m3_bonuses::BonusType(board.GetCell(m.c1, m.r1)->item.get());
@@ -540,7 +540,7 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
             if (nearest < 0 || d < nearest) nearest = d;
         }
         const CM3Cell* cell = board.GetCell(i / kBoardRows, i % kBoardRows);
-        if (!cell || !cell->tile || !matched[i]) continue;
+        if (!cell || !cell->tile || !matchedCells[i]) continue;
         const CM3Item* item = snap[i];
         if (CM3Item::GetKind(item) != M3Kind_Standart) continue;
         if (ColourRemovesTile(board, static_cast<const CM3StandartItem*>(item)->colour, cell->tileNumber))

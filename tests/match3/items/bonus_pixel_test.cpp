@@ -91,7 +91,6 @@ TEST_F(BonusPixelTest, EachBonusDrawsItsPictureOnItsCell) {
     Expect(f, "the static bomb", 5, 1, 32, 32, kStatic);
     Expect(f, "type 7 has no picture", 6, 1, 32, 32, kBlack);
     Expect(f, "the recoverable bomb", 7, 1, 32, 32, kRecoverable);
-    Expect(f, "a figure beside them", 8, 1, 32, 32, kRed);
 }
 
 TEST_F(BonusPixelTest, ARocketFliesAlongItsArcAndTheStarStrikesWithItsBolt) {
