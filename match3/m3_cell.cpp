@@ -6,6 +6,7 @@
 #include "framework/effects/particle_system.h"
 #include "match3/items/bomb_items.h"
 #include "match3/items/bonus_item.h"
+#include "match3/items/bottle_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
@@ -74,7 +75,7 @@ bool CM3Cell::HasFixedItem(const CM3Cell* cell) {
         case M3Kind_FireSource:
         case M3Kind_Cannon:
         case M3Kind_Kolba: return true;
-        case M3Kind_Bottle: return true;  // bottles burst with their own code
+        case M3Kind_Bottle: return !m3_bottles::IsBursting(cell->item.get());
         case M3Kind_Bonus: {
             const int t = BonusType(cell->item.get());
             if (t == 3 || t == 4 || t == 5 || t == 7 || t == 8) return true;

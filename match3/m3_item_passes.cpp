@@ -4,9 +4,6 @@
 
 #include "match3/items/m3_item.h"
 
-namespace m3_bottles {
-std::unique_ptr<CM3Item> MakeBottle(CM3&, CM3Cell&) { return nullptr; }
-}  // namespace m3_bottles
 
 namespace m3_cannons {
 std::unique_ptr<CM3Item> MakeCannon(CM3&, CM3Cell&) { return nullptr; }

@@ -15,9 +15,6 @@ class CM3Cell;
 class CM3Item;
 class CM3StandartItem;
 
-namespace m3_bottles {
-std::unique_ptr<CM3Item> MakeBottle(CM3& board, CM3Cell& cell);
-}  // namespace m3_bottles
 
 namespace m3_cannons {
 std::unique_ptr<CM3Item> MakeCannon(CM3& board, CM3Cell& cell);

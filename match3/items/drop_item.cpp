@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/effects/particle_system.h"
+#include "framework/texture_region.h"
+#include "match3/items/bottle_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/m3.h"
 
@@ -13,6 +15,12 @@ constexpr int kLayerDying = 27;
 constexpr double kPourSpeed = 5.0;  // into the cell below in 0.2 s
 
 bool IsMould(const CM3Item* item) { return m3_coins::CoinType(item) == M3Coin_Shape; }
+
+// A bottle that takes a drop now.
+CM3BottleItem* TakingBottle(CM3Item* item) {
+    CM3BottleItem* bottle = m3_bottles::AsBottle(item);
+    return bottle && bottle->TakesDrop() ? bottle : nullptr;
+}
 
 }  // namespace
 
@@ -39,9 +47,11 @@ void CM3KapljaItem::Update(double dt) {
     CM3& board = Board();
     if (onDyingList && pourProgress > 1.0 && !deathFinished) {
         deathFinished = true;
-        if (CM3Cell* below = CellBelow())
+        if (CM3Cell* below = CellBelow()) {
             if (auto* coin = m3_coins::AsCoin(below->item.get()))
                 coin->oneShot2 = board.FireAtCellCentre(*below, "particles\\coin_from_shape2.psi");
+            if (CM3BottleItem* bottle = m3_bottles::AsBottle(below->item.get())) bottle->AddDrop();
+        }
     }
     if (intro) {
         introTime += dt;
@@ -57,6 +67,12 @@ void CM3KapljaItem::Update(double dt) {
                 coin->oneShot = board.FireAtCellCentre(*below, "particles\\coin_from_shape1.psi");
             }
             CM3Item::DestroyFrom(own->item);  // this drop now belongs to the dying list
+            return;
+        }
+        if (CM3BottleItem* bottle = below && !below->incomingItem ? TakingBottle(below->item.get()) : nullptr) {
+            ++bottle->dropsPouring;
+            mode = 2;  // it is the bottle's now
+            CM3Item::DestroyFrom(own->item);
             return;
         }
         board.Hints().OfferKapljaTask(*this);
@@ -83,9 +99,18 @@ void CM3KapljaItem::Render(int layer) {
     a *= board.DimFactor();
     if (onDyingList) a = std::clamp(1.0 - pourProgress, 0.0, 1.0);
     if (board.Screen().leaving) a = std::clamp((1.0 - board.Screen().leaveClock - 0.3) / 0.7, 0.0, 1.0);
-    // The scene brings its own water texture; a bottle's drops come with the bottles.
     const float cx = float(int(x + board.CellWidth() / 2)), cy = float(int(y + board.CellHeight() / 2));
-    animation.Render(float(a), cx, cy, 0.0f, 1.0f);
+    // The scene draws with its own water texture; a scene takes no other texture when
+    // it is drawn, so a bottle's drop shows the bottle's drop picture in its place.
+    if (mode == 2) {
+        if (const CTextureRegion* picture = board.Assets().Picture("graph\\m3\\bottle\\kaplja_texture.png")) {
+            double w = 0, h = 0;
+            picture->GetSize(&w, &h);
+            picture->Render(cx - w / 2, cy - h / 2, a, 1.0, 0.0, false);
+        }
+    } else {
+        animation.Render(float(a), cx, cy, 0.0f, 1.0f);
+    }
     if (shining) {
         shining->MoveTo(cx, cy + 20, true);
         shining->Render(a);
@@ -127,7 +152,8 @@ bool TrialSwapFeedsDrop(CM3&, const CM3Snapshot& swapped, int c1, int r1, int c2
     const CM3Item* lower = r1 > r2 ? a : b;
     if (lower->kind != M3Kind_Kaplja) return false;
     const CM3Item* below = swapped[size_t(CellIndex(c1, r + 1))];
-    return below && (IsMould(below) || below->kind == M3Kind_Bottle);
+    const CM3BottleItem* bottle = m3_bottles::AsBottle(below);
+    return IsMould(below) || (bottle && bottle->TakesDrop());
 }
 
 }  // namespace m3_drops

@@ -8,6 +8,7 @@
 
 #include "match3/items/bomb_items.h"
 #include "match3/items/bonus_item.h"
+#include "match3/items/bottle_item.h"
 #include "match3/items/box_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/drop_item.h"
