@@ -19,8 +19,10 @@
 #include "game/hint.h"
 #include "match3/items/bomb_items.h"
 #include "match3/items/bonus_item.h"
+#include "match3/items/bottle_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/drop_item.h"
+#include "match3/items/fire_source_item.h"
 #include "match3/items/key_item.h"
 #include "match3/items/kolba_item.h"
 #include "match3/items/m3_item.h"
@@ -155,12 +157,34 @@ inline bool BombsAtRest(const CM3& board) {
     return true;
 }
 
+// A bottle waits for the calm after which it makes new drops in the Kaplja cells above
+// it: it takes drops and none is on its way in its column.
+inline bool BottleAwaitsRefill(const CM3& board) {
+    constexpr double kRefillCalm = 0.55;
+    if (board.Turn().quietTime > kRefillCalm) return false;
+    for (const CM3Cell* cell : board.Cells()) {
+        const CM3BottleItem* bottle = m3_bottles::AsBottle(cell->item.get());
+        if (!bottle || !bottle->TakesDrop()) continue;
+        bool dropAbove = false, refillCell = false;
+        for (int r = cell->row - 1; r >= 0; --r) {
+            const CM3Cell* above = board.GetCell(cell->column, r);
+            if (!above) break;
+            dropAbove = dropAbove || CM3Cell::GetItemKind(above) == M3Kind_Kaplja ||
+                        CM3Item::GetKind(above->incomingItem.get()) == M3Kind_Kaplja;
+            refillCell = refillCell || above->desc.Kaplja;
+        }
+        if (refillCell && !dropAbove) return true;
+    }
+    return false;
+}
+
 // The board takes a move and the harness makes one: input allowed, no dialog in the
-// way, the board, its creatures and its bombs at rest. (The board itself takes input while
-// figures still fall or creatures walk; waiting for rest makes every move start
-// from a settled board.)
+// way, the board, its creatures and its bombs at rest, no bottle about to make its
+// drops. (The board itself takes input while figures still fall or creatures walk;
+// waiting for rest makes every move start from a settled board.)
 inline bool ReadyForMove(const CM3& board) {
-    return board.TakesInput() && ItemsAtRest(board) && CreaturesAtRest(board) && BombsAtRest(board);
+    return board.TakesInput() && ItemsAtRest(board) && CreaturesAtRest(board) && BombsAtRest(board) &&
+           !BottleAwaitsRefill(board);
 }
 
 // Ready for a move, and no tile is in flight. A move whose events take frames to
@@ -269,8 +293,10 @@ struct MoveEffect {
 // Weights of the coin work.
 constexpr int kCollectWeight = 6, kUncoverWeight = 4, kArrivalWeight = 8, kWayWeight = 2;
 
-// A cell of the mask lies beside the cell, with no wall between.
-inline bool MaskedBeside(const CM3Cell& cell, const CM3MatchMask& mask) {
+// Each position beside the cell (below, above, right, left) inside the board with no
+// wall between, handed to visit(column, row).
+template <class Visit>
+void ForOpenSides(const CM3Cell& cell, Visit visit) {
     const struct {
         int dc, dr;
         bool walled;
@@ -280,9 +306,15 @@ inline bool MaskedBeside(const CM3Cell& cell, const CM3MatchMask& mask) {
                   {-1, 0, CM3Cell::HasLeftWall(&cell)}};
     for (const auto& s : sides) {
         const int c = cell.column + s.dc, r = cell.row + s.dr;
-        if (!s.walled && c >= 0 && c < kBoardColumns && r >= 0 && r < kBoardRows && mask[CellIndex(c, r)]) return true;
+        if (!s.walled && c >= 0 && c < kBoardColumns && r >= 0 && r < kBoardRows) visit(c, r);
     }
-    return false;
+}
+
+// A cell of the mask lies beside the cell, with no wall between.
+inline bool MaskedBeside(const CM3Cell& cell, const CM3MatchMask& mask) {
+    bool masked = false;
+    ForOpenSides(cell, [&](int c, int r) { masked = masked || mask[CellIndex(c, r)]; });
+    return masked;
 }
 
 // Bomb buttons a match on the mask presses: button items beside a cell of the mask
@@ -316,7 +348,8 @@ inline int SleepersOnTilesBeside(const CM3& board, const CM3MatchMask& mask) {
 inline int BlockersOnTilesBeside(const CM3& board, const CM3MatchMask& mask) {
     return OnTilesBeside(board, mask, [](const CM3Cell& cell) {
         const int kind = CM3Cell::GetItemKind(&cell);
-        return kind == M3Kind_Box || kind == M3Kind_Stone || kind == M3Kind_Leaf || kind == M3Kind_MovingObject;
+        return kind == M3Kind_Box || kind == M3Kind_Stone || kind == M3Kind_Leaf || kind == M3Kind_MovingObject ||
+               (cell.cover && cell.fog);
     });
 }
 
@@ -429,7 +462,9 @@ inline CoinWays FindCoinWays(const CM3Snapshot& snap) {
             if (CM3Item::GetKind(here) == M3Kind_Kaplja)
                 for (int l = r + 1; l < kBoardRows; ++l) {
                     const CM3Item* below = item(c, l);
-                    if (m3_coins::CoinType(below) == M3Coin_Shape) ways.drops.push_back({c, r, c, l});
+                    const CM3BottleItem* bottle = m3_bottles::AsBottle(below);
+                    if (m3_coins::CoinType(below) == M3Coin_Shape || (bottle && bottle->TakesDrop()))
+                        ways.drops.push_back({c, r, c, l});
                     if (CM3Item::GetKind(below) != M3Kind_Standart) break;
                 }
         }
@@ -438,13 +473,14 @@ inline CoinWays FindCoinWays(const CM3Snapshot& snap) {
 
 // Coins beside a matched cell, with no wall between, that the coin pass would take
 // (a plain coin whose dust is long gone) or uncover (a dusty one); a creature in the
-// coin's cell keeps it.
+// coin's cell keeps it, and so does fog over it (the match clears the fog: a fogged
+// coin of any type counts as uncovered).
 inline int CoinsBeside(const CM3& board, const CM3MatchMask& mask, int type) {
     int n = 0;
     for (const CM3Cell* cell : board.Cells()) {
         const CM3CoinItem* coin = m3_coins::AsCoin(cell->item.get());
-        if (coin && coin->type == type && !cell->creature.Here() && coin->uncoverTimer <= 0.0 && MaskedBeside(*cell, mask))
-            ++n;
+        if (!coin || cell->creature.Here() || coin->uncoverTimer > 0.0 || !MaskedBeside(*cell, mask)) continue;
+        if (cell->cover ? type == M3Coin_Dusty : coin->type == type) ++n;
     }
     return n;
 }
@@ -460,6 +496,47 @@ inline CM3MatchMask BlastReach(const CM3& board, int type, int c, int r) {
             if (std::abs(dc) + std::abs(dr) <= size && InBoard(c + dc, r + dr) && board.CellExists(c + dc, r + dr))
                 mask[CellIndex(c + dc, r + dr)] = 1;
     return mask;
+}
+
+// What a match carries the fire to: from the burning cells and the lit torches along
+// the matched cells it may enter (no wall between, no DisableFire, no goal tile), the
+// frozen coins it melts, the snow it melts and the waiting torches it lights beside
+// the cells it reaches, each weighed as the coin work it is.
+inline int FireWork(const CM3& board, const CM3Snapshot& snap, const CM3MatchMask& mask) {
+    std::vector<int> reached(kBoardCells, 0), frontier;
+    for (const CM3Cell* cell : board.Cells())
+        if (cell->fireState == 1 || (m3_fire::IsLitTorch(cell->item.get()) && cell->item->countdown <= 0.0)) {
+            reached[size_t(CellIndex(cell->column, cell->row))] = 1;
+            if (!cell->tile) frontier.push_back(CellIndex(cell->column, cell->row));
+        }
+    if (frontier.empty()) return 0;
+    auto enters = [&](const CM3Cell& cell) {
+        const int kind = CM3Item::GetKind(snap[size_t(CellIndex(cell.column, cell.row))]);
+        return mask[size_t(CellIndex(cell.column, cell.row))] && !cell.desc.DisableFire && !cell.tile &&
+               (kind == -1 || kind == M3Kind_Standart || kind == M3Kind_Bonus || kind == M3Kind_Bottle ||
+                kind == M3Kind_BombBombButton);
+    };
+    int work = 0;
+    while (!frontier.empty()) {
+        const int i = frontier.back();
+        frontier.pop_back();
+        const CM3Cell* from = board.GetCell(i / kBoardRows, i % kBoardRows);
+        ForOpenSides(*from, [&](int c, int r) {
+            const CM3Cell* next = board.GetCell(c, r);
+            if (!next) return;
+            if (reached[i] == 2) {
+                const CM3Item* item = snap[size_t(CellIndex(c, r))];
+                if (m3_coins::CoinType(item) == M3Coin_Frozen) work += kArrivalWeight;
+                if (CM3Item::GetKind(item) == M3Kind_Snow) work += kUncoverWeight;
+                if (CM3Item::GetKind(item) == M3Kind_FireSource && !m3_fire::IsLitTorch(item)) work += kArrivalWeight;
+            }
+            const int j = CellIndex(c, r);
+            if (reached[size_t(j)] || !enters(*next)) return;
+            reached[size_t(j)] = 2;
+            frontier.push_back(j);
+        });
+    }
+    return work;
 }
 
 inline MoveEffect EffectOf(CM3& board, const Move& m) {
@@ -500,6 +577,7 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
 
     e.coinWork += kCollectWeight * CoinsBeside(board, mask, M3Coin_Plain);
     e.coinWork += kUncoverWeight * CoinsBeside(board, mask, M3Coin_Dusty);
+    e.coinWork += FireWork(board, snap, mask);
     const CoinWays ways = FindCoinWays(snap);
     auto matched = [&](int c, int r) { return mask[size_t(CellIndex(c, r))] != 0; };
     // A key walks over the matched cells next to it, and opens the lock its walk reaches.

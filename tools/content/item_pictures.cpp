@@ -47,6 +47,9 @@ enum class Look {
     TubeOpenLeft,   // the same without its left wall: a flask's opening
     TubeOpenRight,  // the same without its right wall
     Cap,            // a glassy band in the middle of a wider picture: a flask's caps
+    Bottle,     // a glass bottle with a neck, seen through
+    Glint,      // the light on a bottle's glass: a streak down its left side, a rim on its neck
+    Liquid,     // what fills a bottle, from its neck down
 };
 
 struct ItemLook {
@@ -222,6 +225,29 @@ void DrawLook(Image* img, Look look, uint32_t color, double x, double y, double 
         img->StrokePolygon({{cx - r, cy - r}, {cx + r, cy + r}}, size / 8, color);
         img->StrokePolygon({{cx + r, cy - r}, {cx - r, cy + r}}, size / 8, color);
         break;
+    case Look::Bottle:
+    case Look::Liquid: {
+        // The bottle's outline; the liquid is the inside of the same bottle from just
+        // under the neck's top to the bottom of its body.
+        std::vector<Point> shape = look == Look::Bottle
+                                       ? std::vector<Point>{{0.4, 0.02}, {0.6, 0.02}, {0.6, 0.2}, {0.88, 0.32}, {0.88, 0.86},
+                                                            {0.78, 0.94}, {0.22, 0.94}, {0.12, 0.86}, {0.12, 0.32}, {0.4, 0.2}}
+                                       : std::vector<Point>{{0.43, 0.0}, {0.57, 0.0}, {0.57, 0.21}, {0.83, 0.35},
+                                                            {0.83, 0.93}, {0.75, 1.0}, {0.25, 1.0}, {0.17, 0.93},
+                                                            {0.17, 0.35}, {0.43, 0.21}};
+        for (Point& p : shape) p = {x + p.x * w, y + p.y * h};
+        const double alpha = look == Look::Bottle ? 0.4 : 0.85;
+        img->FillShape(int(x), int(y), int(std::ceil(x + w)), int(std::ceil(y + h)),
+                       [&](double px, double py) { return InsidePolygon(shape, px, py); },
+                       [&](double px, double py) { return WithAlpha(Shaded(color, px - x, py - y, size), alpha); });
+        if (look == Look::Bottle) img->StrokePolygon(shape, std::max(2.0, size / 50), ShadeColor(color, 0.45));
+        break;
+    }
+    case Look::Glint:
+        img->FillRoundRect(x + w * 0.19, y + h * 0.36, w * 0.08, h * 0.42, w * 0.04, WithAlpha(kWhite, 0.55));
+        img->FillRoundRect(x + w * 0.37, y, w * 0.26, h * 0.035, h * 0.015, WithAlpha(kWhite, 0.7));
+        img->FillCircle(x + w * 0.7, y + h * 0.4, w * 0.035, WithAlpha(kWhite, 0.5));
+        break;
     case Look::HalfLeft:
     case Look::HalfRight: {
         const bool left = look == Look::HalfLeft;
@@ -269,9 +295,12 @@ std::vector<ItemLook> ItemTable() {
         {"graph\\m3\\stump\\stump_bottom.png", Look::Block, kWood, 2 * kItem, 2 * kItem},
         {"graph\\m3\\stump\\stump_glass.png", Look::Plate, WithAlpha(kIce, 0.35), 2 * kItem, 2 * kItem},
         {"graph\\m3\\stump\\stump_top.png", Look::Ring, ShadeColor(kWood, 1.2), 2 * kItem, 2 * kItem},
-        {"graph\\m3\\bottle\\bottle.png", Look::Band, 0xFF7FC48A, 64, kItem},
-        {"graph\\m3\\bottle\\front.png", Look::Band, kIce, 64, kItem},
-        {"graph\\m3\\bottle\\liquid.png", Look::Band, kWater, 48, 96},
+        // (the bottle stands on two cells: its glass and light at 160 x 250 are drawn at
+        // half size from 10 pixels left of its top cell, the liquid fills it from the
+        // top cell's corner + 2 down to 107)
+        {"graph\\m3\\bottle\\bottle.png", Look::Bottle, 0xFF7FC48A, 160, 250},
+        {"graph\\m3\\bottle\\front.png", Look::Glint, kWhite, 160, 250},
+        {"graph\\m3\\bottle\\liquid.png", Look::Liquid, kWater, 160, 210},
         {"graph\\m3\\bottle\\kaplja_texture.png", Look::Drop, kWater, 64, 64},
         {"graph\\scene_tex\\waterdrop_texture.png", Look::Drop, kWater, 64, 64},
         // Trunk: four parts over its four cells, each on a picture of the trunk's size
