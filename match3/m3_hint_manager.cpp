@@ -18,6 +18,7 @@
 #include "framework/xml_document.h"
 #include "game/hint.h"
 #include "game/profile_manager.h"
+#include "match3/items/bottle_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/iron_box_item.h"
 #include "match3/items/m3_item.h"
@@ -487,6 +488,11 @@ void CM3HintManager::HighlightFound(const CM3HintTarget& t) {
         }
     if (kind == M3Kind_Kolba)
         for (int r = cr; r < std::min(kBoardRows, cr + std::max(1, cell->desc.Kolba)); ++r) AddHole(cc, r);
+    if (const CM3BottleItem* bottle = m3_bottles::AsBottle(item); bottle && bottle->top && !blocked)
+        for (int r = 0; r < kBoardRows; ++r)
+            if (const CM3Cell* other = board_.GetCell(cc, r);
+                other && !other->blocked && CM3Cell::GetItemKind(other) == M3Kind_Kaplja)
+                AddHole(cc, r);
     if (!blocked || t.ignoreBlockedForHighlight) {
         if (!t.disableMask) {
             if (kind == M3Kind_ToggleButton) AddToggleHoles(cc, cr);

@@ -9,6 +9,8 @@
 #include "game/hint.h"
 #include "game/profile_manager.h"
 #include "game/screen_reports.h"
+#include "match3/items/bottle_item.h"
+#include "match3/items/drop_item.h"
 #include "match3/items/iron_box_item.h"
 #include "match3/items/stump_item.h"
 #include "match3/m3_hint_manager.h"
@@ -394,6 +396,25 @@ TEST_F(HintManagerTest, AStumpWhoseColourNoLongerFallsLightsTheFiguresOfThatColo
     RunTo(3.5);
     ASSERT_EQ(Shown(), kBubble);
     EXPECT_EQ(int(Hints().Highlights().size()), 1 + colourOne) << "the stump and every figure of its colour";
+}
+
+TEST_F(HintManagerTest, ABottleLightsTheDropsOfItsColumn) {
+    StartWith("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" HintMask=\"5\" fname=\"Hints\\a.xml\"><Item x=\"0\" y=\"2\"/></Checkpoint>");
+    auto put = [&](int c, int r, std::unique_ptr<CM3Item> item) {
+        CM3Cell* cell = env.board->GetCell(c, r);
+        item->PlaceIn(*cell);
+        cell->item = std::move(item);
+    };
+    auto lower = std::make_unique<CM3BottleItem>(*env.board);
+    lower->top = false;
+    put(0, 3, std::move(lower));
+    put(0, 2, std::make_unique<CM3BottleItem>(*env.board));
+    put(0, 0, std::make_unique<CM3KapljaItem>(*env.board));  // a figure between keeps it from pouring
+    put(1, 0, std::make_unique<CM3KapljaItem>(*env.board));
+    Hints().ResolveTargets();
+    RunTo(3.5);
+    ASSERT_EQ(Shown(), kBubble);
+    EXPECT_EQ(Hints().Highlights().size(), 2u) << "the bottle and the drop above it, not the one beside";
 }
 
 TEST_F(HintManagerTest, ATargetInACellBlockedByAToggleButtonLightsTheButtonAndItsOpenNeighbours) {
