@@ -282,9 +282,11 @@ void CM3Cell::StepDisableFire(double dt) {
     }
 }
 
+// The fuse of a cannon: its tile shows until the cannon goes, which starts the rising
+// value (the tile fades out over half a second) and stops its effects.
 void CM3Cell::StepCannonMark(double dt) {
     if (!cannonMark) return;
-    cannonRise = std::min(1.0, cannonRise + 2.0 * dt);
+    if (cannonRise > 0.0) cannonRise = std::min(1.0, cannonRise + 2.0 * dt);
     CountDown(cannonCountdown, dt);
     bool any = false;
     for (std::unique_ptr<CParticleSystem>& ps : cannonEffects) any = StepEffect(ps, dt) || any;

@@ -4,7 +4,3 @@
 
 #include "match3/items/m3_item.h"
 
-namespace m3_cannons {
-std::unique_ptr<CM3Item> MakeCannon(CM3&, CM3Cell&) { return nullptr; }
-void FireCannonsNextToMatch(CM3&, const CM3MatchMask&, bool) {}
-}  // namespace m3_cannons

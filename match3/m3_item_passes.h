@@ -15,7 +15,3 @@ class CM3Cell;
 class CM3Item;
 class CM3StandartItem;
 
-namespace m3_cannons {
-std::unique_ptr<CM3Item> MakeCannon(CM3& board, CM3Cell& cell);
-void FireCannonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool);
-}  // namespace m3_cannons

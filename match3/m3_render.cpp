@@ -190,7 +190,9 @@ void CM3::RenderCell(CM3Cell* cell, int layer) {
         case kLayerCannonMark:
             if (cell->cannonMark) {
                 Draw(assets_.Picture("graph\\m3\\border\\iFace_mainTile_Cannon.png"), x, y, (1 - cell->cannonRise) * a);
-                if (cell->cannonCountdown > 0) Draw(assets_.Picture("graph\\m3\\border\\white_square.png"), x, y, a);
+                // The flash of a shot fades with its countdown.
+                if (cell->cannonCountdown > 0)
+                    Draw(assets_.Picture("graph\\m3\\border\\white_square.png"), x, y, cell->cannonCountdown * a);
             }
             break;
         case kLayerStump:

@@ -10,6 +10,7 @@
 #include "match3/items/bonus_item.h"
 #include "match3/items/bottle_item.h"
 #include "match3/items/box_item.h"
+#include "match3/items/cannon_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/drop_item.h"
 #include "match3/items/fire_source_item.h"

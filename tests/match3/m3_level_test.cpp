@@ -444,7 +444,7 @@ TEST_F(LevelTest, FiguresFlyInFromOffTheirCellsAndSettle) {
 TEST_F(LevelTest, OtherItemAttributesLeaveTheCellEmpty) {
     CM3& board =
         Start(std::string(kPalette) + Block(0, 4, 0, 4) +
-              "<Line num=\"5\"><Cell num=\"0\" Cannon=\"1\"/><Cell num=\"1\" Cannon=\"3\"/><Cell num=\"2\" Cannon=\"2\"/>"
+              "<Line num=\"5\">"
               "<Cell num=\"3\" Frozen=\"1\" AnyItem=\"1\"/><Cell num=\"4\" BlackFog=\"1\" AnyItem=\"1\"/></Line>");
     EXPECT_TRUE(board.Level().loaded);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(board.GetCell(c, 5)->item, nullptr);

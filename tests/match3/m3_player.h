@@ -20,6 +20,7 @@
 #include "match3/items/bomb_items.h"
 #include "match3/items/bonus_item.h"
 #include "match3/items/bottle_item.h"
+#include "match3/items/cannon_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/drop_item.h"
 #include "match3/items/fire_source_item.h"
@@ -178,13 +179,23 @@ inline bool BottleAwaitsRefill(const CM3& board) {
     return false;
 }
 
+// No cannon ball is on its way, and no cannon with nothing left to hit waits for the
+// quiet board it leaves on (the cells it stands in fill again once it has gone).
+inline bool CannonsAtRest(const CM3& board) {
+    for (const CM3Cell* cell : board.Cells())
+        if (const CM3CannonItem* cannon = m3_cannons::CannonIn(cell);
+            cannon && cannon->IsBreech() && (cannon->firing || (!cannon->dying && cannon->LineClear())))
+            return false;
+    return true;
+}
+
 // The board takes a move and the harness makes one: input allowed, no dialog in the
-// way, the board, its creatures and its bombs at rest, no bottle about to make its
-// drops. (The board itself takes input while figures still fall or creatures walk;
-// waiting for rest makes every move start from a settled board.)
+// way, the board, its creatures, its bombs and its cannons at rest, no bottle about to
+// make its drops. (The board itself takes input while figures still fall or creatures
+// walk; waiting for rest makes every move start from a settled board.)
 inline bool ReadyForMove(const CM3& board) {
     return board.TakesInput() && ItemsAtRest(board) && CreaturesAtRest(board) && BombsAtRest(board) &&
-           !BottleAwaitsRefill(board);
+           CannonsAtRest(board) && !BottleAwaitsRefill(board);
 }
 
 // Ready for a move, and no tile is in flight. A move whose events take frames to
@@ -288,6 +299,7 @@ struct MoveEffect {
     int coinWork = 0;
     bool strands = false;
     bool dice = false;  // the move only reshuffles the board
+    int cannonsFired = 0;  // cannons whose fuse it covers and that have something to hit
 };
 
 // Weights of the coin work.
@@ -325,6 +337,20 @@ inline int BombButtonsPressed(const CM3& board, const CM3MatchMask& mask) {
         if (cell->bombButton && !cell->bombButtonEffectFlag && mask[CellIndex(cell->column, cell->row)]) ++n;
         if (CM3Cell::GetItemKind(cell) != M3Kind_BombButton || cell->item->dying) continue;
         if (MaskedBeside(*cell, mask)) ++n;
+    }
+    return n;
+}
+
+// Cannons a match on the mask fires: at rest, its fuse cell in the mask and a cell in
+// its line that stops a ball.
+inline int CannonsFired(const CM3& board, const CM3MatchMask& mask) {
+    int n = 0;
+    for (const CM3Cell* cell : board.Cells()) {
+        const CM3CannonItem* cannon = m3_cannons::CannonIn(cell);
+        int c = 0, r = 0;
+        if (cannon && !cannon->firing && !cannon->dying && cannon->FindTarget(&c, &r) &&
+            mask[CellIndex(cannon->fuseColumn, cannon->fuseRow)])
+            ++n;
     }
     return n;
 }
@@ -596,6 +622,7 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
     e.wakesOnTiles = SleepersOnTilesBeside(board, mask);
     e.blockersOnTiles = BlockersOnTilesBeside(board, mask) + TogglesOpeningTilesBeside(board, mask);
     e.bombButtons = BombButtonsPressed(board, mask);
+    e.cannonsFired = CannonsFired(board, mask);
     e.stumpFeeds = StumpFeedsOnTiles(board, snap, mask);
     e.itemWork = (FlaskOpeningsMatched(board, mask) > 0) + AwakeTrunksTouched(board, mask);
     // What is left to reach: the tiles, the coins a match beside takes or uncovers,
@@ -633,10 +660,11 @@ inline MoveEffect EffectOf(CM3& board, const Move& m) {
 // match), else one that clears the most goal tiles and does the most coin work (or
 // empties a flask or opens a trunk); when
 // none does either, one that presses a bomb button (its bombs clear the cells around
-// them and may free held coins), else one that matches nearest to what is left to
-// reach (so the figures around the tiles and coins keep changing). A move that strands a key, a
-// half or a drop comes last. Ties are broken by its own generator, never the
-// engine's, so it draws no number the board would otherwise draw.
+// them and may free held coins) or fires a cannon (its ball breaks what it meets),
+// else one that matches nearest to what is left to reach (so the figures around the
+// tiles and coins keep changing). A move that strands a key, a half or a drop comes
+// last. Ties are broken by its own generator, never the engine's, so it draws no
+// number the board would otherwise draw.
 class SearchingPlayer {
 public:
     explicit SearchingPlayer(uint32_t seed) : state_(seed) {}
@@ -650,12 +678,13 @@ public:
             const MoveEffect e = EffectOf(board, m);
             const int keepers = e.wakesOnTiles + e.blockersOnTiles + e.stumpFeeds;
             const int work = e.goalTiles + e.coinWork + e.itemWork;
+            const int triggers = e.bombButtons + e.cannonsFired;
             // The dice only when nothing else is left.
             const int score = e.strands || e.dice ? 0
                                         : (keepers > 0 ? 10000 + 100 * keepers : 0) +
-                                              (work > 0              ? 2000 + work
-                                               : e.bombButtons > 0 ? 1000 + e.bombButtons
-                                                                   : std::max(1, 999 - e.tileDistance));
+                                              (work > 0       ? 2000 + work
+                                               : triggers > 0 ? 1000 + triggers
+                                                              : std::max(1, 999 - e.tileDistance));
             if (score > best) {
                 best = score;
                 picks.clear();

@@ -1,7 +1,8 @@
 // The play harness on small boards written as text: the moves it lists are the moves
 // the board counts, the searching player takes a move that clears goal tiles whenever
 // one exists and wakes a creature asleep on a goal tile first, it weighs a move's work
-// for the coins, and a move waits until the creatures are at rest.
+// for the coins, presses a bomb button or fires a cannon when no move clears a tile,
+// and a move waits until the creatures, sparks and cannon balls are at rest.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -205,6 +206,39 @@ TEST_F(PlayerTest, WithNoTileToClearTheSearchingPlayerPressesABombButton) {
         ASSERT_TRUE(player.Choose(board, &m));
         EXPECT_GT(m3play::EffectOf(board, m).bombButtons, 0) << "seed " << seed << " took " << ToString(m);
     }
+}
+
+// The same for a move that fires a cannon with a box in its line: (3,1)<->(3,2)
+// makes c c c over the fuse at (4,1) of the cannon (5,1)-(6,1), which fires right.
+// The next move waits until the ball has landed (and a cannon with nothing left to
+// hit has gone).
+TEST_F(PlayerTest, WithNoTileToClearTheSearchingPlayerFiresACannonAndWaitsForTheBall) {
+    BuildBoard(board, {"a b a d b d b a",
+                       "d a c b c N n 6",
+                       "b d b c d c a b"});
+    board.ForTesting().level.file.paletteCount = 4;
+    board.ForTesting().level.file.palette[0].removeTiles[0] = 1;
+    board.GetCell(0, 2)->tile = true;
+    board.GetCell(0, 2)->tileNumber = 1;
+    const m3play::Move fire{3, 1, 3, 2}, near{1, 0, 1, 1}, beside{4, 1, 4, 2};
+    EXPECT_EQ(m3play::EffectOf(board, fire).cannonsFired, 1);
+    EXPECT_EQ(m3play::EffectOf(board, near).cannonsFired, 0);
+    EXPECT_EQ(m3play::EffectOf(board, beside).cannonsFired, 0) << "a match beside the fuse fires nothing";
+    EXPECT_LT(m3play::EffectOf(board, near).tileDistance, m3play::EffectOf(board, fire).tileDistance);
+    for (uint32_t seed = 1; seed <= 10; ++seed) {
+        m3play::SearchingPlayer player(seed);
+        m3play::Move m;
+        ASSERT_TRUE(player.Choose(board, &m));
+        EXPECT_EQ(m, fire) << "seed " << seed << " took " << ToString(m);
+    }
+    CM3CannonItem* cannon = m3_cannons::CannonIn(board.GetCell(5, 1));
+    EXPECT_TRUE(m3play::CannonsAtRest(board));
+    ASSERT_TRUE(cannon->Fire());
+    EXPECT_FALSE(m3play::CannonsAtRest(board));
+    int frames = 0;
+    for (; frames < 60 * 5 && !m3play::CannonsAtRest(board); ++frames) m3test::TurnFrame(board, m3play::kFrame);
+    EXPECT_GE(frames, 0.36 * 60 - 1) << "the ball's flight";
+    EXPECT_FALSE(cannon->firing);
 }
 
 TEST_F(PlayerTest, AMoveWaitsWhileASparkFliesOrAnOrderedBombWaitsItsTurn) {

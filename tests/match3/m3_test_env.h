@@ -13,6 +13,7 @@
 #include "framework/resource_manager.h"
 #include "game/profile_manager.h"
 #include "match3/items/bomb_items.h"
+#include "match3/items/cannon_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/key_item.h"
 #include "match3/items/m3_item.h"
@@ -101,7 +102,9 @@ protected:
 //   edge row (optional, after a cell row): bottom edges under the cells.
 // Cells: '#' hole, '.' empty, 'a'..'j' figure of colour 0..9, 'A'..'J' chained
 // figure, digits '2'..'9' an item of that kind, 'k' a key, 'm' kind 13, 'q' kind 18;
-// 'x' and 'X' a bomb of group 1 and 2, 'y' and 'Y' a bomb button item of group 1 and 2.
+// 'x' and 'X' a bomb of group 1 and 2, 'y' and 'Y' a bomb button item of group 1 and 2,
+// 'N' a cannon's breech and 'n' its muzzle (the breech finds the muzzle beside it once
+// the whole board stands, as the level start does).
 // Edges: ' ' none, '|' or '_' wall, 's' stones, 'b' boards.
 // Lines starting with '-' are edge rows. The board's top-left cell is (0, 0).
 inline void BuildBoard(CM3& board, const std::vector<std::string>& lines) {
@@ -157,9 +160,17 @@ inline void BuildBoard(CM3& board, const std::vector<std::string>& lines) {
                 button->SetGroup(ch == 'y' ? 1 : 2);
                 cell->item = std::move(button);
             }
+            if (ch == 'N' || ch == 'n') {
+                cell->desc.Cannon = ch == 'N' ? CM3CannonItem::kBreech : CM3CannonItem::kMuzzle;
+                auto cannon = std::make_unique<CM3CannonItem>(board);
+                cannon->PlaceIn(*cell);
+                cell->item = std::move(cannon);
+            }
             if (i + 1 < line.size()) cell->rightEdge = edgeOf(line[i + 1]);
         }
     }
+    for (CM3Cell* cell : board.Cells())
+        if (CM3CannonItem* cannon = m3_cannons::CannonIn(cell)) cannon->SetDirection(cell->desc.Cannon);
     if (board.Level().file.paletteCount == 0) board.ForTesting().level.file.paletteCount = kPaletteSize;
 }
 

@@ -50,6 +50,7 @@ enum class Look {
     Bottle,     // a glass bottle with a neck, seen through
     Glint,      // the light on a bottle's glass: a streak down its left side, a rim on its neck
     Liquid,     // what fills a bottle, from its neck down
+    Cannon,         // a cannon seen from above, the barrel pointing left, over two cells
 };
 
 struct ItemLook {
@@ -248,6 +249,38 @@ void DrawLook(Image* img, Look look, uint32_t color, double x, double y, double 
         img->FillRoundRect(x + w * 0.37, y, w * 0.26, h * 0.035, h * 0.015, WithAlpha(kWhite, 0.7));
         img->FillCircle(x + w * 0.7, y + h * 0.4, w * 0.035, WithAlpha(kWhite, 0.5));
         break;
+    case Look::Cannon: {
+        // The barrel widens from the muzzle (left) to the breech, with a ring at the
+        // muzzle, a knob behind the breech and a wooden wheel under it.
+        const double x0 = x + w * 0.05, x1 = x + w * 0.84, axis = y + h * 0.42;
+        const double muzzleHalf = h * 0.2, breechHalf = h * 0.3;
+        auto halfAt = [&](double px) { return muzzleHalf + (breechHalf - muzzleHalf) * (px - x0) / (x1 - x0); };
+        img->FillCircle(x + w * 0.6, y + h * 0.72, h * 0.25, ShadeColor(kWood, 0.5));
+        img->FillShape(int(x), int(y), int(x + w), int(y + h),
+                       [&](double px, double py) { return std::hypot(px - (x + w * 0.6), py - (y + h * 0.72)) <= h * 0.23; },
+                       [&](double px, double py) { return Shaded(kWood, px - x, py - y, size); });
+        img->FillCircle(x + w * 0.6, y + h * 0.72, h * 0.07, ShadeColor(kWood, 0.45));
+        img->FillCircle(x1 + h * 0.06, axis, h * 0.13, ShadeColor(color, 0.45));
+        img->FillShape(int(x0) - 2, int(axis - breechHalf) - 2, int(x1) + 2, int(axis + breechHalf) + 2,
+                       [&](double px, double py) { return px >= x0 && px <= x1 && std::fabs(py - axis) <= halfAt(px) + 2; },
+                       [&](double, double) { return ShadeColor(color, 0.45); });
+        img->FillShape(int(x0), int(axis - breechHalf), int(x1), int(axis + breechHalf),
+                       [&](double px, double py) { return px >= x0 && px <= x1 && std::fabs(py - axis) <= halfAt(px); },
+                       [&](double px, double py) {
+                           // Lit from above, dark along its underside.
+                           const double t = (py - axis) / halfAt(px);
+                           return t < 0 ? MixColor(MixColor(color, kWhite, 0.35), color, t + 1)
+                                        : MixColor(color, ShadeColor(color, 0.55), t);
+                       });
+        img->FillRoundRect(x0 - w * 0.01, axis - muzzleHalf * 1.3, w * 0.06, muzzleHalf * 2.6, w * 0.02,
+                           ShadeColor(color, 0.7));
+        img->FillRoundRect(x + w * 0.5, axis - halfAt(x + w * 0.5) * 1.1, w * 0.04, halfAt(x + w * 0.5) * 2.2, w * 0.015,
+                           ShadeColor(color, 0.7));
+        img->FillRect(int(x0 + w * 0.08), int(axis - muzzleHalf * 0.75), int(w * 0.55), std::max(1, int(h * 0.04)),
+                      WithAlpha(kWhite, 0.35));
+        img->FillCircle(x0 + w * 0.012, axis, muzzleHalf * 0.55, 0xFF14161C);
+        break;
+    }
     case Look::HalfLeft:
     case Look::HalfRight: {
         const bool left = look == Look::HalfLeft;
@@ -317,7 +350,8 @@ std::vector<ItemLook> ItemTable() {
         {"graph\\m3\\Snow.png", Look::Block, 0xFFF2F6FA, kItem, kItem, Look::Flake, kIce},
         {"graph\\m3\\MovingObject.png", Look::Block, kIron, kItem, kItem, Look::Ring, ShadeColor(kIron, 0.7)},
         // Cannon.
-        {"graph\\m3\\Cannon.png", Look::Block, ShadeColor(kIron, 0.8), kItem, kItem, Look::Disc, kNightBlue},
+        // (a cannon covers two cells, its barrel pointing left)
+        {"graph\\m3\\Cannon.png", Look::Cannon, ShadeColor(kIron, 0.8), 2 * kItem, kItem},
         {"graph\\m3\\Ball.png", Look::Disc, ShadeColor(kIron, 0.6), 64, 64},
         {"graph\\m3\\border\\iFace_mainTile_Cannon.png", Look::Plate, kIron, 64, 64},
         {"graph\\m3\\border\\white_square.png", Look::Plate, kWhite, 64, 64},
