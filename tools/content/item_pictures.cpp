@@ -250,34 +250,31 @@ void DrawLook(Image* img, Look look, uint32_t color, double x, double y, double 
         img->FillCircle(x + w * 0.7, y + h * 0.4, w * 0.035, WithAlpha(kWhite, 0.5));
         break;
     case Look::Cannon: {
-        // The barrel widens from the muzzle (left) to the breech, with a ring at the
-        // muzzle, a knob behind the breech and a wooden wheel under it.
-        const double x0 = x + w * 0.05, x1 = x + w * 0.84, axis = y + h * 0.42;
-        const double muzzleHalf = h * 0.2, breechHalf = h * 0.3;
+        // Seen from above, so that it looks the same turned any way: a wooden carriage
+        // with a wheel on either side, and on it the barrel widening from the muzzle
+        // (left) to the breech, with a ring at the muzzle, a band and a knob behind.
+        const double x0 = x + w * 0.05, x1 = x + w * 0.84, axis = y + h * 0.5;
+        const double muzzleHalf = h * 0.17, breechHalf = h * 0.27;
         auto halfAt = [&](double px) { return muzzleHalf + (breechHalf - muzzleHalf) * (px - x0) / (x1 - x0); };
-        img->FillCircle(x + w * 0.6, y + h * 0.72, h * 0.25, ShadeColor(kWood, 0.5));
-        img->FillShape(int(x), int(y), int(x + w), int(y + h),
-                       [&](double px, double py) { return std::hypot(px - (x + w * 0.6), py - (y + h * 0.72)) <= h * 0.23; },
-                       [&](double px, double py) { return Shaded(kWood, px - x, py - y, size); });
-        img->FillCircle(x + w * 0.6, y + h * 0.72, h * 0.07, ShadeColor(kWood, 0.45));
-        img->FillCircle(x1 + h * 0.06, axis, h * 0.13, ShadeColor(color, 0.45));
+        for (double wy : {y + h * 0.06, y + h * 0.78})
+            img->FillRoundRect(x + w * 0.5, wy, w * 0.24, h * 0.16, h * 0.06, ShadeColor(kWood, 0.55));
+        img->FillRoundRect(x + w * 0.42, y + h * 0.2, w * 0.5, h * 0.6, h * 0.08, ShadeColor(kWood, 0.5));
+        img->FillRoundRect(x + w * 0.43, y + h * 0.22, w * 0.48, h * 0.56, h * 0.07, kWood);
+        img->FillCircle(x1 + h * 0.05, axis, h * 0.12, ShadeColor(color, 0.5));
         img->FillShape(int(x0) - 2, int(axis - breechHalf) - 2, int(x1) + 2, int(axis + breechHalf) + 2,
                        [&](double px, double py) { return px >= x0 && px <= x1 && std::fabs(py - axis) <= halfAt(px) + 2; },
                        [&](double, double) { return ShadeColor(color, 0.45); });
         img->FillShape(int(x0), int(axis - breechHalf), int(x1), int(axis + breechHalf),
                        [&](double px, double py) { return px >= x0 && px <= x1 && std::fabs(py - axis) <= halfAt(px); },
                        [&](double px, double py) {
-                           // Lit from above, dark along its underside.
-                           const double t = (py - axis) / halfAt(px);
-                           return t < 0 ? MixColor(MixColor(color, kWhite, 0.35), color, t + 1)
-                                        : MixColor(color, ShadeColor(color, 0.55), t);
+                           // Round: lit along its middle, dark towards both sides.
+                           const double t = std::fabs(py - axis) / halfAt(px);
+                           return MixColor(MixColor(color, kWhite, 0.3), ShadeColor(color, 0.55), t);
                        });
         img->FillRoundRect(x0 - w * 0.01, axis - muzzleHalf * 1.3, w * 0.06, muzzleHalf * 2.6, w * 0.02,
                            ShadeColor(color, 0.7));
-        img->FillRoundRect(x + w * 0.5, axis - halfAt(x + w * 0.5) * 1.1, w * 0.04, halfAt(x + w * 0.5) * 2.2, w * 0.015,
-                           ShadeColor(color, 0.7));
-        img->FillRect(int(x0 + w * 0.08), int(axis - muzzleHalf * 0.75), int(w * 0.55), std::max(1, int(h * 0.04)),
-                      WithAlpha(kWhite, 0.35));
+        img->FillRoundRect(x + w * 0.55, axis - halfAt(x + w * 0.55) * 1.1, w * 0.04, halfAt(x + w * 0.55) * 2.2,
+                           w * 0.015, ShadeColor(color, 0.7));
         img->FillCircle(x0 + w * 0.012, axis, muzzleHalf * 0.55, 0xFF14161C);
         break;
     }
