@@ -24,12 +24,16 @@
 // at once (their death flights and the falls into their cells) against the same
 // quarter of a 60 Hz frame. With "items" it keeps two toggle buttons flipping six
 // cells each, a flask of nine figures over the last column and a trunk that puts
-// figures and a box on the board, put back once it has gone. With "hints" (after the
+// figures and a box on the board, put back once it has gone. With "bombs" it keeps bombs and
+// cannons in play: four cannons, one facing each way, whose lines end at a hidden
+// target (so they fire whenever a match covers a fuse and never go), and two bomb
+// buttons with two bombs each put back before each move once they have gone. With
+// "hints" (after the
 // others) the board also carries checkpoints that follow every cell's item three
 // times over and watch every cell, evaluated every frame the board is not busy and
 // never due.
 //
-//   m3_bench [moves per round] [blockers | coins | items] [hints]
+//   m3_bench [moves per round] [blockers | coins | items | bombs] [hints]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +43,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/bench_engine.h"
@@ -47,7 +52,9 @@
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
 #include "game/profile_manager.h"
+#include "match3/items/bomb_items.h"
 #include "match3/items/box_item.h"
+#include "match3/items/cannon_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/drop_item.h"
 #include "match3/items/iron_box_item.h"
@@ -260,6 +267,66 @@ void GiveItemPictures(CM3& board, Pictures& pictures) {
                              "graph\\m3\\Trunk\\TrunkLock.png", "graph\\m3\\Trunk\\TrunkHing.png"})
         assets.SetPictureForTesting(name, trunk);
     assets.SetPictureForTesting("graph\\m3\\trunk_tile.png", pictures.Make(64, 64, 0x609C6B3C));
+// The bombs and buttons put back before each move, where a figure rests: (column,
+// row, group, button or bomb); a group's bombs before its button, which goes once
+// its group has no bomb.
+struct BombRestock {
+    int c, r, group;
+    bool button;
+};
+constexpr BombRestock kBombRestock[] = {{3, 3, 1, false}, {16, 6, 1, false}, {7, 5, 1, true},
+                                        {8, 8, 2, false}, {18, 2, 2, false}, {13, 4, 2, true}};
+
+void RestockBombs(CM3& board) {
+    for (const BombRestock& k : kBombRestock) {
+        const CM3Cell* cell = board.GetCell(k.c, k.r);
+        if (CM3Cell::GetItemKind(cell) != M3Kind_Standart || !cell->item->AtRest()) continue;
+        if (!k.button) {
+            PutItem(board, k.c, k.r, std::make_unique<CM3BombBombButtonItem>(board, k.group));
+            continue;
+        }
+        auto button = std::make_unique<CM3BombButtonItem>(board);
+        CM3BombButtonItem* raw = button.get();
+        PutItem(board, k.c, k.r, std::move(button));
+        raw->SetGroup(k.group);
+    }
+}
+
+// Four cannons, one facing each way: (breech, muzzle, the hidden target that ends its
+// line).
+struct CannonPlace {
+    int bc, br, mc, mr, tc, tr;
+};
+constexpr CannonPlace kCannons[] = {
+    {1, 0, 2, 0, 20, 0}, {19, 10, 18, 10, 0, 10}, {10, 2, 10, 3, 10, 9}, {4, 8, 4, 7, 4, 1}};
+
+void PlaceCannons(CM3& board) {
+    for (const CannonPlace& k : kCannons) {
+        board.GetCell(k.tc, k.tr)->desc.HiddenCannonTarget = 1;
+        for (const auto [c, r, value] : {std::tuple{k.bc, k.br, CM3CannonItem::kBreech},
+                                         std::tuple{k.mc, k.mr, CM3CannonItem::kMuzzle}}) {
+            board.GetCell(c, r)->desc.Cannon = value;
+            PutItem(board, c, r, std::make_unique<CM3CannonItem>(board));
+        }
+    }
+    for (const CannonPlace& k : kCannons) {
+        m3_cannons::CannonIn(board.GetCell(k.mc, k.mr))->SetDirection(CM3CannonItem::kMuzzle);
+        m3_cannons::CannonIn(board.GetCell(k.bc, k.br))->SetDirection(CM3CannonItem::kBreech);
+    }
+}
+
+// The bombs', buttons' and cannons' pictures at their usual sizes, found by name.
+void GiveBombPictures(CM3& board, Pictures& pictures) {
+    CM3Assets& assets = board.ForTesting().assets;
+    CTextureRegion* item = pictures.Make(128, 128, 0xFFF0703A);
+    for (const char* name : {"graph\\m3\\Bomb1-1.png", "graph\\m3\\Bomb1-2.png", "graph\\m3\\Bomb2-1.png",
+                             "graph\\m3\\Bomb2-2.png", "graph\\m3\\BombButton1.png", "graph\\m3\\BombButton2.png",
+                             "graph\\m3\\BombShadow.png"})
+        assets.SetPictureForTesting(name, item);
+    assets.SetPictureForTesting("graph\\m3\\bomb_button_tile.png", pictures.Make(64, 64, 0x604B3F72));
+    assets.SetPictureForTesting("graph\\m3\\Cannon.png", pictures.Make(256, 128, 0xFF6F7A8C));
+    assets.SetPictureForTesting("graph\\m3\\Ball.png", pictures.Make(64, 64, 0xFF3A3F4A));
+    assets.SetPictureForTesting("graph\\m3\\border\\iFace_mainTile_Cannon.png", pictures.Make(64, 64, 0x806F7A8C));
 }
 
 // The blockers' pictures at their usual sizes, found by name.
@@ -443,7 +510,7 @@ int CountStartedWalks(const CM3& board) {
 // Plays up to `moves` random valid moves; each frame is an Update, and a Render
 // inside a scene when drawing. Only the swaps and the frames are timed, not the
 // search for moves or the check for rest.
-enum class Extras { None, Blockers, Coins, Items };
+enum class Extras { None, Blockers, Coins, Items, Bombs };
 
 Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, Extras extras) {
     Round round;
@@ -451,6 +518,7 @@ Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, Extras extra
         if (extras == Extras::Blockers) RestockBlockers(board);
         if (extras == Extras::Coins) RestockCoins(board);
         if (extras == Extras::Items) RestockTrunk(board);
+        if (extras == Extras::Bombs) RestockBombs(board);
         std::vector<Pair> valid = ValidMoves(board);
         if (valid.empty()) {
             // A stuck board reshuffles itself after a quiet spell.
@@ -522,6 +590,7 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
         FillBoard(board, pictures, creatures);
         if (extras == Extras::Blockers) PlaceLastingBlockers(board);
         if (extras == Extras::Items) PlaceLastingItems(board);
+        if (extras == Extras::Bombs) PlaceCannons(board);
         if (hints) AddCheckpoints(board);
         const Round r = Play(board, pick, movesPerRound, false, extras);
         if (r.moves == 0) break;
@@ -538,6 +607,7 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
         FillBoard(board, pictures, creatures);
         if (extras == Extras::Blockers) PlaceLastingBlockers(board);
         if (extras == Extras::Items) PlaceLastingItems(board);
+        if (extras == Extras::Bombs) PlaceCannons(board);
         if (hints) AddCheckpoints(board);
         const Round r = Play(board, pick, std::max(1, movesPerRound / 4), true, extras);
         const double frameMs = Seconds(r.time) * 1000 / double(std::max(1L, r.frames));
@@ -572,6 +642,7 @@ int main(int argc, char** argv) {
     const Extras extras = argc > 2 && std::strcmp(argv[2], "blockers") == 0 ? Extras::Blockers
                           : argc > 2 && std::strcmp(argv[2], "coins") == 0  ? Extras::Coins
                           : argc > 2 && std::strcmp(argv[2], "items") == 0  ? Extras::Items
+                          : argc > 2 && std::strcmp(argv[2], "bombs") == 0  ? Extras::Bombs
                                                                             : Extras::None;
     bool hints = false;
     for (int i = 2; i < argc; ++i) hints = hints || std::strcmp(argv[i], "hints") == 0;
@@ -593,6 +664,7 @@ int main(int argc, char** argv) {
         if (extras == Extras::Blockers) GiveBlockerPictures(*board, pictures);
         if (extras == Extras::Coins) GiveCoinPictures(*board, pictures);
         if (extras == Extras::Items) GiveItemPictures(*board, pictures);
+        if (extras == Extras::Bombs) GiveBombPictures(*board, pictures);
         std::mt19937 pick(7);
 
         status = RunRounds(*board, pictures, pick, movesPerRound, false, extras, hints, "");
