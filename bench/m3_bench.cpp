@@ -24,12 +24,11 @@
 // at once (their death flights and the falls into their cells) against the same
 // quarter of a 60 Hz frame. With "items" it keeps two toggle buttons flipping six
 // cells each, a flask of nine figures over the last column and a trunk that puts
-// figures and a box on the board, put back once it has gone. With "bombs" it keeps bombs and
-// cannons in play: four cannons, one facing each way, whose lines end at a hidden
-// target (so they fire whenever a match covers a fuse and never go), and two bomb
-// buttons with two bombs each put back before each move once they have gone. With
-// "hints" (after the
-// others) the board also carries checkpoints that follow every cell's item three
+// figures and a box on the board, put back once it has gone. With "bombs" it keeps
+// bombs and cannons in play: four cannons, one facing each way, whose lines end at a
+// hidden target (so they fire whenever a match covers a fuse and never go), and two
+// bomb buttons with two bombs each put back before each move once they have gone.
+// With "hints" (after the others) the board also carries checkpoints that follow every cell's item three
 // times over and watch every cell, evaluated every frame the board is not busy and
 // never due.
 //
