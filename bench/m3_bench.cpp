@@ -266,6 +266,8 @@ void GiveItemPictures(CM3& board, Pictures& pictures) {
                              "graph\\m3\\Trunk\\TrunkLock.png", "graph\\m3\\Trunk\\TrunkHing.png"})
         assets.SetPictureForTesting(name, trunk);
     assets.SetPictureForTesting("graph\\m3\\trunk_tile.png", pictures.Make(64, 64, 0x609C6B3C));
+}
+
 // The bombs and buttons put back before each move, where a figure rests: (column,
 // row, group, button or bomb); a group's bombs before its button, which goes once
 // its group has no bomb.
