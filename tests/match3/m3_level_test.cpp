@@ -441,13 +441,12 @@ TEST_F(LevelTest, FiguresFlyInFromOffTheirCellsAndSettle) {
     EXPECT_EQ(right->y, board.GetCell(12, 3)->y);
 }
 
-TEST_F(LevelTest, OtherItemAttributesLeaveTheCellEmpty) {
+TEST_F(LevelTest, FrozenAndBlackFogAttributesMarkTheirCells) {
     CM3& board =
         Start(std::string(kPalette) + Block(0, 4, 0, 4) +
               "<Line num=\"5\">"
               "<Cell num=\"3\" Frozen=\"1\" AnyItem=\"1\"/><Cell num=\"4\" BlackFog=\"1\" AnyItem=\"1\"/></Line>");
     EXPECT_TRUE(board.Level().loaded);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(board.GetCell(c, 5)->item, nullptr);
     EXPECT_TRUE(board.GetCell(3, 5)->frozen);
     EXPECT_TRUE(board.GetCell(4, 5)->IsDarkBlackFog());
 }

@@ -31,6 +31,8 @@ std::vector<CM3CannonItem*> Breeches(const CM3& board) {
 }
 
 TEST_F(CannonContent, TheCannonLevelIsWonByFiringItsCannonsWhichThenGo) {
+    // Level 12 is not in the built list yet: a list of its own plays it.
+    AddFile("level\\levels.xml", "<Levels><Level number=\"12\"/></Levels>");
     StartProfiles();
     const int ordinal = OrdinalOfFile(kCannonLevelFile);
     ASSERT_NE(ordinal, 0) << "level 12 is in the list";
