@@ -45,20 +45,7 @@ protected:
                                   figures(0) + "</Line><Line num=\"1\">" + bonuses +
                                   "<Cell num=\"8\" Item=\"1\" Tiles=\"1\"/></Line><Line num=\"2\">" + figures(2) +
                                   "</Line></Level>");
-        g_profileManager->LoadLevelList();
-        board = std::make_unique<CM3>();
-        board->Init(nullptr);
-        board->InitLevel(1);
-        ASSERT_TRUE(board->Level().loaded);
-        for (const auto& box : platform::testing::MessageBoxes()) ADD_FAILURE() << box.caption << ": " << box.text;
-        for (int i = 0; i < 300; ++i) board->Update(0.01);  // the level start and the fade-ins end
-    }
-    gfxtest::Frame Draw() {
-        EXPECT_TRUE(engine->Gfx_BeginScene(nullptr));
-        engine->Gfx_Clear(kBlack);
-        board->Render();
-        engine->Gfx_EndScene();
-        return Grab();
+        StartFirstLevel();
     }
     // Only the lightning layer of one cell.
     gfxtest::Frame DrawLightnings(int c, int r) {
@@ -67,15 +54,6 @@ protected:
         board->RenderCell(board->GetCell(c, r), 37);
         engine->Gfx_EndScene();
         return Grab();
-    }
-    uint32_t At(const gfxtest::Frame& f, int c, int r, int dx, int dy) const {
-        double x, y;
-        board->CellToScreen(c, r, &x, &y);
-        return f.At(int(x) + dx, int(y) + dy);
-    }
-    void Expect(const gfxtest::Frame& f, const char* what, int c, int r, int dx, int dy, uint32_t colour) const {
-        const uint32_t got = At(f, c, r, dx, dy);
-        EXPECT_TRUE(gfxtest::Near(got, colour)) << what << ": " << gfxtest::Hex(got);
     }
     CM3BonusItem* BonusAt(int c, int r) const { return m3_bonuses::BonusIn(board->GetCell(c, r)); }
 };
