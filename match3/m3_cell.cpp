@@ -10,7 +10,6 @@
 #include "match3/items/coin_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
-#include "match3/m3_item_passes.h"
 
 namespace {
 constexpr double kRehitGuard = 0.05;

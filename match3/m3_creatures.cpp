@@ -13,7 +13,6 @@
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
 #include "match3/m3_cell.h"
-#include "match3/m3_item_passes.h"
 
 namespace m3_creatures {
 

@@ -20,7 +20,6 @@
 #include "match3/items/trunk_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
-#include "match3/m3_item_passes.h"
 #include "match3/m3_shard_effect.h"
 #include "services/sound_sample.h"
 #include "services/sound_system.h"

@@ -7,7 +7,6 @@
 #include "game/profile_manager.h"
 #include "match3/items/bonus_item.h"
 #include "match3/m3.h"
-#include "match3/m3_item_passes.h"
 #include "match3/m3_tutorial_bubbles.h"
 
 namespace {

@@ -17,7 +17,6 @@
 #include "match3/items/toggle_button_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
-#include "match3/m3_item_passes.h"
 #include "match3/m3_shard_effect.h"
 
 namespace {

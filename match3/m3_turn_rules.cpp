@@ -19,7 +19,6 @@
 #include "match3/items/stone_item.h"
 #include "match3/items/stump_item.h"
 #include "match3/m3.h"
-#include "match3/m3_item_passes.h"
 #include "services/sound_sample.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include "match3/items/trunk_item.h"
 #include "match3/m3.h"
 #include "match3/m3_cell.h"
-#include "match3/m3_item_passes.h"
 #include "match3/m3_records.h"
 #include "services/sound_sample.h"
 

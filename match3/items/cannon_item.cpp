@@ -18,7 +18,6 @@
 #include "match3/m3.h"
 #include "match3/m3_cell.h"
 #include "match3/m3_creatures.h"
-#include "match3/m3_item_passes.h"
 
 namespace {
 

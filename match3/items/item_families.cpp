@@ -1,6 +1,5 @@
 // The table of item families (see item_family.h). A family's row names what its own
-// files define; the families whose items are still to come point at their entries
-// in match3/m3_item_passes.cpp.
+// files define.
 #include "match3/items/item_family.h"
 
 #include <array>
@@ -28,7 +27,6 @@
 #include "match3/items/trunk_item.h"
 #include "match3/m3.h"
 #include "match3/m3_creatures.h"
-#include "match3/m3_item_passes.h"
 
 namespace {
 

@@ -15,9 +15,7 @@
 // The board walks the fixed orders itself (CM3::RunPass, CM3::RunSwapHooks,
 // CM3::RunSwapTrials, CM3::CreateItems); a family never registers anything at run
 // time. Two rows are not item families but take their places in the same orders:
-// the board's own cell rules (walls, BlackFog, ice) and the creatures. A family
-// whose items are still to come has its row already, pointing at the stand-ins of
-// match3/m3_item_passes.cpp, which do nothing and make no item.
+// the board's own cell rules (walls, BlackFog, ice) and the creatures.
 // Main thread only.
 #pragma once
 
