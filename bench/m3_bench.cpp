@@ -31,6 +31,10 @@
 // With "hints" (after the others) the board also carries checkpoints that follow every cell's item three
 // times over and watch every cell, evaluated every frame the board is not busy and
 // never due.
+// Runs of four and more leave bonuses, which the random moves swap and so fire (it
+// prints the bonuses fired a move). Last, the worst frame of 28 bonuses of every kind
+// that fires spread over the board, all fired in one frame, and every frame after
+// until the board is at rest, with drawing.
 //
 //   m3_bench [moves per round] [blockers | coins | items | bombs] [hints]
 #include <algorithm>
@@ -39,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -52,6 +57,7 @@
 #include "framework/texture_region.h"
 #include "game/profile_manager.h"
 #include "match3/items/bomb_items.h"
+#include "match3/items/bonus_item.h"
 #include "match3/items/box_item.h"
 #include "match3/items/cannon_item.h"
 #include "match3/items/coin_item.h"
@@ -496,7 +502,7 @@ std::vector<Pair> ValidMoves(CM3& board) {
 }
 
 struct Round {
-    int moves = 0, stuck = 0, steps = 0;
+    int moves = 0, stuck = 0, steps = 0, bonuses = 0;
     long frames = 0;
     Clock::duration time{};
 };
@@ -515,6 +521,7 @@ enum class Extras { None, Blockers, Coins, Items, Bombs };
 
 Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, Extras extras) {
     Round round;
+    const int bonusesBefore = board.Turn().bonusActivations;
     for (int m = 0; m < moves; ++m) {
         if (extras == Extras::Blockers) RestockBlockers(board);
         if (extras == Extras::Coins) RestockCoins(board);
@@ -550,7 +557,45 @@ Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, Extras extra
         ++round.moves;
         if (f >= kMaxFramesPerMove) ++round.stuck;
     }
+    round.bonuses = board.Turn().bonusActivations - bonusesBefore;
     return round;
+}
+
+// One frame of the board, drawn, and its time.
+Clock::duration TimedFrame(CM3& board, const std::function<void()>& before) {
+    const auto t0 = Clock::now();
+    if (before) before();
+    board.Update(kFrame);
+    g_engine->Gfx_BeginScene(nullptr);
+    board.Render();
+    g_engine->Gfx_EndScene();
+    return Clock::now() - t0;
+}
+
+// 28 bonuses (every third column and row from the second) fired in one frame; the
+// longest frame from then until the board is at rest, as a share of a 60 Hz frame.
+double WorstBlastFrame(CM3& board, Pictures& pictures, int* frames) {
+    FillBoard(board, pictures, false);
+    const int types[] = {CM3BonusItem::kDynamite, CM3BonusItem::kRocket, CM3BonusItem::kDynamiteBox,
+                         CM3BonusItem::kStaticBomb, CM3BonusItem::kRecoverable, CM3BonusItem::kStar};
+    std::vector<CM3BonusItem*> bonuses;
+    for (int c = 1; c < kBoardColumns; c += 3)
+        for (int r = 1; r < kBoardRows; r += 3) {
+            auto bonus = std::make_unique<CM3BonusItem>(board);
+            bonus->SetType(types[bonuses.size() % std::size(types)]);
+            bonus->chosenColour = int(bonuses.size() % kColours);
+            bonus->fadingIn = false;
+            bonuses.push_back(bonus.get());
+            PutItem(board, c, r, std::move(bonus));
+        }
+    for (int i = 0; i < 10; ++i) board.Update(kFrame);
+    Clock::duration worst = TimedFrame(board, [&] {
+        for (CM3BonusItem* bonus : bonuses) bonus->Activate(false, false);
+    });
+    *frames = 1;
+    for (; *frames < kMaxFramesPerMove && !AtRest(board); ++*frames)
+        worst = std::max(worst, TimedFrame(board, nullptr));
+    return 100 * Seconds(worst) / kFrame;
 }
 
 void Summary(const char* what, std::vector<double> values, double budget, bool atLeast, const char* unit) {
@@ -600,8 +645,8 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
         stuck += r.stuck;
         steps += r.steps;
         moves += r.moves;
-        std::printf("round %d, moves: %d moves in %.3f s (%ld frames): %.0f moves per second\n", round + 1, r.moves,
-                    Seconds(r.time), r.frames, rate);
+        std::printf("round %d, moves: %d moves in %.3f s (%ld frames): %.0f moves per second, %.2f bonuses fired a move\n",
+                    round + 1, r.moves, Seconds(r.time), r.frames, rate, double(r.bonuses) / r.moves);
     }
     platform::gfx::testing::SetSubmitDisabled(true);
     for (int round = 0; round < kRounds && !movesPerSecond.empty(); ++round) {
@@ -688,6 +733,20 @@ int main(int argc, char** argv) {
             std::printf("with %d creatures walking (scene %s):\n", kCreatureCount,
                         board->Assets().Scene(m3_creatures::kWalkScene) ? "from the sample content" : "none");
             status = RunRounds(*board, pictures, pick, movesPerRound, true, extras, hints, "with creatures, ");
+        }
+        if (status == 0) {
+            platform::gfx::testing::SetSubmitDisabled(true);
+            std::vector<double> shares;
+            for (int round = 0; round < kRounds; ++round) {
+                int frames = 0;
+                shares.push_back(WorstBlastFrame(*board, pictures, &frames));
+                std::printf("round %d, 28 bonuses fired at once: longest frame %.1f %% of a 60 Hz frame, %d frames until "
+                            "the board is at rest\n",
+                            round + 1, shares.back(), frames);
+            }
+            platform::gfx::testing::SetSubmitDisabled(false);
+            Summary("the longest frame after 28 bonuses fired at once, share of a 60 Hz frame", shares,
+                    kFrameShareBudget, false, " %");
         }
         // The pictures are the bench's own: the board must not give them back.
         for (CM3PaletteEntry& entry : board->ForTesting().level.file.palette) entry.picture = nullptr;

@@ -75,6 +75,7 @@ protected:
     // box, and runs the level start and the items' fade-ins to their end.
     void StartFirstLevel() {
         g_profileManager->LoadLevelList();
+        platform::testing::MessageBoxes().clear();  // boxes of tests before this one
         board = std::make_unique<CM3>();
         board->Init(nullptr);
         board->InitLevel(1);
