@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/crt_random.h"
 
 namespace {
+
+// The index of a record handed out by Alloc.
+uint16_t IndexOf(const CLinkedPool<int>& pool, const int* record) {
+    for (uint16_t i = 0; i < pool.Capacity(); ++i)
+        if (&pool[i] == record) return i;
+    ADD_FAILURE() << "not a record of the pool";
+    return 0xFFFF;
+}
 
 std::vector<int> Walk(const CLinkedPool<int>& pool) {
     std::vector<int> values;
@@ -72,6 +81,92 @@ TEST(LinkedPool, FreeRefusesRecordsThatAreNotTakenSoTheListsStayWhole) {
     EXPECT_EQ(pool.Alloc(), nullptr);
 }
 
+// Allocs and frees by record index: the records the next allocs hand out, until the
+// pool is full. A freed record comes back before any record never taken, the last
+// freed first; the records never taken follow in index order.
+TEST(LinkedPool, TheFreeListHandsOutFreedRecordsLastFirstThenUntakenOnesInIndexOrder) {
+    struct Case {
+        const char* what;
+        uint32_t capacity;
+        int allocs;
+        std::vector<uint16_t> frees;
+        std::vector<uint16_t> next;
+    } cases[] = {
+        {"nothing freed", 5, 2, {}, {2, 3, 4}},
+        {"the newest freed", 5, 3, {2}, {2, 3, 4}},
+        {"two freed", 6, 3, {1, 0}, {0, 1, 3, 4, 5}},
+        {"all freed, oldest first", 3, 3, {0, 1, 2}, {2, 1, 0}},
+        {"one freed of a full pool", 4, 4, {2}, {2}},
+        {"one record", 1, 1, {0}, {0}},
+    };
+    for (const Case& c : cases) {
+        CLinkedPool<int> pool(c.capacity);
+        for (int k = 0; k < c.allocs; ++k) *pool.Alloc() = k;
+        for (uint16_t i : c.frees) EXPECT_TRUE(pool.Free(i)) << c.what << ": free " << i;
+        std::vector<uint16_t> got;
+        while (int* p = pool.Alloc()) got.push_back(IndexOf(pool, p));
+        EXPECT_EQ(got, c.next) << c.what;
+        EXPECT_EQ(pool.Used(), c.capacity) << c.what;
+        // Every record is taken once: walking the taken list meets each one once.
+        std::vector<bool> seen(c.capacity, false);
+        for (uint16_t i = pool.First(); i != pool.End(); i = pool.Next(i)) {
+            ASSERT_LT(i, c.capacity) << c.what;
+            EXPECT_FALSE(seen[i]) << c.what << ": record " << i << " twice";
+            seen[i] = true;
+        }
+    }
+}
+
+TEST(LinkedPool, NewestAndPrevWalkTheTakenRecordsBackwards) {
+    CLinkedPool<int> pool(5);
+    EXPECT_EQ(pool.Newest(), pool.End()) << "an empty pool has no newest record";
+    for (int k = 0; k < 4; ++k) *pool.Alloc() = 10 + k;
+    pool.Free(2);
+    std::vector<int> back;
+    for (uint16_t i = pool.Newest(); i != pool.End(); i = pool.Prev(i)) back.push_back(pool[i]);
+    EXPECT_EQ(back, (std::vector<int>{13, 11, 10}));
+}
+
+// A big pool fills a record at a time and no record moves; emptied and filled again
+// it hands out the same records.
+TEST(LinkedPool, RecordsStayWhereTheyWereHandedOutWhileThePoolFills) {
+    constexpr uint32_t kCapacity = 1500;
+    CLinkedPool<int> pool(kCapacity);
+    std::vector<int*> first;
+    for (uint32_t k = 0; k < kCapacity; ++k) {
+        first.push_back(pool.Alloc());
+        ASSERT_NE(first.back(), nullptr);
+        *first.back() = int(k);
+    }
+    EXPECT_EQ(pool.Alloc(), nullptr);
+    for (uint32_t k = 0; k < kCapacity; ++k) {
+        ASSERT_EQ(first[k], &pool[uint16_t(k)]) << "record " << k;
+        ASSERT_EQ(*first[k], int(k));
+    }
+    for (uint16_t i = 0; i < kCapacity; ++i) ASSERT_TRUE(pool.Free(i));
+    EXPECT_EQ(pool.Used(), 0u);
+    EXPECT_EQ(pool.First(), pool.End());
+    std::vector<int*> again;
+    while (int* p = pool.Alloc()) again.push_back(p);
+    std::sort(first.begin(), first.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, first);
+}
+
+TEST(LinkedPool, ResetForgetsWhatWasTakenAndFreedBefore) {
+    CLinkedPool<int> pool(4);
+    for (int k = 0; k < 4; ++k) *pool.Alloc() = k;
+    pool.Free(3);
+    pool.Free(1);
+    pool.Reset(4);
+    for (uint16_t i = 0; i < 4; ++i) EXPECT_FALSE(pool.Free(i)) << "record " << i << " was taken before the reset";
+    EXPECT_EQ(pool.Used(), 0u);
+    std::vector<uint16_t> got;
+    while (int* p = pool.Alloc()) got.push_back(IndexOf(pool, p));
+    EXPECT_EQ(got, (std::vector<uint16_t>{0, 1, 2, 3})) << "index order again";
+    for (uint16_t i = 0; i < 4; ++i) EXPECT_TRUE(pool.Free(i));
+}
+
 TEST(LinkedPool, ResetEmptiesThePoolAndKeepsOldPayloads) {
     CLinkedPool<int> pool(3);
     *pool.Alloc() = 11;
@@ -85,6 +180,15 @@ TEST(LinkedPool, ResetEmptiesThePoolAndKeepsOldPayloads) {
     EXPECT_EQ(pool.Capacity(), 5u);
     for (int k = 0; k < 5; ++k) EXPECT_NE(pool.Alloc(), nullptr);
     EXPECT_EQ(pool.Alloc(), nullptr);
+    // Shrunk and grown again, the records keep what they held; records never taken
+    // hold a value-initialised payload.
+    CLinkedPool<int> other(6);
+    for (int k = 0; k < 4; ++k) *other.Alloc() = 20 + k;
+    other.Reset(2);
+    other.Reset(6);
+    std::vector<int> payloads;
+    while (int* p = other.Alloc()) payloads.push_back(*p);
+    EXPECT_EQ(payloads, (std::vector<int>{20, 21, 22, 23, 0, 0}));
 }
 
 TEST(CrtRandom, ReproducesTheCLibraryGenerator) {
