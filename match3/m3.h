@@ -231,6 +231,9 @@ public:
     // board, which deletes it when it reports its closing. An open bubble is deleted
     // first, with no fade.
     CHint& OpenTutorialHint(const char* fileName, int mode);
+    // Asked once a closed tutorial bubble has gone: whether the board stays paused. It
+    // never does, with hints on or off.
+    bool QueryHintsOff() const;
     // The board is leaving (its figures fly off): no hint bubble opens.
     bool SuppressesHintBubbles() const { return screen_.leaving; }
     // A swap refused by a wall opened its bubble.

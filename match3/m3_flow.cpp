@@ -292,7 +292,7 @@ void CM3::StepLevelStart(double t) {
         assets_.Play("drop_figures");
     }
     if (screen_.levelStartClock >= kLevelStartSeconds && !screen_.skipOffer && !screen_.levelComplete) {
-        screen_.levelStartState = 0;
+        screen_.levelStartState = hints_->ContinueLevelStart(t);
         PlayMusic(kGameMusic);
         screen_.restarted = false;
     }
@@ -779,7 +779,7 @@ void CM3::OnChildReport(int code) {
         screen_.tutorialHint.reset();
         screen_.hintPause = false;
         screen_.pauseFlags[4] = false;
-        screen_.pauseFlags[0] = false;
+        screen_.pauseFlags[0] = QueryHintsOff();
         break;
     default: break;
     }

@@ -616,5 +616,6 @@ void CM3HintManager::RenderMarkers() {
 
 // --- the one-shot tutorial bubbles ---
 
+bool CM3HintManager::ContinueLevelStart(double) { return false; }
 void CM3HintManager::ShowThroughWallHint() { m3_bubbles::ShowThroughWallHint(board_); }
 void CM3HintManager::ClearTutorialHint() { m3_bubbles::ClearTutorialHint(board_); }

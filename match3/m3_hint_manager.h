@@ -154,6 +154,9 @@ public:
     void RenderMarkers();
     // A new HUD shows the hint button as the manager last left it.
     void ApplyHintButton();
+    // The end of the board's first second: whether its level start goes on (it never
+    // does; the board keeps the answer as its level-start state).
+    bool ContinueLevelStart(double dt);
     // The tutorial bubble of a swap refused by a wall.
     void ShowThroughWallHint();
     // An accepted swap closes a bubble that waits for one.

@@ -17,6 +17,8 @@ CHint& CM3::OpenTutorialHint(const char* fileName, int mode) {
     return *screen_.tutorialHint;
 }
 
+bool CM3::QueryHintsOff() const { return false; }
+
 namespace m3_bubbles {
 namespace {
 

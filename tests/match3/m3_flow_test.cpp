@@ -391,6 +391,22 @@ TEST_F(FlowTest, HelpOpensThePageOfTheLevel) {
     }
 }
 
+// The level start ends with its first second, with hints on or off; a skip offer open
+// by then keeps it.
+TEST_F(FlowTest, TheLevelStartEndsWithItsFirstSecondUnlessTheSkipOfferIsOpen) {
+    for (const bool hintsOn : {true, false})
+        for (const bool skipOffer : {false, true}) {
+            SCOPED_TRACE(std::string(hintsOn ? "hints on" : "hints off") + (skipOffer ? ", skip offer" : ""));
+            g_profileManager->SetHintsEnabled(hintsOn);
+            CM3& board = Start(kOneMoveLeavesATile);
+            Run(0.95);
+            EXPECT_NE(board.Screen().levelStartState, 0);
+            if (skipOffer) board.ForTesting().screen.skipOffer = std::make_unique<CPicturesSet>(&board, 0);
+            Run(0.1);
+            EXPECT_EQ(board.Screen().levelStartState != 0, skipOffer);
+        }
+}
+
 TEST_F(FlowTest, HudAnswersAreIgnoredDuringTheLevelStart) {
     CM3& board = Start(kOneMoveLeavesATile);
     Frame();
@@ -494,24 +510,27 @@ TEST_F(FlowTest, HostileDialogTemplatesAreShownAsText) {
 }
 
 // A tutorial bubble holds the board while it is open; its closing report (any of its
-// three modes) deletes it and lets the board go on.
+// three modes) deletes it and lets the board go on, with hints on or off.
 TEST_F(FlowTest, AClosedTutorialHintReleasesTheBoard) {
-    for (const int code : {screen_report::kHintClosed, screen_report::kHintMode1Closed, screen_report::kHintMode2Closed}) {
-        SCOPED_TRACE(code);
-        CM3& board = Start(kOneMoveLeavesATile);
-        ASSERT_TRUE(RunUntilInput());
-        board.ForTesting().screen.tutorialHint = std::make_unique<CHint>();
-        board.Screen().tutorialHint->Create(&board, "Hints\\none.xml", 0);
-        board.ForTesting().screen.hintPause = true;
-        board.ForTesting().screen.pauseFlags[0] = board.ForTesting().screen.pauseFlags[4] = true;
-        board.ForTesting().turn.movesMade = 1;
-        Run(0.5);
-        EXPECT_EQ(board.Outcome().elapsedTime, 0.0) << "the held board keeps no time";
-        board.OnMessage(code, nullptr);
-        EXPECT_EQ(board.Screen().tutorialHint, nullptr);
-        EXPECT_FALSE(board.Screen().hintPause || board.Screen().pauseFlags[0] || board.Screen().pauseFlags[4]);
-        Run(0.5);
-        EXPECT_GT(board.Outcome().elapsedTime, 0.4);
+    for (const bool hintsOn : {true, false}) {
+        for (const int code : {screen_report::kHintClosed, screen_report::kHintMode1Closed, screen_report::kHintMode2Closed}) {
+            SCOPED_TRACE(std::to_string(code) + (hintsOn ? ", hints on" : ", hints off"));
+            g_profileManager->SetHintsEnabled(hintsOn);
+            CM3& board = Start(kOneMoveLeavesATile);
+            ASSERT_TRUE(RunUntilInput());
+            board.ForTesting().screen.tutorialHint = std::make_unique<CHint>();
+            board.Screen().tutorialHint->Create(&board, "Hints\\none.xml", 0);
+            board.ForTesting().screen.hintPause = true;
+            board.ForTesting().screen.pauseFlags[0] = board.ForTesting().screen.pauseFlags[4] = true;
+            board.ForTesting().turn.movesMade = 1;
+            Run(0.5);
+            EXPECT_EQ(board.Outcome().elapsedTime, 0.0) << "the held board keeps no time";
+            board.OnMessage(code, nullptr);
+            EXPECT_EQ(board.Screen().tutorialHint, nullptr);
+            EXPECT_FALSE(board.Screen().hintPause || board.Screen().pauseFlags[0] || board.Screen().pauseFlags[4]);
+            Run(0.5);
+            EXPECT_GT(board.Outcome().elapsedTime, 0.4);
+        }
     }
 }
 
