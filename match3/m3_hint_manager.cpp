@@ -21,6 +21,7 @@
 #include "match3/items/bottle_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/iron_box_item.h"
+#include "match3/items/item_family.h"
 #include "match3/items/m3_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/stump_item.h"
@@ -458,19 +459,17 @@ void CM3HintManager::AddHole(int column, int row, int direction, int arrowPiece)
     highlights_.push_back(h);
 }
 
-// A toggle button's open neighbours (right, down, up, left) and its own cell.
-void CM3HintManager::AddToggleHoles(int cc, int cr) {
-    const CM3Cell* own = board_.GetCell(cc, cr);
-    struct Step {
-        int dc, dr;
-        bool (*wall)(const CM3Cell*);
-    };
-    for (const Step& s : {Step{1, 0, &CM3Cell::HasRightWall}, Step{0, 1, &CM3Cell::HasBottomWall},
-                          Step{0, -1, &CM3Cell::HasTopWall}, Step{-1, 0, &CM3Cell::HasLeftWall}}) {
-        const CM3Cell* n = board_.GetCell(cc + s.dc, cr + s.dr);
-        if (n && !n->blocked && !s.wall(own)) AddHole(cc + s.dc, cr + s.dr);
+// What a hint lights for the item in (column, row): what the item's family names for
+// it, else its cell alone.
+void CM3HintManager::AddItemHoles(int column, int row) {
+    const CM3ItemFamily* family = M3FamilyOfKind(CM3Cell::GetItemKind(board_.GetCell(column, row)));
+    if (!family || !family->hintCells) {
+        AddHole(column, row);
+        return;
     }
-    AddHole(cc, cr);
+    std::vector<CM3CellPos> cells;
+    family->hintCells(board_, column, row, &cells);
+    for (const CM3CellPos& p : cells) AddHole(p.column, p.row);
 }
 
 void CM3HintManager::HighlightFound(const CM3HintTarget& t) {
@@ -494,10 +493,7 @@ void CM3HintManager::HighlightFound(const CM3HintTarget& t) {
                 other && !other->blocked && CM3Cell::GetItemKind(other) == M3Kind_Kaplja)
                 AddHole(cc, r);
     if (!blocked || t.ignoreBlockedForHighlight) {
-        if (!t.disableMask) {
-            if (kind == M3Kind_ToggleButton) AddToggleHoles(cc, cr);
-            else AddHole(cc, cr);
-        }
+        if (!t.disableMask) AddItemHoles(cc, cr);
         if ((kind == M3Kind_MovingObject || kind == M3Kind_Coin) && t.toColumn >= 0 && t.toRow >= 0 &&
             (t.toColumn != cc || t.toRow != cr)) {
             const bool alongRow = t.toColumn != cc;
@@ -528,10 +524,13 @@ void CM3HintManager::HighlightFound(const CM3HintTarget& t) {
                 }
         }
     }
+    // A blocked cell leads to the toggle buttons that flip it (a button gone with its
+    // cell, an invisible one, leads nowhere).
     if (blocked && !t.ignoreBlock) {
         for (const CM3ToggleSlot& slot : cell->toggleButtons) {
             if (!slot.taken) break;
-            AddToggleHoles(slot.column, slot.row);
+            if (CM3Cell::GetItemKind(board_.GetCell(slot.column, slot.row)) == M3Kind_ToggleButton)
+                AddItemHoles(slot.column, slot.row);
         }
     }
     if (t.powerUpDestructible) {

@@ -204,8 +204,8 @@ private:
     void BuildHighlights(const CM3Checkpoint& c);
     void HighlightFound(const CM3HintTarget& t);
     void AddHole(int column, int row, int direction = 0, int arrowPiece = 0);
-    // A toggle button's open neighbours (right, down, up, left) and its own cell.
-    void AddToggleHoles(int column, int row);
+    // What the item's family lights for the item in (column, row), else that cell.
+    void AddItemHoles(int column, int row);
     void OpenBubble(const CM3Checkpoint& c);
     void UpdateHintButton();
     void UpdateTasks(double dt);

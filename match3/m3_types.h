@@ -10,6 +10,12 @@ constexpr int kBoardColumns = 21;
 constexpr int kBoardRows = 11;
 constexpr int kBoardCells = kBoardColumns * kBoardRows;
 
+// A board position.
+struct CM3CellPos {
+    int column = 0, row = 0;
+    bool operator==(const CM3CellPos&) const = default;
+};
+
 inline int CellIndex(int column, int row) { return column * kBoardRows + row; }
 inline bool InBoard(int column, int row) {
     return column >= 0 && column < kBoardColumns && row >= 0 && row < kBoardRows;

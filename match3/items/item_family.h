@@ -11,7 +11,8 @@
 //   it runs on every accepted swap (EM3SwapHook) and its trial of a swap
 //   (EM3SwapTrial), each in its place of the fixed order the board walks;
 // - the board layers its items draw on: the board asks an item to draw only there;
-// - what it does once every cell of a new level has its item.
+// - what it does once every cell of a new level has its item;
+// - the cells a hint about one of its items lights in place of the item's cell.
 // The board walks the fixed orders itself (CM3::RunPass, CM3::RunSwapHooks,
 // CM3::RunSwapTrials, CM3::CreateItems); a family never registers anything at run
 // time. Two rows are not item families but take their places in the same orders:
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "match3/m3_types.h"
 
@@ -67,6 +69,8 @@ using CM3SwapTrialRun = bool (*)(CM3& board, const CM3Snapshot& swapped, int c1,
 // Makes the cell's item from its description; null makes none (the cell stays empty).
 using CM3ItemMaker = std::unique_ptr<CM3Item> (*)(CM3& board, CM3Cell& cell);
 using CM3CellSetUp = void (*)(CM3& board, CM3Cell& cell);
+// The cells a hint lights for the family's item in (column, row), appended in order.
+using CM3HintCells = void (*)(const CM3& board, int column, int row, std::vector<CM3CellPos>* cells);
 
 struct CM3FamilyPass {
     EM3Pass pass;
@@ -100,6 +104,9 @@ struct CM3ItemFamily {
     std::initializer_list<int> layers = {};
     // Once every cell of a new level has its item (and before the initial analysis).
     void (*afterItems)(CM3& board) = nullptr;
+    // What a hint about one of its items lights in place of the item's cell (null:
+    // that cell alone).
+    CM3HintCells hintCells = nullptr;
 };
 
 // Every row of the table.

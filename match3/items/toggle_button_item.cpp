@@ -247,6 +247,18 @@ void LinkCells(CM3& board) {
     for (const CM3CellPos& p : invisible) board.RemoveCell(p.column, p.row);
 }
 
+void HintCells(const CM3& board, int column, int row, std::vector<CM3CellPos>* cells) {
+    const CM3Cell* own = board.GetCell(column, row);
+    if (!ToggleButtonIn(own)) return;
+    static constexpr CM3SideStep kHintSides[] = {
+        {EM3Side::Right, 1, 0}, {EM3Side::Below, 0, 1}, {EM3Side::Above, 0, -1}, {EM3Side::Left, -1, 0}};
+    for (const CM3SideStep& s : kHintSides) {
+        const CM3Cell* next = board.GetCell(column + s.dc, row + s.dr);
+        if (next && !next->blocked && !M3WallOn(*own, s.side)) cells->push_back({column + s.dc, row + s.dr});
+    }
+    cells->push_back({column, row});
+}
+
 bool IsUsedToggleButton(const CM3Item* item) {
     const auto* button = CM3Item::GetKind(item) == M3Kind_ToggleButton ? dynamic_cast<const CM3ToggleButtonItem*>(item)
                                                                         : nullptr;

@@ -28,12 +28,6 @@
 class CM3;
 class CM3Cell;
 
-// A board position.
-struct CM3CellPos {
-    int column = 0, row = 0;
-    bool operator==(const CM3CellPos&) const = default;
-};
-
 class CM3ToggleButtonItem : public CM3Item {
 public:
     explicit CM3ToggleButtonItem(CM3& board);
@@ -90,6 +84,10 @@ void PressToggleButtonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool ig
 void LinkCells(CM3& board);
 // A toggle button that has been used hides its cell's blocker.
 bool IsUsedToggleButton(const CM3Item* item);
+// What a hint about the toggle button in (column, row) lights: the cells beside it,
+// right, below, above and left, where a match presses it (open, no wall between),
+// then its own cell. Nothing when no button stands there (an invisible one's place).
+void HintCells(const CM3& board, int column, int row, std::vector<CM3CellPos>* cells);
 // The toggle button in a cell, or null.
 CM3ToggleButtonItem* ToggleButtonIn(const CM3Cell* cell);
 // The cell's part of the hover: once the mouse has rested on a button's cell for the

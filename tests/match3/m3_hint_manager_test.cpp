@@ -13,6 +13,7 @@
 #include "match3/items/drop_item.h"
 #include "match3/items/iron_box_item.h"
 #include "match3/items/stump_item.h"
+#include "match3/items/toggle_button_item.h"
 #include "match3/m3_hint_manager.h"
 #include "tests/match3/m3_flow_fixture.h"
 
@@ -42,11 +43,27 @@ protected:
     // Level 1 with these Checkpoint elements; random figures, tiles in the last row.
     // The board is ready for the player once its figures have flown in, about two
     // seconds on the hint clock: the checkpoints here wait for at least three.
-    CM3& StartWith(const std::string& checkpoints, const std::vector<std::string>& rows = kRows) {
+    // A cell of the level whose attributes replace its random figure (a '.' or '*' of
+    // the rows).
+    struct LevelCell {
+        int column, row;
+        std::string attributes;
+    };
+    CM3& StartWith(const std::string& checkpoints, const std::vector<std::string>& rows = kRows,
+                   const std::vector<LevelCell>& cells = {}) {
         env.kiln.AddFile("Hints\\checkpoints.xml",
                          "<Checkpoints><Level xml=\"2\"><Checkpoint fname=\"Hints\\b.xml\"/></Level>"
                          "<Level xml=\"1\">" + checkpoints + "</Level></Checkpoints>");
-        CM3& b = Start(rows);
+        std::string level = m3test::LevelFile(rows);
+        for (const LevelCell& c : cells) {
+            const std::string figure = "<Cell num=\"" + std::to_string(c.column) + "\" AnyItem=\"1\"";
+            const size_t at = level.find(figure, level.find("<Line num=\"" + std::to_string(c.row) + "\">"));
+            EXPECT_NE(at, std::string::npos) << c.column << "," << c.row;
+            if (at != std::string::npos)
+                level.replace(at, figure.size(), "<Cell num=\"" + std::to_string(c.column) + "\" " + c.attributes);
+        }
+        env.kiln.AddFile("level\\001.xml", level);
+        CM3& b = StartOrdinal(1);
         EXPECT_TRUE(b.Level().loaded) << ::testing::PrintToString(m3test::BoardEnv::Boxes());
         EXPECT_TRUE(RunUntilInput());
         return b;
@@ -417,33 +434,89 @@ TEST_F(HintManagerTest, ABottleLightsTheDropsOfItsColumn) {
     EXPECT_EQ(Hints().Highlights().size(), 2u) << "the bottle and the drop above it, not the one beside";
 }
 
-TEST_F(HintManagerTest, ATargetInACellBlockedByAToggleButtonLightsTheButtonAndItsOpenNeighbours) {
+// The holes of the bubble shown, as column * 10 + row of their cells.
+std::vector<int> HoleCells(const CM3& board, const std::vector<CM3Highlight>& highlights) {
+    std::vector<int> holes;
+    double x0, y0;
+    board.CellToScreen(0, 0, &x0, &y0);
+    for (const CM3Highlight& h : highlights)
+        holes.push_back((h.left + 9 - int(x0)) / board.CellWidth() * 10 + (h.top + 9 - int(y0)) / board.CellHeight());
+    return holes;
+}
+
+TEST_F(HintManagerTest, ATargetInACellBlockedByAToggleButtonLeadsToTheButtonAndTheCellsThatPressIt) {
+    // The blocked figure at (3, 3); a button at (1, 1) lights right, below, above and
+    // left of it, then itself.
+    const std::string blocks = "ToggleButton=\"1\" ToggleParam=\"Blocked=&lt;x=3 y=3";
     struct Case {
-        const char* attributes;
+        const char* name;
+        std::vector<LevelCell> cells;
+        const char* target;
         std::vector<int> holes;  // column * 10 + row
     };
     const std::vector<Case> cases = {
-        {"", {12, 3, 1, 2}},                          // right, down, up of the button, then the button
-        {"IgnoreBlockedForHighlight=\"1\"", {22, 12, 3, 1, 2}},  // the cell itself too
-        {"IgnoreBlock=\"1\"", {}},
+        {"a button", {{1, 1, blocks + ">\""}}, "x=\"3\" y=\"3\"", {21, 12, 10, 1, 11}},
+        {"a wall on its right, the cell above it blocked too",
+         {{1, 1, blocks + " x=1 y=0>\" RightWall=\"1\""}}, "x=\"3\" y=\"3\"", {12, 1, 11}},
+        {"a button in the corner (0, 0)", {{0, 0, blocks + ">\""}}, "x=\"3\" y=\"3\"", {10, 1, 0}},
+        {"two buttons, one only opening the cell",
+         {{1, 1, blocks + ">\""}, {3, 1, "ToggleButton=\"2\" ToggleParam=\"Unblocked=&lt;x=3 y=3>\""}},
+         "x=\"3\" y=\"3\"", {21, 12, 10, 1, 11, 41, 32, 30, 21, 31}},
+        {"an invisible button has gone: nowhere to lead", {{1, 1, blocks + "> Invisible\""}}, "x=\"3\" y=\"3\"", {}},
+        {"IgnoreBlock", {{1, 1, blocks + ">\""}}, "x=\"3\" y=\"3\" IgnoreBlock=\"1\"", {}},
+        {"IgnoreBlockedForHighlight lights the cell too", {{1, 1, blocks + ">\""}},
+         "x=\"3\" y=\"3\" IgnoreBlockedForHighlight=\"1\"", {33, 21, 12, 10, 1, 11}},
+        {"a target on the button itself", {{1, 1, blocks + ">\""}}, "x=\"1\" y=\"1\"", {21, 12, 10, 1, 11}},
+        {"DisableMask on the button", {{1, 1, blocks + ">\""}}, "x=\"1\" y=\"1\" DisableMask=\"1\"", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.attributes);
+        SCOPED_TRACE(c.name);
         StartWith(std::string("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" HintMask=\"5\" fname=\"Hints\\a.xml\">"
-                              "<Item x=\"2\" y=\"2\" ") + c.attributes + "/></Checkpoint>");
-        CM3Cell* cell = env.board->GetCell(2, 2);
-        cell->blocked = true;
-        cell->toggleButtons[0] = {true, 0, 2};
+                              "<Item ") + c.target + "/></Checkpoint>",
+                  kRows, c.cells);
+        ASSERT_TRUE(env.board->GetCell(3, 3)->blocked);
         RunTo(3.5);
         ASSERT_EQ(Shown(), kBubble);
-        std::vector<int> holes;
-        double x0, y0;
-        env.board->CellToScreen(0, 0, &x0, &y0);
-        for (const CM3Highlight& h : Hints().Highlights())
-            holes.push_back((h.left + 9 - int(x0)) / 64 * 10 + (h.top + 9 - int(y0)) / 64);
-        EXPECT_EQ(holes, c.holes);
+        EXPECT_EQ(HoleCells(*env.board, Hints().Highlights()), c.holes);
         CloseBubble();
     }
+}
+
+TEST_F(HintManagerTest, ACheckpointWaitingForAToggleButtonToChangeShowsOnceItIsPressed) {
+    struct Case {
+        const char* target;
+        bool pressed, shown;
+    };
+    const std::vector<Case> cases = {
+        {"OnChange=\"1\"", false, false},
+        {"OnChange=\"1\"", true, true},
+        // The button keeps its identity through its presses.
+        {"OnChange=\"1\" NotChangeItemId=\"1\"", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.pressed ? ", pressed" : ""));
+        StartWith(std::string("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" fname=\"Hints\\a.xml\">"
+                              "<Item x=\"1\" y=\"1\" ") + c.target + "/></Checkpoint>",
+                  kRows, {{1, 1, "ToggleButton=\"1\" ToggleParam=\"Blocked=&lt;x=3 y=3>\""}});
+        CM3ToggleButtonItem* button = m3_toggles::ToggleButtonIn(env.board->GetCell(1, 1));
+        ASSERT_NE(button, nullptr);
+        if (c.pressed) button->pressed = true;
+        RunTo(3.5);
+        EXPECT_EQ(env.board->GetCell(3, 3)->blocked, !c.pressed);
+        EXPECT_EQ(Shown() == kBubble, c.shown);
+        EXPECT_FALSE(Hints().Checkpoints()[0].disabled) << "waiting for the change, it is not given up";
+        CloseBubble();
+    }
+}
+
+TEST_F(HintManagerTest, AFlaskLightsEveryRowItCovers) {
+    // A flask of four rows on (4, 0) over holes it fills: its rows, then its own cell.
+    StartWith("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" HintMask=\"5\" fname=\"Hints\\a.xml\"><Item x=\"4\" y=\"0\"/></Checkpoint>",
+              {".....", "....#", "....#", "....#", "*****"}, {{4, 0, "Kolba=\"4\" KolbaParams=\"left,1 Items=12\""}});
+    ASSERT_EQ(CM3Cell::GetItemKind(env.board->GetCell(4, 0)), M3Kind_Kolba);
+    RunTo(3.5);
+    ASSERT_EQ(Shown(), kBubble);
+    EXPECT_EQ(HoleCells(*env.board, Hints().Highlights()), (std::vector<int>{40, 41, 42, 43, 40}));
 }
 
 TEST_F(HintManagerTest, APowerUpTargetPlacesABlinkingMarkerInsteadOfABubble) {

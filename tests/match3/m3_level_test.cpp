@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "framework/pictures/pictures_links.h"
 #include "framework/pictures/pictures_set.h"
 #include "game/screen_reports.h"
 #include "tests/match3/m3_test_env.h"
+#include "tests/support/scratch_folder.h"
 
 using m3test::BoardEnv;
 
@@ -534,6 +536,63 @@ TEST_F(LevelTest, PictureSetsFindTheBoardCells) {
     EXPECT_FALSE(pictures_links::BoardCellsRect(3, 1, 0, 0, &x1, &y1, &x2, &y2));
     env.board.reset();
     EXPECT_FALSE(pictures_links::BoardCellsRect(1, 2, 0, 3, &x1, &y1, &x2, &y2)) << "the board has gone";
+}
+
+TEST_F(LevelTest, ALevelWithEveryItemAttributeHoldsEachKindInItsCell) {
+    // The level file beside this test: figures around one cell (or block) of each of
+    // the item attributes.
+    const auto file = std::filesystem::path(__FILE__).parent_path() / "every_item_level.xml";
+    env.kiln.AddFile("level\\001.xml", testsupport::ReadFileBytes(file));
+    CM3& board = env.NewBoard();
+    board.Init(&parent);
+    board.InitLevel(1);
+    ASSERT_TRUE(board.Level().loaded);
+    EXPECT_EQ(BoardEnv::Boxes(), std::vector<std::string>{}) << "the level is written without a fault";
+    struct Case {
+        const char* attribute;
+        int column, row;
+        int kind;
+    };
+    const Case cases[] = {
+        {"AnyItem", 1, 0, M3Kind_Standart},
+        {"Coin", 0, 0, M3Kind_Coin},
+        {"Box", 2, 0, M3Kind_Box},
+        {"MovingObject", 4, 0, M3Kind_MovingObject},
+        {"ToggleButton", 6, 0, M3Kind_ToggleButton},
+        {"Kolba", 9, 0, M3Kind_Kolba},
+        {"Kolba (its opening below the cap)", 9, 1, M3Kind_Standart},
+        {"Cannon (muzzle)", 0, 2, M3Kind_Cannon},
+        {"Cannon (breech)", 1, 2, M3Kind_Cannon},
+        {"Key", 3, 2, M3Kind_Key},
+        {"Stone", 5, 2, M3Kind_Stone},
+        {"BombButtonItem", 7, 2, M3Kind_BombButton},
+        {"Bonus", 0, 4, M3Kind_Bonus},
+        {"Bricks", 2, 4, M3Kind_Leaf},
+        {"Stump", 4, 4, M3Kind_Stump},
+        {"Stump", 5, 5, M3Kind_Stump},
+        {"Snow", 7, 4, M3Kind_Snow},
+        {"Kaplja", 0, 6, M3Kind_Kaplja},
+        {"BombBombButton", 2, 6, M3Kind_BombBombButton},
+        {"FireSource", 4, 7, M3Kind_FireSource},
+        {"Trunk", 6, 6, M3Kind_Trunk},
+        {"Trunk", 7, 7, M3Kind_Trunk},
+        {"Bottle", 9, 6, M3Kind_Bottle},
+        {"Bottle", 9, 7, M3Kind_Bottle},
+    };
+    for (const Case& c : cases) {
+        const CM3Cell* cell = board.GetCell(c.column, c.row);
+        ASSERT_NE(cell, nullptr) << c.attribute;
+        EXPECT_EQ(CM3Cell::GetItemKind(cell), c.kind) << c.attribute << " at " << c.column << "," << c.row;
+    }
+    // The flask made the missing cells of its rows and covers them.
+    for (int r = 0; r < 4; ++r) {
+        const CM3Cell* cell = board.GetCell(9, r);
+        ASSERT_NE(cell, nullptr) << r;
+        EXPECT_TRUE(cell->locks[M3Lock_Flask]) << r;
+    }
+    // The toggle button blocked its cell.
+    EXPECT_TRUE(board.GetCell(0, 8)->blocked);
+    EXPECT_FALSE(board.GetCell(1, 8)->blocked);
 }
 
 }  // namespace
