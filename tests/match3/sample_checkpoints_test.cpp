@@ -97,4 +97,21 @@ TEST_F(SampleCheckpoints, TheFirstLevelShowsItsBubbleAtTheStartWithHolesAroundIt
     EXPECT_NE(g_profileManager->GetOnceCheckpoint(1), 0);
 }
 
+TEST_F(SampleCheckpoints, TheToggleLevelLeadsFromItsBlockedTilesToTheRedButton) {
+    const int ordinal = OrdinalOf(61);
+    ASSERT_GT(ordinal, 0);
+    CM3& b = StartLevel(ordinal);
+    ASSERT_TRUE(b.Level().loaded) << Boxes();
+    ASSERT_TRUE(b.GetCell(8, 2)->blocked && b.GetCell(9, 2)->blocked);
+    ASSERT_TRUE(m3play::StepUntil(b, [&] { return b.Screen().tutorialHint != nullptr; }, 60 * 5));
+    std::set<std::pair<int, int>> lit;
+    double x0, y0;
+    b.CellToScreen(0, 0, &x0, &y0);
+    for (const CM3Highlight& h : b.Hints().Highlights())
+        lit.insert({(h.left + 9 - int(x0)) / b.CellWidth(), (h.top + 9 - int(y0)) / b.CellHeight()});
+    // The tiles, the button at (6, 4) and the cells beside it on the board.
+    const std::set<std::pair<int, int>> expected = {{8, 2}, {9, 2}, {6, 4}, {7, 4}, {6, 3}, {6, 5}};
+    EXPECT_EQ(lit, expected);
+}
+
 }  // namespace
