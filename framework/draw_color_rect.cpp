@@ -4,7 +4,9 @@
 #include "engine/kiln.h"
 
 void DrawColorRect(double x, double y, double w, double h, uint32_t color) {
-    if (!g_engine) return;
+    // A rectangle without alpha changes no pixel under the alpha blend; a faded-out
+    // mask would still cost a whole canvas of blended pixels a frame.
+    if (!g_engine || color >> 24 == 0) return;
     GfxQuad q{};
     const double xs[4] = {x, x + w, x + w, x};
     const double ys[4] = {y, y, y + h, y + h};

@@ -563,6 +563,12 @@ TEST_F(PicturesTest, MaskDarkensTheCanvasAndSliderKnobsKeepTheirAlpha) {
     EXPECT_NEAR(Box(kiln.quads[2]).alpha, 0.5, 0.01) << "the knob";
     EXPECT_NEAR(Box(kiln.quads[2]).x, 110, 1e-3) << "value 0: at the left margin";
     EXPECT_NEAR(Box(kiln.quads[2]).y, 298, 1e-3);
+    // Faded out, the mask draws nothing at all.
+    set.SetElementAlpha(1, 0);
+    kiln.quads.clear();
+    set.Render();
+    ASSERT_EQ(kiln.quads.size(), 2u);
+    EXPECT_NE(kiln.quads[0].tex, 0u) << "the bar, no mask before it";
 }
 
 TEST_F(PicturesTest, TextsAreCentredBetweenTheirBoundsOrEndAtTheRightOne) {
