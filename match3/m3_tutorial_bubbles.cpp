@@ -30,8 +30,10 @@ constexpr int kHoleAfter = 10;
 
 bool HintsOn() { return g_profileManager && !g_profileManager->AreHintsOff(); }
 
-void ShowOnce(CM3& board, const char* file) {
-    if (MayOpen(board)) board.OpenTutorialHint(file, 0);
+void ShowOnce(CM3& board, const char* file, int flag) {
+    if (!MayOpen(board) || g_profileManager->IsHintShown(flag)) return;
+    board.OpenTutorialHint(file, 0);
+    g_profileManager->SetHintShown(flag);
 }
 
 }  // namespace
@@ -41,9 +43,9 @@ bool MayOpen(const CM3& board) {
     return HintsOn() && !s.tutorialHint && !s.help && !s.skipOffer && !board.SuppressesHintBubbles();
 }
 
-void ShowPermanentBombHint(CM3& board) { ShowOnce(board, kPermanentBombFile); }
+void ShowPermanentBombHint(CM3& board) { ShowOnce(board, kPermanentBombFile, kPermanentBombFlag); }
 
-void ShowHintXml17(CM3& board) { ShowOnce(board, kToggleButtonFile); }
+void ShowHintXml17(CM3& board) { ShowOnce(board, kToggleButtonFile, kToggleButtonFlag); }
 
 void ShowThroughWallHint(CM3& board) {
     if (!MayOpen(board)) return;

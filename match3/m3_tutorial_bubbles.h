@@ -2,8 +2,10 @@
 // hint scripts, in the board's one tutorial-bubble slot (CM3::OpenTutorialHint),
 // which the scripted checkpoints use too.
 //
-// - The first click on a lasting bomb of the first level, and on a toggle button of
-//   level 17, explain them (the bonus click handler calls in).
+// - A click on a recoverable bomb in the level that brings that bomb in, and on a
+//   toggle button in the level that brings the buttons in, explains them once per
+//   profile (the bonus click handler calls in; hint flags 3 and 4, set when the
+//   bubble opens).
 // - A swap refused by a wall explains the walls, once per profile: the profile's
 //   hint flag 8 is set when the bubble opens, and the mouse input arms the offer only
 //   while it is clear (and for two bubbles on one board at most).
@@ -28,7 +30,14 @@ inline constexpr const char* kPositioningFile = "Hints\\positioning.xml";
 
 // The profile's hint flags of the bubbles shown once.
 inline constexpr int kPositioningFlag = 2;
+inline constexpr int kPermanentBombFlag = 3;
+inline constexpr int kToggleButtonFlag = 4;
 inline constexpr int kThroughWallFlag = 8;
+
+// The level files whose clicks explain an item: the sample levels that bring the
+// recoverable bomb and the toggle buttons in.
+inline constexpr int kPermanentBombLevel = 54;
+inline constexpr int kToggleButtonLevel = 61;
 
 // The positioning bubble's elements: the darkening layer, the text panel, the
 // reshuffle bonus's text.
@@ -42,7 +51,8 @@ inline constexpr int kReshuffleBonus = 5;
 // the board not leaving.
 bool MayOpen(const CM3& board);
 
-// The bonus click handler's bubbles (when one may open), mode 0.
+// The bonus click handler's bubbles (when one may open and the profile has not seen
+// that one yet), mode 0; the profile's flag is set when it opens.
 void ShowPermanentBombHint(CM3& board);
 void ShowHintXml17(CM3& board);
 // A swap refused by a wall (when a bubble may open): the bubble, one more for the

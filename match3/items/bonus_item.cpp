@@ -32,7 +32,6 @@ constexpr double kSlidePerCell = 0.3;
 constexpr double kTimedFire = 0.3, kFastTimedFire = 0.003;
 constexpr double kRearm = 1.0;
 constexpr double kHighlightClear = 3.0;
-constexpr int kToggleTutorialLevel = 17, kPermanentBombTutorialLevel = 1;
 
 const char* const kPictures[9] = {
     nullptr,
@@ -513,11 +512,14 @@ void MarkRestingBonuses(CM3& board) {
 void OnBonusClicked(CM3& board, int column, int row) {
     const CM3Cell* clicked = board.GetCell(column, row);
     const int file = board.Level().file.fileNumber;
-    if (clicked && CM3Cell::GetItemKind(clicked) == M3Kind_ToggleButton && file == kToggleTutorialLevel) {
+    // In the levels that bring them in, a click on a toggle button or a recoverable
+    // bomb is for its bubble alone.
+    if (file == m3_bubbles::kToggleButtonLevel && CM3Cell::GetItemKind(clicked) == M3Kind_ToggleButton) {
         m3_bubbles::ShowHintXml17(board);
         return;
     }
-    if (clicked && BonusType(clicked->item.get()) == CM3BonusItem::kRecoverable && file == kPermanentBombTutorialLevel) {
+    if (file == m3_bubbles::kPermanentBombLevel && clicked &&
+        BonusType(clicked->item.get()) == CM3BonusItem::kRecoverable) {
         m3_bubbles::ShowPermanentBombHint(board);
         return;
     }

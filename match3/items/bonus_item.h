@@ -131,7 +131,9 @@ bool MayFall(const CM3Item* item);
 void ClearRestHold(CM3Item* item);
 // The bonus that a cell's pending bonus of that type becomes; null for none.
 std::unique_ptr<CM3Item> MakePendingBonus(CM3Cell& cell, int type);
-// A click on a cell for the bonus selection; (-1, -1) cancels a pending one.
+// A click on a cell for the bonus selection; (-1, -1) cancels a pending one. In the
+// levels that bring them in, a click on a toggle button or a recoverable bomb opens
+// its tutorial bubble instead (m3_tutorial_bubbles.h).
 void OnBonusClicked(CM3& board, int column, int row);
 // A bonus item's lightnings, drawn with its cell on layer 37.
 void RenderLightnings(CM3Item& item);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "framework/texture_region.h"
 #include "game/hint.h"
 #include "game/screen_reports.h"
+#include "match3/items/bonus_item.h"
 #include "tests/match3/m3_flow_fixture.h"
 
 using m3test::FlowFixture;
@@ -96,18 +98,20 @@ protected:
     }
 };
 
-// The three bubbles the game's events open, each only when a bubble may open; only
-// the through-wall one counts and marks the profile, and only when it opens.
+// The three bubbles the game's events open, each only when a bubble may open and
+// the profile has not seen it; each marks the profile with its own flag, and the
+// through-wall one counts, only when it opens.
 TEST_F(BubblesTest, EachBubbleOpensOnlyWhenNothingKeepsItClosed) {
     struct Opener {
         const char* file;
         void (*show)(CM3&);
-        bool marks;
+        int flag;
+        bool counts;
     };
     const Opener openers[] = {
-        {m3_bubbles::kPermanentBombFile, m3_bubbles::ShowPermanentBombHint, false},
-        {m3_bubbles::kToggleButtonFile, m3_bubbles::ShowHintXml17, false},
-        {m3_bubbles::kThroughWallFile, m3_bubbles::ShowThroughWallHint, true},
+        {m3_bubbles::kPermanentBombFile, m3_bubbles::ShowPermanentBombHint, m3_bubbles::kPermanentBombFlag, false},
+        {m3_bubbles::kToggleButtonFile, m3_bubbles::ShowHintXml17, m3_bubbles::kToggleButtonFlag, false},
+        {m3_bubbles::kThroughWallFile, m3_bubbles::ShowThroughWallHint, m3_bubbles::kThroughWallFlag, true},
     };
     using Block = std::function<void(CM3&)>;
     const std::vector<std::pair<const char*, Block>> blockers = {
@@ -117,12 +121,17 @@ TEST_F(BubblesTest, EachBubbleOpensOnlyWhenNothingKeepsItClosed) {
         {"help", [](CM3& b) { b.OnMessage(4, b.Screen().hud.get()); }},
         {"skip offer", [](CM3& b) { b.ForTesting().screen.skipOffer = std::make_unique<CPicturesSet>(&b, 0); }},
         {"leaving", [](CM3& b) { b.ForTesting().screen.leaving = true; }},
+        {"shown before", [](CM3&) {}},
     };
     for (const Opener& o : openers)
         for (const auto& [name, block] : blockers) {
             SCOPED_TRACE(std::string(o.file) + ", " + name);
             g_profileManager->SetHintsEnabled(true);
-            g_profileManager->ClearHintShown(m3_bubbles::kThroughWallFlag);
+            for (const Opener& other : openers) g_profileManager->ClearHintShown(other.flag);
+            const bool shownBefore = std::string(name) == "shown before";
+            // The through-wall bubble's flag is asked when a press arms its offer (below).
+            if (shownBefore && o.counts) continue;
+            if (shownBefore) g_profileManager->SetHintShown(o.flag);
             CM3& board = Ready();
             block(board);
             const std::string before = BubbleFile();
@@ -130,9 +139,78 @@ TEST_F(BubblesTest, EachBubbleOpensOnlyWhenNothingKeepsItClosed) {
             const bool opens = std::string(name) == "nothing";
             EXPECT_EQ(BubbleFile(), opens ? o.file : before);
             if (opens) EXPECT_EQ(Bubble()->Mode(), 0);
-            EXPECT_EQ(board.Selection().throughWallHintsShown, opens && o.marks ? 1 : 0);
-            EXPECT_EQ(g_profileManager->IsHintShown(m3_bubbles::kThroughWallFlag), opens && o.marks);
+            EXPECT_EQ(board.Selection().throughWallHintsShown, opens && o.counts ? 1 : 0);
+            for (const Opener& other : openers)
+                EXPECT_EQ(g_profileManager->IsHintShown(other.flag), &other == &o && (opens || shownBefore))
+                    << other.file;
         }
+}
+
+// A player's click on a recoverable bomb or a toggle button opens its bubble in the
+// level that brings that item in, once per profile (kept in Profiles.dat); the click
+// does nothing else there. Other items, other levels and hints off open nothing.
+TEST_F(BubblesTest, AClickOnABombOrButtonExplainsItOnceInItsOwnLevel) {
+    constexpr const char* kBomb = "Bonus=\"8\"";
+    constexpr const char* kStaticBomb = "Bonus=\"6\"";
+    constexpr const char* kButton = "ToggleButton=\"1\" ToggleParam=\"Blocked=&lt;x=1 y=2>\"";
+    struct Case {
+        const char* what;
+        int level;
+        const char* item;
+        bool hintsOff;
+        const char* opens;
+        int flag;
+    } cases[] = {
+        {"recoverable bomb", m3_bubbles::kPermanentBombLevel, kBomb, false, m3_bubbles::kPermanentBombFile,
+         m3_bubbles::kPermanentBombFlag},
+        {"toggle button", m3_bubbles::kToggleButtonLevel, kButton, false, m3_bubbles::kToggleButtonFile,
+         m3_bubbles::kToggleButtonFlag},
+        {"recoverable bomb, hints off", m3_bubbles::kPermanentBombLevel, kBomb, true, nullptr, 0},
+        {"toggle button, hints off", m3_bubbles::kToggleButtonLevel, kButton, true, nullptr, 0},
+        {"static bomb", m3_bubbles::kPermanentBombLevel, kStaticBomb, false, nullptr, 0},
+        {"recoverable bomb, another level", 2, kBomb, false, nullptr, 0},
+        {"recoverable bomb, the buttons' level", m3_bubbles::kToggleButtonLevel, kBomb, false, nullptr, 0},
+        {"toggle button, another level", 2, kButton, false, nullptr, 0},
+        {"toggle button, the bomb's level", m3_bubbles::kPermanentBombLevel, kButton, false, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The item stands at (0, 2) of the wall board, in the level's own file.
+        std::string level = m3test::LevelFile(kRows);
+        const std::string figure = "<Line num=\"2\"><Cell num=\"0\" Item=\"1\"/>";
+        level.replace(level.find(figure), figure.size(), std::string("<Line num=\"2\"><Cell num=\"0\" ") + c.item + "/>");
+        char name[32];
+        std::snprintf(name, sizeof name, "level\\%03d.xml", c.level);
+        env.kiln.AddFile(name, level);
+        env.SetLevelList({c.level});
+        g_profileManager->SetHintsEnabled(!c.hintsOff);
+        for (const int flag : {m3_bubbles::kPermanentBombFlag, m3_bubbles::kToggleButtonFlag})
+            g_profileManager->ClearHintShown(flag);
+
+        CM3& board = Ready();
+        ASSERT_EQ(board.Level().file.fileNumber, c.level);
+        Click(0, 2);
+        EXPECT_EQ(BubbleFile(), c.opens ? c.opens : "none");
+        for (const int flag : {m3_bubbles::kPermanentBombFlag, m3_bubbles::kToggleButtonFlag})
+            EXPECT_EQ(g_profileManager->IsHintShown(flag), c.opens && flag == c.flag) << flag;
+        if (!c.opens) continue;
+        EXPECT_FALSE(board.TakesInput()) << "the bubble holds the board until it is clicked away";
+        CloseBubbleByClick();
+        Click(0, 2);
+        EXPECT_EQ(BubbleFile(), "none") << "not again in the same level";
+
+        // Saved and read back, the flag keeps it closed when the level is played again.
+        ASSERT_TRUE(g_profileManager->Save());
+        env.board.reset();
+        delete g_profileManager;
+        g_profileManager = new CProfileManager;
+        g_profileManager->LoadLevelList();
+        g_profileManager->Load();
+        ASSERT_NE(g_profileManager->Active(), nullptr);
+        Ready();
+        Click(0, 2);
+        EXPECT_EQ(BubbleFile(), "none") << "not again for this player";
+    }
 }
 
 // A player who tries to swap through a wall, by two presses or by a drag, sees the
@@ -196,6 +274,53 @@ TEST_F(BubblesTest, TheThroughWallBubbleOpensOncePerProfileAcrossSessions) {
     Ready();
     SwapThroughTheWall(true);
     EXPECT_EQ(BubbleFile(), m3_bubbles::kThroughWallFile);
+}
+
+// A dice that appears in place of a figure points at itself through the darkening
+// once it has come to rest, for the profile's first dice only; a dynamite appearing
+// the same way, or a dice that the level placed, opens nothing.
+TEST_F(BubblesTest, TheFirstDiceToAppearPointsAtItsCellOnceItRests) {
+    struct Case {
+        const char* what;
+        int type;
+        bool opens;
+    } cases[] = {{"dice", m3_bubbles::kReshuffleBonus, true}, {"dynamite", 1, false}};
+    auto appear = [this](int c, int r, int type) {
+        CM3Cell* cell = env.board->GetCell(c, r);
+        cell->pendingBonus = type;
+        cell->item->dying = true;
+        return RunUntil([&] { return Bubble() != nullptr; }, 2.0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_profileManager->ClearHintShown(m3_bubbles::kPositioningFlag);
+        CM3& board = Ready();
+        EXPECT_EQ(appear(0, 2, c.type), c.opens);
+        ASSERT_EQ(m3_bonuses::BonusType(board.GetCell(0, 2)->item.get()), c.type);
+        EXPECT_EQ(g_profileManager->IsHintShown(m3_bubbles::kPositioningFlag), c.opens);
+        if (!c.opens) continue;
+        EXPECT_EQ(BubbleFile(), m3_bubbles::kPositioningFile);
+        double x, y;
+        board.CellToScreen(0, 2, &x, &y);
+        const m3_bubbles::PanelPlace place = m3_bubbles::PlacePositioningPanel(x, y);
+        double panelX = 0, panelY = 0;
+        Bubble()->Set()->GetElementPos(m3_bubbles::kPanelElement, &panelX, &panelY);
+        EXPECT_EQ(panelX, place.x);
+        EXPECT_EQ(panelY, place.y);
+        EXPECT_EQ(DarkAt(int(x) + 5, int(y) + 5), 0u) << "the hole over the dice";
+        CloseBubbleByClick();
+        EXPECT_FALSE(appear(1, 2, c.type)) << "the next dice opens nothing";
+    }
+
+    g_profileManager->ClearHintShown(m3_bubbles::kPositioningFlag);
+    std::string level = m3test::LevelFile(kRows);
+    const std::string figure = "<Line num=\"2\"><Cell num=\"0\" Item=\"1\"/>";
+    level.replace(level.find(figure), figure.size(), "<Line num=\"2\"><Cell num=\"0\" Bonus=\"5\"/>");
+    env.kiln.AddFile("level\\001.xml", level);
+    Ready();
+    Run(2.0);
+    EXPECT_EQ(BubbleFile(), "none") << "a dice of the level never appeared";
+    EXPECT_FALSE(g_profileManager->IsHintShown(m3_bubbles::kPositioningFlag));
 }
 
 // An accepted swap closes a bubble of mode 1 (it fades out and reports 532), also

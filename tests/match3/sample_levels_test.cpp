@@ -11,10 +11,13 @@
 
 #include "framework/resource_manager.h"
 #include "framework/texture_region.h"
+#include "game/hint.h"
 #include "game/profile_manager.h"
+#include "match3/items/bonus_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
+#include "match3/m3_tutorial_bubbles.h"
 #include "platform/system.h"
 #include "tests/engine/graphics_fixture.h"
 #include "tests/match3/m3_content_env.h"
@@ -144,6 +147,50 @@ TEST_F(SampleLevels, TheCoinLevelsHoldTheirCoinsAndWhatOpensThem) {
         EXPECT_EQ(drops, k.drops);
         EXPECT_EQ(creatures, k.creatures);
         EXPECT_EQ(bombs, k.bombs);
+    }
+}
+
+// The levels whose clicks explain a recoverable bomb or a toggle button are in the
+// level list and hold one; a new player's click on it opens its bubble, with its text.
+TEST_F(SampleLevels, TheLevelsThatExplainABombOrAButtonHoldOne) {
+    struct Case {
+        int file;
+        const char* bubble;
+        bool (*holds)(const CM3Cell*);
+    } cases[] = {
+        {m3_bubbles::kPermanentBombLevel, m3_bubbles::kPermanentBombFile,
+         [](const CM3Cell* cell) { return m3_bonuses::BonusType(cell->item.get()) == CM3BonusItem::kRecoverable; }},
+        {m3_bubbles::kToggleButtonLevel, m3_bubbles::kToggleButtonFile,
+         [](const CM3Cell* cell) { return CM3Cell::GetItemKind(cell) == M3Kind_ToggleButton; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "level file " << k.file);
+        int ordinal = 0;
+        for (int row = 1; row <= g_profileManager->GetLevelCount() && !ordinal; ++row) {
+            const auto* level = g_profileManager->GetLevelRow(row);
+            if (level->kind == LevelKind_M3 && level->fileNumber == k.file) ordinal = level->m3Ordinal;
+        }
+        ASSERT_GT(ordinal, 0) << "not in the level list";
+        CM3& b = StartLevel(ordinal);
+        ASSERT_TRUE(b.Level().loaded) << Boxes();
+        for (int i = 0; i < 600 && !b.TakesInput(); ++i) b.Update(0.01);
+        ASSERT_TRUE(b.TakesInput());
+        // The level's own bubble at its start, if any, has been closed.
+        if (const CHint* start = b.Screen().tutorialHint.get()) b.OnMessage(start->ReportCode(), nullptr);
+        ASSERT_EQ(b.Screen().tutorialHint, nullptr);
+        const CM3Cell* item = nullptr;
+        for (const CM3Cell* cell : b.Cells())
+            if (!item && k.holds(cell)) item = cell;
+        ASSERT_NE(item, nullptr) << "the level holds none";
+        double x, y;
+        b.CellToScreen(item->column, item->row, &x, &y);
+        b.OnMouseDown(x + b.CellWidth() / 2.0, y + b.CellHeight() / 2.0);
+        const CHint* bubble = b.Screen().tutorialHint.get();
+        ASSERT_NE(bubble, nullptr);
+        EXPECT_EQ(bubble->FileName(), k.bubble);
+        ASSERT_NE(bubble->Set(), nullptr);
+        const char* text = bubble->Set()->GetElementText(4);
+        EXPECT_TRUE(text && *text) << "the bubble says what the item does";
     }
 }
 
