@@ -239,7 +239,7 @@ void CParticleSystem::Update(float dt) {
 
     for (uint16_t i = pool_.First(); i != pool_.End();) {
         const uint16_t next = pool_.Next(i);
-        __builtin_prefetch(&pool_[next]);
+        if (next != pool_.End()) __builtin_prefetch(&pool_[next]);
         CParticle& p = pool_[i];
         p.age += dt;
         if (p.age >= p.life) {
@@ -347,7 +347,7 @@ void CParticleSystem::Render(double alpha) {
     for (uint16_t i = pool_.First(); i != pool_.End();) {
         const uint16_t next = pool_.Next(i);
         // Taken records are scattered over the pool once particles come and go.
-        __builtin_prefetch(&pool_[next]);
+        if (next != pool_.End()) __builtin_prefetch(&pool_[next]);
         DrawParticle(pool_[i], alpha, setup);
         i = next;
     }
