@@ -380,7 +380,12 @@ std::vector<ItemLook> ItemTable() {
         {"graph\\m3\\FIG_spec_TREE_BLOCK_02.png", Look::Block, kLeafGreen, kItem, kItem, Look::Leaf, ShadeColor(kLeafGreen, 1.3)},
         {"graph\\m3\\FIG_spec_TREE_BLOCK_03.png", Look::Block, ShadeColor(kLeafGreen, 0.75), kItem, kItem, Look::Leaf, kLeafGreen},
         // Bonuses.
-        {"graph\\m3\\Bonus\\powerup_dynamite.png", Look::Band, kRed, 56, kItem, Look::Drop, kLampAmber},
+        // The dynamite, the rocket, the dynamite box and the two bombs are drawn at half
+        // size from their cell's corner, moved across and down alike by (width / 2 - cell
+        // width) / 2: square pictures twice a cell's size fill their cells. The dynamite
+        // is a stick standing in the middle of its picture.
+        {"graph\\m3\\Bonus\\powerup_dynamite.png", Look::Band, kRed, kItem, kItem, Look::Drop, kLampAmber, 0.28,
+         0.04, 0.44, 0.92},
         {"graph\\m3\\Bonus\\powerup_rocket.png", Look::Arrow, kRed, kItem, kItem},
         // The star is drawn 19 pixels up and left of its cell at half size: centred.
         {"graph\\m3\\Bonus\\powerup_star.png", Look::Star, kLampAmber, 2 * (kBoardCell + 38), 2 * (kBoardCell + 38)},

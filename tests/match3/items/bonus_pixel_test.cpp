@@ -10,6 +10,7 @@
 #include "match3/m3_records.h"
 #include "tests/framework/effects/effect_files.h"
 #include "tests/match3/m3_pixel_fixture.h"
+#include "tests/support/fuzz.h"
 
 namespace {
 
@@ -17,9 +18,18 @@ using m3test::kBlack, m3test::kBlue, m3test::kRed, m3test::kWhite;
 constexpr uint32_t kDynamite = 0xFFC00000u, kRocket = 0xFF00C000u, kStar = 0xFFFFFF00u, kBox = 0xFF8040C0u;
 constexpr uint32_t kDice = 0xFFE0E0E0u, kStatic = 0xFF0000C0u, kRecoverable = 0xFFC000C0u;
 
+// The pictures of the bonuses that the board draws at a cell's size or less.
+const char* const kCellSizedPictures[] = {
+    "graph/m3/Bonus/powerup_dynamite.png",    "graph/m3/Bonus/powerup_rocket.png",
+    "graph/m3/Bonus/powerup_dyna_box.png",    "graph/m3/Bonus/FIG_bonus_DICE.png",
+    "graph/m3/Bonus/powerup_staticbomb.png", "graph/m3/Bonus/powerup_recoverable.png",
+};
+
 class BonusPixelTest : public m3test::BoardPixelFixture {
 protected:
-    void Level() {
+    // With samplePictures the bonuses drawn at a cell's size have the pictures of the
+    // built sample content.
+    void Level(bool samplePictures = false) {
         Picture("graph/m3/fig_red.png", 128, 128, kRed);
         Picture("graph/m3/fig_blue.png", 128, 128, kBlue);
         Picture("graph/m3/Bonus/powerup_dynamite.png", 128, 128, kDynamite);
@@ -29,6 +39,8 @@ protected:
         Picture("graph/m3/Bonus/FIG_bonus_DICE.png", 64, 64, kDice);
         Picture("graph/m3/Bonus/powerup_staticbomb.png", 128, 128, kStatic);
         Picture("graph/m3/Bonus/powerup_recoverable.png", 128, 128, kRecoverable);
+        if (samplePictures)
+            for (const char* name : kCellSizedPictures) File(name, testsupport::SampleFile(name).bytes);
         Picture("particles/dot.png", 16, 16, kWhite);
         File("particles/red.lfx", EffectXml("lightningFX", LfxAttributes()));
         File("level/levels.xml", "<Levels><Level number=\"7\"/></Levels>");
@@ -101,6 +113,30 @@ TEST_F(BonusPixelTest, ARocketFliesAlongItsArcAndTheStarStrikesWithItsBolt) {
     const uint32_t bolt = bolts.At(int((sx + tx) / 2 + 32), int((sy + ty) / 2 + 32));
     EXPECT_EQ(gfxtest::Channel(bolt, 16), 255) << "the bolt towards " << tc << "," << tr << ": " << gfxtest::Hex(bolt);
     EXPECT_TRUE(gfxtest::Near(bolts.At(int(sx) + 32, int(sy) + 32 + 40), kBlack)) << "nothing else on the layer";
+}
+
+// The sample content's pictures of the bonuses drawn at a cell's size stay on their
+// cells: the figures above and below them show whole (away from the star, which is
+// drawn larger than its cell and reaches 19 pixels into its neighbours).
+TEST_F(BonusPixelTest, TheSamplePicturesOfBonusesStayOnTheirCells) {
+    ASSERT_NO_FATAL_FAILURE(Level(true));
+    const gfxtest::Frame f = Draw();
+    const struct {
+        int column;
+        const char* what;
+    } bonuses[] = {{0, "the dynamite"},   {1, "the rocket"},      {3, "the dynamite box"},
+                   {4, "the dice"},       {5, "the static bomb"}, {7, "the recoverable bomb"}};
+    for (const auto& b : bonuses) {
+        EXPECT_FALSE(gfxtest::Near(At(f, b.column, 1, 32, 32), kBlack)) << b.what << " is drawn";
+        for (int row : {0, 2}) {
+            const uint32_t figure = At(f, b.column, row, 32, 32);
+            ASSERT_TRUE(gfxtest::Near(figure, kRed) || gfxtest::Near(figure, kBlue)) << gfxtest::Hex(figure);
+            int covered = 0;
+            for (int dy = 0; dy < 64; ++dy)
+                for (int dx = 20; dx < 44; ++dx) covered += gfxtest::Near(At(f, b.column, row, dx, dy), figure) ? 0 : 1;
+            EXPECT_EQ(covered, 0) << b.what << ": pixels of the figure " << (row ? "below" : "above") << " covered";
+        }
+    }
 }
 
 }  // namespace
