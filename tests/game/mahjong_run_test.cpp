@@ -1,7 +1,8 @@
 // The real program on our sample content plays the first mahjong of the level list:
 // a player who stands at its row presses "Play", closes the lessons that pop up by
 // clicking, and clears the pyramid with mouse events alone (tile faces and the slot
-// button), following the searching player's plan; then the completion dialog's OK
+// button), following the searching player's plan and making a move again when a
+// lesson that opened took its clicks; then the completion dialog's OK
 // closes the game, the menu counts it and moves the profile on. Every name loaded on
 // the way must be in our content, and no error box may appear.
 // A snapshot of the pyramid in mid-game is the picture in the README
@@ -77,6 +78,15 @@ protected:
             }
             return;
         }
+        // The clicks of the last move have reached the game by now. The plan goes on
+        // once the game shows the move made: clicks that meet a lesson opening in
+        // their frame (the leaves lesson, when the one pair left is two different
+        // leaves) are the lesson's, and the move is made again once it is closed.
+        if (sent && next < plan.size()) {
+            sent = false;
+            if (Made(game, plan[next])) ++next;
+            else ++retries;
+        }
         if (CPicturesSet* done = game.CompletionDialog()) {
             if (done->FadeValue() >= 1.0 && !closed) {
                 ClickElement(done, CMiniGame::kCompleteCloseId);
@@ -134,7 +144,7 @@ protected:
                 g_engine->System_Snapshot(shot.c_str());
                 shotTaken = true;
             }
-        } else {
+        } else if (game.Selection() != &a) {
             mhjtest::FaceCentre(a, &x, &y);
             ClickAt(x, y);
         }
@@ -145,12 +155,24 @@ protected:
             ClickElement(game.MainDialog(), CMhj::kSlotId);
             ++slotMoves;
         }
-        ++next;
-        return;
+        // The clicks reach the game in the coming frame; the frame after shows what
+        // they did.
+        sent = true;
+        wait_ = 1;
+    }
+    // The game shows the move made: the pair sliding away or gone, the tile in the slot.
+    static bool Made(CMhj& game, const mhjtest::Move& m) {
+        const auto gone = [&](int i) {
+            const CMhjTile& t = *game.Board().Tiles()[size_t(i)];
+            return t.removing || t.state == MhjTile_Removed;
+        };
+        if (m.kind == mhjtest::Move::ToSlot) return game.SlotTile() == game.Board().Tiles()[size_t(m.a)].get();
+        return gone(m.a) && gone(m.b);
     }
 
-    int frames = 0, after = 0, number = 0, slotMoves = 0;
+    int frames = 0, after = 0, number = 0, slotMoves = 0, retries = 0;
     bool sawGame = false, won = false, closed = false, planned = false, shotTaken = false;
+    bool sent = false;  // the clicks of plan[next] are on their way
     std::vector<mhjtest::Move> plan;
     size_t next = 0;
     std::set<std::string> lessons;
@@ -171,7 +193,7 @@ TEST_F(MahjongRun, APlayerAtTheFirstMahjongClearsItByMouseAndTheMenuCountsIt) {
     EXPECT_TRUE(sawGame) << "\"Play\" starts the mahjong of the row";
     EXPECT_EQ(number, 1);
     EXPECT_FALSE(plan.empty()) << "the player found no way to clear the pyramid";
-    EXPECT_EQ(next, plan.size()) << "moves made";
+    EXPECT_EQ(next, plan.size()) << "moves made (" << retries << " made again)";
     EXPECT_GE(slotMoves, 1) << "the slot button was used";
     EXPECT_TRUE(won) << "not cleared after " << frames << " frames";
     EXPECT_TRUE(closed) << "the completion dialog's OK";
