@@ -128,6 +128,14 @@ protected:
             if (g_profileManager->GetLevelRow(row)->kind == LevelKind_M3) ++n;
         return n;
     }
+    // The match-3 ordinal of a level file in the list; 0 when the list has none.
+    static int OrdinalOfFile(int fileNumber) {
+        for (int row = 1; row <= g_profileManager->GetLevelCount(); ++row) {
+            const auto* level = g_profileManager->GetLevelRow(row);
+            if (level->kind == LevelKind_M3 && level->fileNumber == fileNumber) return level->m3Ordinal;
+        }
+        return 0;
+    }
     // A new board, owned by the recorder, started on the match-3 level of that ordinal.
     CM3& StartLevel(int ordinal) {
         board.reset();

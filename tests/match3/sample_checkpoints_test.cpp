@@ -29,17 +29,6 @@ protected:
         if (HasFatalFailure()) return;
         StartProfiles();
     }
-    // The match-3 ordinal of a level file number; 0 when the list has none.
-    static int OrdinalOf(int fileNumber) {
-        int ordinal = 0;
-        for (int row = 1; row <= g_profileManager->GetLevelCount(); ++row) {
-            const auto* level = g_profileManager->GetLevelRow(row);
-            if (level->kind != LevelKind_M3) continue;
-            ++ordinal;
-            if (g_profileManager->FileNumberOfM3Level(ordinal) == fileNumber) return ordinal;
-        }
-        return 0;
-    }
 };
 
 TEST_F(SampleCheckpoints, LoadAndResolveAgainstTheirLevels) {
@@ -57,7 +46,7 @@ TEST_F(SampleCheckpoints, LoadAndResolveAgainstTheirLevels) {
         size_t written = 0;
         for (const TiXmlElement* c = lv->FirstChildElement("Checkpoint"); c; c = c->NextSiblingElement("Checkpoint"))
             ++written;
-        const int ordinal = OrdinalOf(xml);
+        const int ordinal = OrdinalOfFile(xml);
         ASSERT_GT(ordinal, 0) << "not in the level list";
         platform::testing::MessageBoxes().clear();
         CM3& b = StartLevel(ordinal);
@@ -98,7 +87,7 @@ TEST_F(SampleCheckpoints, TheFirstLevelShowsItsBubbleAtTheStartWithHolesAroundIt
 }
 
 TEST_F(SampleCheckpoints, TheToggleLevelLeadsFromItsBlockedTilesToTheRedButton) {
-    const int ordinal = OrdinalOf(61);
+    const int ordinal = OrdinalOfFile(61);
     ASSERT_GT(ordinal, 0);
     CM3& b = StartLevel(ordinal);
     ASSERT_TRUE(b.Level().loaded) << Boxes();

@@ -118,11 +118,7 @@ TEST_F(SampleLevels, TheCoinLevelsHoldTheirCoinsAndWhatOpensThem) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "level file " << k.file);
-        int ordinal = 0;
-        for (int row = 1; row <= g_profileManager->GetLevelCount() && !ordinal; ++row) {
-            const auto* level = g_profileManager->GetLevelRow(row);
-            if (level->kind == LevelKind_M3 && level->fileNumber == k.file) ordinal = level->m3Ordinal;
-        }
+        const int ordinal = OrdinalOfFile(k.file);
         ASSERT_GT(ordinal, 0) << "not in the level list";
         platform::testing::MessageBoxes().clear();
         CM3& b = StartLevel(ordinal);

@@ -16,13 +16,6 @@ constexpr int kCannonLevelFile = 12;
 
 class CannonContent : public m3play::ContentBoardTest {};
 
-// The match-3 ordinal of a level file in the built list; 0 when it is not listed.
-int OrdinalOfFile(int fileNumber) {
-    for (int ordinal = 1; g_profileManager->FindRowOfM3Level(ordinal) != 0; ++ordinal)
-        if (g_profileManager->FileNumberOfM3Level(ordinal) == fileNumber) return ordinal;
-    return 0;
-}
-
 std::vector<CM3CannonItem*> Breeches(const CM3& board) {
     std::vector<CM3CannonItem*> out;
     for (const CM3Cell* cell : board.Cells())
@@ -31,11 +24,9 @@ std::vector<CM3CannonItem*> Breeches(const CM3& board) {
 }
 
 TEST_F(CannonContent, TheCannonLevelIsWonByFiringItsCannonsWhichThenGo) {
-    // Level 12 is not in the built list yet: a list of its own plays it.
-    AddFile("level\\levels.xml", "<Levels><Level number=\"12\"/></Levels>");
     StartProfiles();
     const int ordinal = OrdinalOfFile(kCannonLevelFile);
-    ASSERT_NE(ordinal, 0) << "level 12 is in the list";
+    ASSERT_NE(ordinal, 0) << "level 12 is in the built list";
     Seed(7);
     CM3& b = StartLevel(ordinal);
     ASSERT_TRUE(b.Level().loaded) << Boxes();
