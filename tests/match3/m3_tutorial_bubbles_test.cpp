@@ -76,6 +76,23 @@ protected:
             Click(2, 1);
         }
     }
+    // A new session: the board gone, the profiles read back from Profiles.dat.
+    void NextSession() {
+        env.board.reset();
+        delete g_profileManager;
+        g_profileManager = new CProfileManager;
+        g_profileManager->LoadLevelList();
+        g_profileManager->Load();
+        ASSERT_NE(g_profileManager->Active(), nullptr);
+    }
+    // The board's level file with the cell (0, 2) given these attributes in place of
+    // its figure.
+    static std::string LevelWithCell02(const std::string& attributes) {
+        std::string level = m3test::LevelFile(kRows);
+        const std::string figure = "<Line num=\"2\"><Cell num=\"0\" Item=\"1\"/>";
+        level.replace(level.find(figure), figure.size(), "<Line num=\"2\"><Cell num=\"0\" " + attributes + "/>");
+        return level;
+    }
     const CHint* Bubble() const { return env.board->Screen().tutorialHint.get(); }
     std::string BubbleFile() const { return Bubble() ? Bubble()->FileName() : "none"; }
     // A player's click on the open bubble, once it has been shown for a second, and
@@ -176,12 +193,9 @@ TEST_F(BubblesTest, AClickOnABombOrButtonExplainsItOnceInItsOwnLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // The item stands at (0, 2) of the wall board, in the level's own file.
-        std::string level = m3test::LevelFile(kRows);
-        const std::string figure = "<Line num=\"2\"><Cell num=\"0\" Item=\"1\"/>";
-        level.replace(level.find(figure), figure.size(), std::string("<Line num=\"2\"><Cell num=\"0\" ") + c.item + "/>");
         char name[32];
         std::snprintf(name, sizeof name, "level\\%03d.xml", c.level);
-        env.kiln.AddFile(name, level);
+        env.kiln.AddFile(name, LevelWithCell02(c.item));
         env.SetLevelList({c.level});
         g_profileManager->SetHintsEnabled(!c.hintsOff);
         for (const int flag : {m3_bubbles::kPermanentBombFlag, m3_bubbles::kToggleButtonFlag})
@@ -201,12 +215,7 @@ TEST_F(BubblesTest, AClickOnABombOrButtonExplainsItOnceInItsOwnLevel) {
 
         // Saved and read back, the flag keeps it closed when the level is played again.
         ASSERT_TRUE(g_profileManager->Save());
-        env.board.reset();
-        delete g_profileManager;
-        g_profileManager = new CProfileManager;
-        g_profileManager->LoadLevelList();
-        g_profileManager->Load();
-        ASSERT_NE(g_profileManager->Active(), nullptr);
+        NextSession();
         Ready();
         Click(0, 2);
         EXPECT_EQ(BubbleFile(), "none") << "not again for this player";
@@ -256,12 +265,7 @@ TEST_F(BubblesTest, TheThroughWallBubbleOpensOncePerProfileAcrossSessions) {
     ASSERT_TRUE(g_profileManager->Save());
     EXPECT_NE(ReadProfiles().find("<hintstatus num=\"8\""), std::string::npos) << ReadProfiles();
 
-    env.board.reset();
-    delete g_profileManager;
-    g_profileManager = new CProfileManager;
-    g_profileManager->LoadLevelList();
-    g_profileManager->Load();
-    ASSERT_NE(g_profileManager->Active(), nullptr);
+    NextSession();
     EXPECT_TRUE(g_profileManager->IsHintShown(m3_bubbles::kThroughWallFlag));
     Ready();
     SwapThroughTheWall(false);
@@ -313,10 +317,7 @@ TEST_F(BubblesTest, TheFirstDiceToAppearPointsAtItsCellOnceItRests) {
     }
 
     g_profileManager->ClearHintShown(m3_bubbles::kPositioningFlag);
-    std::string level = m3test::LevelFile(kRows);
-    const std::string figure = "<Line num=\"2\"><Cell num=\"0\" Item=\"1\"/>";
-    level.replace(level.find(figure), figure.size(), "<Line num=\"2\"><Cell num=\"0\" Bonus=\"5\"/>");
-    env.kiln.AddFile("level\\001.xml", level);
+    env.kiln.AddFile("level\\001.xml", LevelWithCell02("Bonus=\"5\""));
     Ready();
     Run(2.0);
     EXPECT_EQ(BubbleFile(), "none") << "a dice of the level never appeared";

@@ -34,6 +34,14 @@ protected:
         if (HasFatalFailure()) return;
         StartProfiles();
     }
+    // The match-3 ordinal of a level file in the level list; 0 when it is not there.
+    static int OrdinalOfFile(int file) {
+        for (int row = 1; row <= g_profileManager->GetLevelCount(); ++row) {
+            const auto* level = g_profileManager->GetLevelRow(row);
+            if (level->kind == LevelKind_M3 && level->fileNumber == file) return level->m3Ordinal;
+        }
+        return 0;
+    }
 };
 
 TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
@@ -161,11 +169,7 @@ TEST_F(SampleLevels, TheLevelsThatExplainABombOrAButtonHoldOne) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "level file " << k.file);
-        int ordinal = 0;
-        for (int row = 1; row <= g_profileManager->GetLevelCount() && !ordinal; ++row) {
-            const auto* level = g_profileManager->GetLevelRow(row);
-            if (level->kind == LevelKind_M3 && level->fileNumber == k.file) ordinal = level->m3Ordinal;
-        }
+        const int ordinal = OrdinalOfFile(k.file);
         ASSERT_GT(ordinal, 0) << "not in the level list";
         CM3& b = StartLevel(ordinal);
         ASSERT_TRUE(b.Level().loaded) << Boxes();
