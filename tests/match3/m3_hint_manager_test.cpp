@@ -3,6 +3,7 @@
 // and what a damaged checkpoints file still gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -395,6 +396,66 @@ TEST_F(HintManagerTest, AnIronBoxOnItsToCellOrAwayFromItsFromCellIsNotFound) {
     int col = 0, row = 0;
     EXPECT_FALSE(Hints().FindTrackedCell(-1, &col, &row, false, CM3HintTarget{}));
     EXPECT_EQ(col, -1);
+}
+
+// A followed item is where the scan (columns outer, rows inner, a cell's item before
+// its incoming item) first meets its identity, in a frame's update as in a lookup
+// outside it; only that first cell is asked whether the item stands where wanted.
+TEST_F(HintManagerTest, AFollowedItemIsTheFirstOneWithItsIdentityInTheBoardsScan) {
+    StartWith("<Checkpoint TimeFromStart=\"100\" MovesFromStart=\"0\"><Item x=\"0-3\" y=\"0-3\"/>"
+              "<Item x=\"4\" y=\"3\" ToX=\"4\" ToY=\"0\"/></Checkpoint>");
+    CM3& b = *env.board;
+    auto identity = [&](int c, int r) { return b.GetCell(c, r)->item->identity; };
+    auto incoming = [&](int c, int r, int id) {
+        auto item = CM3StandartItem::Create(b, 0);
+        item->PlaceIn(*b.GetCell(c, r));
+        item->identity = id;
+        b.GetCell(c, r)->incomingItem = std::move(item);
+    };
+    struct Expected {
+        int column, row;   // the target's cell
+        int atC, atR;      // where it is found (-1 nowhere)
+        bool found;
+    };
+    // (3,1)'s item also comes in at (1,2), earlier in the scan; (2,3)'s at (2,0), an
+    // earlier row of its column; (0,3)'s is also given to (1,0)'s item, later (and
+    // (1,0)'s own is gone), (1,1)'s item gets a new identity; (3,3)'s identity is also
+    // (3,3)'s incoming item, after the cell's own.
+    const int id31 = identity(3, 1), id23 = identity(2, 3), id03 = identity(0, 3), id33 = identity(3, 3);
+    const int id43 = identity(4, 3);
+    incoming(1, 2, id31);
+    incoming(2, 0, id23);
+    b.GetCell(1, 0)->item->identity = id03;
+    b.GetCell(1, 1)->item->identity = CM3Item::NextIdentity() + 1000;
+    incoming(3, 3, id33);
+    // The box target's item: first met as an iron box at rest on its to cell, so it
+    // is not found, though the figure at (4,3) still has that identity.
+    auto box = std::make_unique<CM3MovingObjectItem>(b);
+    box->PlaceIn(*b.GetCell(4, 0));
+    box->identity = id43;
+    b.GetCell(4, 0)->item = std::move(box);
+    const std::vector<Expected> expected = {
+        {3, 1, 1, 2, true}, {2, 3, 2, 0, true}, {0, 3, 0, 3, true}, {1, 1, -1, -1, false},
+        {3, 3, 3, 3, true}, {1, 0, -1, -1, false}, {4, 3, 4, 0, false}, {2, 2, 2, 2, true},
+    };
+    Hints().Update(1.0 / 60);  // the checkpoint is looked at, not due
+    const CM3Checkpoint& cp = Hints().Checkpoints().at(0);
+    ASSERT_EQ(cp.targets.size(), 17u);
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(testing::Message() << "target " << e.column << "," << e.row);
+        const auto t = std::find_if(cp.targets.begin(), cp.targets.end(),
+                                    [&](const CM3HintTarget& x) { return x.column == e.column && x.row == e.row; });
+        ASSERT_NE(t, cp.targets.end());
+        EXPECT_EQ(t->found, e.found);
+        EXPECT_EQ(t->currentColumn * 10 + t->currentRow, e.atC * 10 + e.atR);
+    }
+    // Every target the same outside the update.
+    for (const CM3HintTarget& t : cp.targets) {
+        int c = 0, r = 0;
+        EXPECT_EQ(Hints().FindTrackedCell(t.followedId, &c, &r, false, t), t.found) << t.column << "," << t.row;
+        EXPECT_EQ(c * 10 + r, t.currentColumn * 10 + t.currentRow) << t.column << "," << t.row;
+    }
+    EXPECT_TRUE(cp.disabled) << "a target not found: cannot use";
 }
 
 TEST_F(HintManagerTest, AStumpWhoseColourNoLongerFallsLightsTheFiguresOfThatColour) {
