@@ -611,17 +611,18 @@ constexpr int kCreatureCount = int(std::size(kCreatureColumns) * std::size(kCrea
 
 // Checkpoints of every cell: three that follow each cell's item (one needs them all,
 // one any of them, one waits for them to change) and one that watches each cell for
-// a hit, none of them ever due.
+// a hit, none of them ever due. None waits for another (a checkpoint waits for the
+// one before it unless it names another), so all four are looked at every frame.
 void AddCheckpoints(CM3& board) {
+    const std::string common =
+        "<Checkpoint TimeFromStart=\"100000\" MovesFromStart=\"100000\" NumToStart=\"99\" fname=\"Hints\\none.xml\" ";
     std::string xml = "<C><Level xml=\"0\">";
     for (const char* rule : {"", "NeedAll=\"1\"", "OnChange=\"1\""}) {
         const bool onChange = std::strcmp(rule, "OnChange=\"1\"") == 0;
-        xml += std::string("<Checkpoint TimeFromStart=\"100000\" MovesFromStart=\"100000\" HintMask=\"5\" ") +
-               (onChange ? "" : rule) + " fname=\"Hints\\none.xml\"><Item x=\"0-20\" y=\"0-10\" " +
+        xml += common + "HintMask=\"5\" " + (onChange ? "" : rule) + "><Item x=\"0-20\" y=\"0-10\" " +
                (onChange ? rule : "") + "/></Checkpoint>";
     }
-    xml += "<Checkpoint TimeFromStart=\"100000\" MovesFromStart=\"100000\" fname=\"Hints\\none.xml\">"
-           "<Cell x=\"0-20\" y=\"0-10\"/></Checkpoint></Level></C>";
+    xml += common + "><Cell x=\"0-20\" y=\"0-10\"/></Checkpoint></Level></C>";
     board.Hints().LoadCheckpointsFromText(xml, 0);
     board.Hints().ResolveTargets();
 }
@@ -647,6 +648,12 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
         moves += r.moves;
         std::printf("round %d, moves: %d moves in %.3f s (%ld frames): %.0f moves per second, %.2f bonuses fired a move\n",
                     round + 1, r.moves, Seconds(r.time), r.frames, rate, double(r.bonuses) / r.moves);
+        if (hints) {
+            const auto& checkpoints = board.Hints().Checkpoints();
+            const auto live = std::count_if(checkpoints.begin(), checkpoints.end(),
+                                            [](const CM3Checkpoint& c) { return !c.disabled; });
+            std::printf("  checkpoints still looked at after the round: %ld of %zu\n", long(live), checkpoints.size());
+        }
     }
     platform::gfx::testing::SetSubmitDisabled(true);
     for (int round = 0; round < kRounds && !movesPerSecond.empty(); ++round) {
