@@ -225,11 +225,14 @@ void CM3HintManager::ResolveTargets() {
 
 namespace {
 
+// Only iron boxes and coins can stand where a target no longer wants them.
+bool FoundWhereverItStands(int kind) { return kind != M3Kind_MovingObject && kind != M3Kind_Coin; }
+
 // The rules of a followed item found in a cell (not as its incoming item): an iron
 // box at rest counts only away from its to cell and on its from cell, a half coin
 // not joining only away from its to cell.
 bool StandsWhereWanted(const CM3Item& item, int c, int r, const CM3HintTarget& t) {
-    if (item.kind != M3Kind_MovingObject && item.kind != M3Kind_Coin) return true;
+    if (FoundWhereverItStands(item.kind)) return true;
     const bool onTo = c == t.toColumn && r == t.toRow;
     if (const auto* box = dynamic_cast<const CM3MovingObjectItem*>(&item); box && !box->moving) {
         if (onTo) return false;
@@ -242,16 +245,33 @@ bool StandsWhereWanted(const CM3Item& item, int c, int r, const CM3HintTarget& t
 }  // namespace
 
 void CM3HintManager::IndexItems() {
-    seen_.clear();
+    if (++indexStamp_ == 0) {  // the stamps came round: every slot is emptied once
+        index_.fill(IndexSlot{});
+        indexStamp_ = 1;
+    }
     for (int c = 0; c < kBoardColumns; ++c)
-        for (int r = 0; r < kBoardRows; ++r)
-            if (const CM3Cell* cell = board_.GetCell(c, r)) {
-                const int order = CellIndex(c, r) * 2;
-                if (cell->item) seen_.push_back({cell->item->identity, order});
-                if (cell->incomingItem) seen_.push_back({cell->incomingItem->identity, order + 1});
+        for (int r = 0; r < kBoardRows; ++r) {
+            const CM3Cell* cell = board_.GetCell(c, r);
+            if (!cell) continue;
+            const int order = CellIndex(c, r) * 2;
+            const CM3Item* items[2] = {cell->item.get(), cell->incomingItem.get()};
+            for (int k = 0; k < 2; ++k) {
+                if (!items[k]) continue;
+                const int id = items[k]->identity;
+                size_t i = IndexStart(id);
+                while (index_[i].stamp == indexStamp_ && index_[i].identity != id) i = (i + 1) & (kIndexSlots - 1);
+                // The first cell of the scan keeps it.
+                if (index_[i].stamp != indexStamp_)
+                    index_[i] = {id, order + k, indexStamp_, FoundWhereverItStands(items[k]->kind)};
             }
-    std::sort(seen_.begin(), seen_.end());
+        }
     indexed_ = true;
+}
+
+const CM3HintManager::IndexSlot* CM3HintManager::IndexedSlot(int identity) const {
+    for (size_t i = IndexStart(identity); index_[i].stamp == indexStamp_; i = (i + 1) & (kIndexSlots - 1))
+        if (index_[i].identity == identity) return &index_[i];
+    return nullptr;
 }
 
 bool CM3HintManager::FindTrackedCell(int followedId, int* column, int* row, bool creature,
@@ -270,9 +290,12 @@ bool CM3HintManager::FindTrackedCell(int followedId, int* column, int* row, bool
     // The first cell in the scan (columns outer, rows inner; a cell's item before its
     // incoming item) that holds the item.
     int order = -1;
+    bool anywhere = false;  // found wherever it stands: its cell need not be asked
     if (indexed_) {
-        const auto it = std::lower_bound(seen_.begin(), seen_.end(), std::pair<int, int>(followedId, -1));
-        if (it != seen_.end() && it->first == followedId) order = it->second;
+        if (const IndexSlot* slot = IndexedSlot(followedId)) {
+            order = slot->order;
+            anywhere = slot->anywhere;
+        }
     } else {
         for (int i = 0; i < kBoardCells * 2 && order < 0; ++i) {
             const CM3Cell* cell = board_.GetCell(i / 2 / kBoardRows, i / 2 % kBoardRows);
@@ -283,7 +306,7 @@ bool CM3HintManager::FindTrackedCell(int followedId, int* column, int* row, bool
     if (order < 0) return false;
     *column = order / 2 / kBoardRows;
     *row = order / 2 % kBoardRows;
-    if (order % 2) return true;  // an incoming item
+    if (order % 2 || anywhere) return true;  // an incoming item, or one of those kinds
     return StandsWhereWanted(*board_.GetCell(*column, *row)->item, *column, *row, t);
 }
 
@@ -313,9 +336,10 @@ void CM3HintManager::Update(double dt) {
     if (screen.levelStartState != 0 || board_.Turn().busy) return;
     ApplyOnceHistory();
     translateThisFrame_ = false;
-    IndexItems();
+    indexed_ = false;  // made by the first checkpoint that looks for an item
     const bool off = HintsOff();
     const int moves = board_.Turn().movesMade;
+    int walking = -1;  // whether a creature walks, asked once a frame when a checkpoint needs it
     for (CM3Checkpoint& c : checkpoints_) {
         int timeTrigger = c.timeTrigger, movesTrigger = c.movesTrigger;
         if (c.numberToStart != 0) {
@@ -327,7 +351,9 @@ void CM3HintManager::Update(double dt) {
                 movesTrigger += p->shownAtMoves;
             }
         }
-        if (c.disabled || m3_creatures::IsAnyCreatureWalking(board_)) continue;
+        if (c.disabled) continue;
+        if (walking < 0) walking = m3_creatures::IsAnyCreatureWalking(board_) ? 1 : 0;
+        if (walking) continue;
         if (EvaluateTargets(c) != 1) continue;
         const bool due = hintRequested_ || ((timeTrigger == 0 || timeTrigger <= hintClock_) &&
                                             (movesTrigger == 0 || moves >= movesTrigger));
@@ -374,6 +400,7 @@ int CM3HintManager::EvaluateTargets(CM3Checkpoint& c) {
     bool hasCell = false, cellHit = false;
     for (CM3HintTarget& t : c.targets) {
         if (t.trackedItem || t.creature) {
+            if (!t.creature && !indexed_) IndexItems();
             t.found = FindTrackedCell(t.followedId, &t.currentColumn, &t.currentRow, t.creature, t);
             if (!t.found) allPresent = false;
             else if (!t.onChange) somePresent = true;

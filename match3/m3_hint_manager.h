@@ -24,11 +24,13 @@
 // Owned by the board, which it knows. Main thread only.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "match3/m3_types.h"
 
 class CFrameAnim;
 class CHint;
@@ -230,8 +232,24 @@ private:
     int highlightMask_ = 0;
     bool markerPlaced_ = false;
     bool translateThisFrame_ = false;
-    // (identity, 2 x cell index + 1 for an incoming item), sorted; valid while
-    // indexed_ is set (the checkpoints' loop of one update).
-    std::vector<std::pair<int, int>> seen_;
+    // Where each identity is first met in the scan (2 x cell index, + 1 for an
+    // incoming item): an open-addressed table whose slots count as filled only with
+    // the stamp of this frame. Made when the checkpoints' loop of an update first
+    // looks for an item; valid while indexed_ is set (that loop).
+    struct IndexSlot {
+        int identity = 0;
+        int order = 0;
+        unsigned stamp = 0;
+        bool anywhere = false;  // an item of a kind that is found wherever it stands
+    };
+    static constexpr int kIndexBits = 10;
+    static constexpr size_t kIndexSlots = size_t(1) << kIndexBits;  // over twice the items a board holds
+    static_assert(kIndexSlots >= 4 * kBoardCells);
+    // Identities come from a counter: the multiplier spreads neighbours apart.
+    static size_t IndexStart(int identity) { return (unsigned(identity) * 2654435761u) >> (32 - kIndexBits); }
+    // The slot of the identity, null when no cell holds it (the table must be made).
+    const IndexSlot* IndexedSlot(int identity) const;
+    std::array<IndexSlot, kIndexSlots> index_{};
+    unsigned indexStamp_ = 0;
     bool indexed_ = false;
 };

@@ -65,6 +65,8 @@ void CM3HintManager::OfferCoinTask() {
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c + 2 < kBoardColumns; ++c) {
             const CM3Cell* cell = board_.GetCell(c, r);
+            // Asked every frame of the coin pass: most cells hold no coin at all.
+            if (!cell || !cell->item || cell->item->kind != M3Kind_Coin) continue;
             if (CoinType(cell) != M3Coin_LeftHalf || Joining(cell) || !MayOffer(cell->item.get())) continue;
             const CM3Cell* other = board_.GetCell(c + 2, r);
             if (CoinType(other) != M3Coin_RightHalf || Joining(other)) continue;
