@@ -192,6 +192,9 @@ public:
     double HintClock() const { return hintClock_; }
     double IdleTimer() const { return idleTimer_; }
     double BlinkTime() const { return blinkTime_; }
+    // For tests only (the game never calls it): the tasks, to give one a move count or
+    // a delay that no offer sets.
+    std::vector<CM3ItemTask>& TasksForTesting() { return tasks_; }
 
 private:
     // The parts of Update.

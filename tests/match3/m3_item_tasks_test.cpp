@@ -8,6 +8,7 @@
 
 #include "game/hint.h"
 #include "game/profile_manager.h"
+#include "match3/items/bonus_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/drop_item.h"
 #include "match3/items/key_item.h"
@@ -187,6 +188,93 @@ TEST_F(ItemTaskTest, ATaskGoesWithItsItemWhateverDeletesIt) {
     EXPECT_EQ(Hints().Tasks()[0].item, nullptr);
     UpdateTasks();
     EXPECT_TRUE(Hints().Tasks().empty());
+}
+
+// A task made hidden, waiting for a number of moves and a delay, shows once both have
+// run out.
+TEST_F(ItemTaskTest, MovesCountATaskDownAndShowItWhenItsCountAndDelayHaveRunOut) {
+    struct Case {
+        const char* name;
+        int count;
+        double delay;
+        bool hintsOff, resolved;
+        int moves;
+        int countAfter;
+        bool shownAfterMoves, shownAfterDelay;
+    };
+    const std::vector<Case> cases = {
+        {"a move at a time", 3, 0.0, false, true, 1, 2, false, false},
+        {"shown when the count runs out", 2, 0.0, false, true, 2, 0, true, true},
+        {"the count stops at zero", 1, 0.0, false, true, 3, 0, true, true},
+        {"a delay still running shows it when it ends", 1, 0.5, false, true, 1, 0, false, true},
+        {"a delay ended does not show a task still counting", 2, 0.5, false, true, 1, 1, false, false},
+        {"a task without a count is left alone", 0, 0.0, false, true, 2, 0, false, false},
+        {"hints off: moves do not count", 2, 0.0, true, true, 2, 2, false, false},
+        {"before the targets are resolved", 1, 0.0, false, false, 1, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build({"a a a a"});
+        if (!c.resolved) Hints().Reset();
+        g_profileManager->SetHintsEnabled(!c.hintsOff);
+        CM3ItemTask& task = Hints().TasksForTesting().emplace_back();
+        task.moveCounter = c.count;
+        task.delay = c.delay;
+        task.visibility = 0.0;
+        for (int i = 0; i < c.moves; ++i) Hints().OnMove();
+        const CM3ItemTask& t = Hints().Tasks().at(0);
+        EXPECT_EQ(t.moveCounter, c.countAfter);
+        EXPECT_EQ(t.visibility, c.shownAfterMoves ? 1.0 : 0.0);
+        Hints().Update(0.6);  // the delay runs out
+        EXPECT_EQ(t.visibility, c.shownAfterDelay ? 1.0 : 0.0);
+        g_profileManager->SetHintsEnabled(true);
+    }
+}
+
+// Only a swap the board makes is a move for the tasks: not one it refuses, not a
+// trial, not a star bonus's last allowed move (which uses no move up).
+TEST_F(ItemTaskTest, OnlyAnAcceptedSwapThatUsesAMoveCountsForTheTasks) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        bool star;       // a star bonus in (0, 0)
+        int movesLeft;   // moves left of a moves limit (0: no limit)
+        bool onlyTried;  // TrySwap instead of DoSwap
+        bool counted;
+    };
+    const std::vector<Case> cases = {
+        {"an accepted swap", {"a b a a", "c d e f"}, false, 0, false, true},
+        {"a refused swap", {"a b c", "d e f"}, false, 0, false, false},
+        {"a swap only tried", {"a b a a", "c d e f"}, false, 0, true, false},
+        {"a star's last allowed move", {"a b c", "d e f"}, true, 1, false, false},
+        {"a star's move before the last", {"a b c", "d e f"}, true, 3, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build(c.rows);
+        board.ForTesting().level.file.paletteCount = 6;
+        if (c.star) {
+            CM3Cell* cell = board.GetCell(0, 0);
+            auto star = std::make_unique<CM3BonusItem>(board);
+            star->SetType(CM3BonusItem::kStar);
+            star->PlaceIn(*cell);
+            cell->item = std::move(star);
+        }
+        if (c.movesLeft) {
+            board.ForTesting().level.movesMode = true;
+            board.ForTesting().level.file.movesLimit = 10;
+            board.ForTesting().turn.movesMade = 10 - c.movesLeft;
+        }
+        const int movesBefore = board.Turn().movesMade;
+        CM3ItemTask& task = Hints().TasksForTesting().emplace_back();
+        task.moveCounter = 1;
+        task.visibility = 0.0;
+        if (c.onlyTried) EXPECT_TRUE(board.TrySwap(0, 0, 1, 0));
+        else board.DoSwap(0, 0, 1, 0);
+        EXPECT_EQ(board.Turn().movesMade, movesBefore + (c.counted ? 1 : 0));
+        EXPECT_EQ(Hints().Tasks().at(0).moveCounter, c.counted ? 0 : 1);
+        EXPECT_EQ(Hints().Tasks().at(0).visibility, c.counted ? 1.0 : 0.0);
+    }
 }
 
 TEST_F(ItemTaskTest, TheGestureShowsTheButtonHeldByItsFrame) {
