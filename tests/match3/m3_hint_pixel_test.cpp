@@ -1,16 +1,20 @@
-// A checkpoint's bubble and a power-up marker drawn through the real GL device over
-// a drawn board: the darkening halves the board except in the holes around the iron
-// box's way, where the arrows lie, and a marker's lightning blinks beside its cell.
+// A checkpoint's bubble, a power-up marker and the item tasks' gestures drawn through
+// the real GL device over a drawn board: the darkening halves the board except in the
+// holes around the iron box's way, where the arrows lie; a marker's lightning blinks
+// beside its cell; a gesture is drawn beside its coin half, drop or key, held or not
+// by its frame.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/pictures/pictures_set.h"
 #include "game/hint.h"
 #include "match3/m3.h"
 #include "match3/m3_hint_manager.h"
 #include "tests/engine/graphics_fixture.h"
+#include "tests/framework/scene_file_writer.h"
 #include "tests/match3/m3_pixel_fixture.h"
 
 namespace {
@@ -45,23 +49,10 @@ protected:
              "<Line num=\"2\"><Cell num=\"0\" Item=\"1\"/><Cell num=\"1\" Item=\"2\"/><Cell num=\"2\" Item=\"1\"/>"
              "<Cell num=\"3\" Item=\"2\" Tiles=\"1\"/></Line>"
              "</Level>");
-        g_profileManager->LoadLevelList();
-        g_profileManager->AddProfile("Pixel", 0);
-        g_profileManager->SetActiveProfile(0);
-        board = std::make_unique<CM3>();
-        board->Init(nullptr);
-        board->InitLevel(1);
-        ASSERT_TRUE(board->Level().loaded);
-        for (int i = 0; i < 200; ++i) board->Update(0.01);  // the level start and the fly-in
+        StartFirstLevel(true, 200);  // the level start and the fly-in, before the checkpoints are due
     }
-    gfxtest::Frame Draw() {
-        EXPECT_TRUE(engine->Gfx_BeginScene(nullptr));
-        engine->Gfx_Clear(kWhite);
-        board->Render();
-        if (const CHint* hint = board->Screen().tutorialHint.get()) hint->Set()->Render();
-        engine->Gfx_EndScene();
-        return Grab();
-    }
+    // The board and its bubble on white.
+    gfxtest::Frame Draw() { return BoardPixelFixture::Draw(kWhite, true); }
     static uint32_t Half(uint32_t c) {
         return 0xFF000000u | (((c >> 16 & 0xFF) / 2) << 16) | (((c >> 8 & 0xFF) / 2) << 8) | ((c & 0xFF) / 2);
     }
@@ -128,6 +119,106 @@ TEST_F(HintPixelTest, APowerUpMarkerBlinksItsLightningBesideItsCell) {
         board->Update(0.02);
     }
     EXPECT_TRUE(lit && dark);
+}
+
+// Level 6 on a new player's board (no task taught yet): coin halves in row 0 with a
+// figure between, two keys in row 1 with a lock two cells away (the first to its
+// right, the second to its left) and a drop in row 2 above a figure and a mould.
+TEST_F(HintPixelTest, TheItemTasksDrawTheirGesturesBesideTheirItemsHeldOrNotByTheirFrame) {
+    constexpr uint32_t kSide = 0xFFFF8000u, kSidePressed = 0xFF8000FFu, kDown = 0xFF00FF80u, kDownPressed = 0xFF804000u;
+    Picture("graph/m3/fig_red.png", 64, 64, kRed);
+    Picture("graph/m3/fig_green.png", 64, 64, kGreen);
+    // Each gesture a 24 x 24 square round its point, the same for its 120 frames.
+    const struct {
+        const char* name;
+        uint32_t colour;
+    } gestures[] = {{"RIGHT_LEFT", kSide}, {"RIGHT_LEFT_PRESSED", kSidePressed}, {"UP_DOWN", kDown},
+                    {"UP_DOWN_PRESSED", kDownPressed}};
+    for (const auto& g : gestures) {
+        const std::string texture = std::string("gesture_") + g.name + ".png";
+        Picture("graph/scene_tex/" + texture, 8, 8, g.colour);
+        scenetest::SceneFile scene;
+        scene.frames = 120;
+        scene.textures = {scenetest::SceneFile::Texture({1.0}, texture)};
+        scene.meshes[0].vertices = {{-12, 12, 0, 0xFFFFFFFF, 0, 0},
+                                    {12, 12, 0, 0xFFFFFFFF, 1, 0},
+                                    {12, -12, 0, 0xFFFFFFFF, 1, 1},
+                                    {-12, -12, 0, 0xFFFFFFFF, 0, 1}};
+        scene.tracks[0].matrices.assign(120, platform::gfx::MatrixIdentity());
+        const std::vector<uint8_t> bytes = scene.Bytes();
+        File(std::string("Hints/arrow_mouse_") + g.name + ".scn", std::string(bytes.begin(), bytes.end()));
+    }
+    File("level/levels.xml", "<Levels><Level number=\"6\"/></Levels>");
+    auto at = [](int c, int r) -> std::string {
+        if (r == 0 && (c == 0 || c == 2)) return c == 0 ? "Coin=\"7\"" : "Coin=\"8\"";
+        if (r == 1 && (c == 0 || c == 6)) return "Key=\"1\"";
+        if (r == 1 && (c == 2 || c == 4)) return "Coin=\"3\"";
+        if (r == 2 && c == 3) return "Kaplja=\"1\"";
+        if (r == 4 && c == 3) return "Coin=\"4\"";
+        return "Item=\"" + std::to_string(1 + (c + r) % 2) + "\"";  // two colours in turn make no run
+    };
+    std::string level = "<Level><Item fname=\"fig_red\"/><Item fname=\"fig_green\"/>";
+    for (int r = 0; r < 5; ++r) {
+        level += "<Line num=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < 7; ++c) level += "<Cell num=\"" + std::to_string(c) + "\" " + at(c, r) + "/>";
+        level += "</Line>";
+    }
+    File("level/006.xml", level + "</Level>");
+    ASSERT_NO_FATAL_FAILURE(StartFirstLevel(true));
+
+    // Where each gesture is drawn: beside its item's cell, by its kind.
+    struct Task {
+        const char* what;
+        int column, row;
+        int dx;  // from the cell's corner; 82 down
+        bool down, keyRight;
+        bool seenHeld = false, seenFree = false;
+    };
+    std::vector<Task> tasks = {{"the left coin half", 0, 0, 204, false, false},
+                               {"the key with its lock on the right", 0, 1, 142, false, true},
+                               {"the key with its lock on the left", 6, 1, 80, false, false},
+                               {"the drop", 3, 2, 80, true, false}};
+    // The coin half and the drop are offered their tasks by themselves; a key only once
+    // it has come to rest after a move, which these have not made.
+    for (int c : {0, 6}) board->Hints().OfferKeyTask(*board->GetCell(c, 1)->item);
+    ASSERT_EQ(board->Hints().Tasks().size(), tasks.size());
+    auto taskOf = [&](const Task& t) -> const CM3ItemTask* {
+        for (const CM3ItemTask& k : board->Hints().Tasks())
+            if (k.item && k.item->column == t.column && k.item->row == t.row) return &k;
+        return nullptr;
+    };
+    // Two seconds, a frame in five: the mouse button is held in frames 21 to 78 of a
+    // gesture, and out of them for a key whose lock is on the right.
+    for (int sample = 0; sample < 24; ++sample) {
+        for (int i = 0; i < 5; ++i) board->Update(1.0 / 60);
+        const gfxtest::Frame f = BoardPixelFixture::Draw();
+        for (Task& t : tasks) {
+            SCOPED_TRACE(t.what);
+            const CM3ItemTask* task = taskOf(t);
+            ASSERT_NE(task, nullptr);
+            ASSERT_NE(task->gesture, nullptr);
+            const int frame = task->gesture->Frame();
+            const bool inHeldFrames = frame >= 21 && frame <= 78;
+            const bool held = t.keyRight ? !inHeldFrames : inHeldFrames;
+            (held ? t.seenHeld : t.seenFree) = true;
+            const uint32_t want = t.down ? (held ? kDownPressed : kDown) : (held ? kSidePressed : kSide);
+            double x, y;
+            board->CellToScreen(t.column, t.row, &x, &y);
+            const int px = int(x) + t.dx, py = int(y) + 82;
+            EXPECT_TRUE(gfxtest::Near(f.At(px, py), want, 3))
+                << "frame " << frame << ": " << gfxtest::Hex(f.At(px, py)) << ", not " << gfxtest::Hex(want);
+            // Only round its point.
+            for (const auto& [ox, oy] : {std::pair{-11, -11}, std::pair{11, 11}})
+                EXPECT_TRUE(gfxtest::Near(f.At(px + ox, py + oy), want, 3)) << "inside, " << ox << "," << oy;
+            for (const auto& [ox, oy] : {std::pair{-14, 0}, std::pair{14, 0}, std::pair{0, -14}, std::pair{0, 14}}) {
+                const uint32_t got = f.At(px + ox, py + oy);
+                EXPECT_FALSE(gfxtest::Near(got, kSide, 3) || gfxtest::Near(got, kSidePressed, 3) ||
+                             gfxtest::Near(got, kDown, 3) || gfxtest::Near(got, kDownPressed, 3))
+                    << "outside, " << ox << "," << oy << ": " << gfxtest::Hex(got);
+            }
+        }
+    }
+    for (const Task& t : tasks) EXPECT_TRUE(t.seenHeld && t.seenFree) << t.what;
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "engine/canvas.h"
+#include "framework/pictures/pictures_set.h"
 #include "framework/resource_manager.h"
+#include "game/hint.h"
 #include "game/profile_manager.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
@@ -65,6 +67,7 @@ protected:
         ASSERT_TRUE(platform::gfx::WriteBmp((folder / name).string(), argb.data(), w, h));
     }
     void File(const std::string& name, const std::string& text) {
+        fs::create_directories((folder / name).parent_path());
         FILE* f = std::fopen((folder / name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
         std::fwrite(text.data(), 1, text.size(), f);
@@ -72,22 +75,29 @@ protected:
     }
 
     // Starts the first row of the level list the test wrote, which must load without a
-    // box, and runs the level start and the items' fade-ins to their end.
-    void StartFirstLevel() {
+    // box, and runs the level start and the items' fade-ins: updates of 0.01 s. With a
+    // player, a new one ("Pixel", hints on) plays it; without, the level has none.
+    void StartFirstLevel(bool withPlayer = false, int updates = 300) {
         g_profileManager->LoadLevelList();
         platform::testing::MessageBoxes().clear();  // boxes of tests before this one
+        if (withPlayer) {
+            g_profileManager->AddProfile("Pixel", 0);
+            g_profileManager->SetActiveProfile(0);
+        }
         board = std::make_unique<CM3>();
         board->Init(nullptr);
         board->InitLevel(1);
         ASSERT_TRUE(board->Level().loaded);
         for (const auto& box : platform::testing::MessageBoxes()) ADD_FAILURE() << box.caption << ": " << box.text;
-        for (int i = 0; i < 300; ++i) board->Update(0.01);
+        for (int i = 0; i < updates; ++i) board->Update(0.01);
     }
-    // The board's whole drawing, on black.
-    gfxtest::Frame Draw() {
+    // The board's whole drawing on the background colour; with the bubble, the open
+    // tutorial bubble over it as the game screen draws it.
+    gfxtest::Frame Draw(uint32_t background = kBlack, bool withBubble = false) {
         EXPECT_TRUE(engine->Gfx_BeginScene(nullptr));
-        engine->Gfx_Clear(kBlack);
+        engine->Gfx_Clear(background);
         board->Render();
+        if (const CHint* hint = board->Screen().tutorialHint.get(); hint && withBubble) hint->Set()->Render();
         engine->Gfx_EndScene();
         return Grab();
     }

@@ -38,23 +38,8 @@ TEST_F(BubblePixelTest, ThePositioningBubbleDarkensAllButTheHoleAroundItsCell) {
          "<Line num=\"1\"><Cell num=\"0\" Item=\"2\"/><Cell num=\"1\" Item=\"1\"/><Cell num=\"2\" Item=\"2\"/></Line>"
          "<Line num=\"2\"><Cell num=\"0\" Item=\"1\"/><Cell num=\"1\" Item=\"2\"/><Cell num=\"2\" Item=\"1\"/></Line>"
          "</Level>");
-    g_profileManager->LoadLevelList();
-    g_profileManager->AddProfile("Pixel", 0);
-    g_profileManager->SetActiveProfile(0);
-    board = std::make_unique<CM3>();
-    board->Init(nullptr);
-    board->InitLevel(1);
-    ASSERT_TRUE(board->Level().loaded);
-    for (int i = 0; i < 300; ++i) board->Update(0.01);
-
-    auto draw = [&] {
-        EXPECT_TRUE(engine->Gfx_BeginScene(nullptr));
-        engine->Gfx_Clear(kWhite);
-        board->Render();
-        if (const CHint* hint = board->Screen().tutorialHint.get()) hint->Set()->Render();
-        engine->Gfx_EndScene();
-        return Grab();
-    };
+    ASSERT_NO_FATAL_FAILURE(StartFirstLevel(true));
+    auto draw = [&] { return Draw(kWhite, true); };
     const gfxtest::Frame plain = draw();
 
     double cx, cy;
