@@ -99,6 +99,10 @@ constexpr int kRounds = 3;
 constexpr int kMaxFramesPerMove = 600;  // a move that does not settle in 10 s counts as stuck
 constexpr double kMovesBudget = 1000.0;
 constexpr double kFrameShareBudget = 25.0;  // per cent of a 60 Hz frame
+constexpr double kSettledQuiet = 0.1;       // seconds without a change: an empty cell stays empty
+// After 28 bonuses fired at once the holes under the bonuses, which do not fall, fill
+// one figure at a time from the side: it may take more than 10 s.
+constexpr int kMaxFramesAfterBlast = 1800;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -463,8 +467,10 @@ void GiveBoardPictures(CM3& board, Pictures& pictures) {
 
 // The board takes the next move: nothing moving, dying or flying, no match waiting
 // (a landing wobble may still run). Creatures may still walk, as they do while a
-// player plays on.
+// player plays on. A cell left empty under items that do not fall (bonuses) stays
+// empty: once the board has been quiet a while, it no longer holds the board up.
 bool AtRest(CM3& board) {
+    const bool settled = board.Turn().quietTime >= kSettledQuiet;
     if (!board.Effects().dyingItems.empty() || !board.Effects().flyingObjects.empty()) return false;
     for (const CM3Cell* cell : board.Cells()) {
         if (cell->incomingItem || cell->pendingFigure || cell->pendingBonus || cell->blockTime > 0) return false;
@@ -473,7 +479,7 @@ bool AtRest(CM3& board) {
         for (int lock = 0; lock < kM3LockCount; ++lock)
             if (lock != M3Lock_Flask && cell->locks[size_t(lock)]) return false;
         if (!cell->item) {
-            if (flask) continue;
+            if (flask || settled) continue;
             return false;
         }
         const CM3Item* item = cell->item.get();
@@ -573,7 +579,8 @@ Clock::duration TimedFrame(CM3& board, const std::function<void()>& before) {
 }
 
 // 28 bonuses (every third column and row from the second) fired in one frame; the
-// longest frame from then until the board is at rest, as a share of a 60 Hz frame.
+// longest frame from then until the board is at rest (at most kMaxFramesAfterBlast
+// frames), as a share of a 60 Hz frame.
 double WorstBlastFrame(CM3& board, Pictures& pictures, int* frames) {
     FillBoard(board, pictures, false);
     const int types[] = {CM3BonusItem::kDynamite, CM3BonusItem::kRocket, CM3BonusItem::kDynamiteBox,
@@ -593,7 +600,7 @@ double WorstBlastFrame(CM3& board, Pictures& pictures, int* frames) {
         for (CM3BonusItem* bonus : bonuses) bonus->Activate(false, false);
     });
     *frames = 1;
-    for (; *frames < kMaxFramesPerMove && !AtRest(board); ++*frames)
+    for (; *frames < kMaxFramesAfterBlast && !AtRest(board); ++*frames)
         worst = std::max(worst, TimedFrame(board, nullptr));
     return 100 * Seconds(worst) / kFrame;
 }
