@@ -34,14 +34,6 @@ protected:
         if (HasFatalFailure()) return;
         StartProfiles();
     }
-    // The match-3 ordinal of a level file in the level list; 0 when it is not there.
-    static int OrdinalOfFile(int file) {
-        for (int row = 1; row <= g_profileManager->GetLevelCount(); ++row) {
-            const auto* level = g_profileManager->GetLevelRow(row);
-            if (level->kind == LevelKind_M3 && level->fileNumber == file) return level->m3Ordinal;
-        }
-        return 0;
-    }
 };
 
 TEST_F(SampleLevels, EveryListedLevelStartsPlayable) {
