@@ -28,6 +28,11 @@
 // bombs and cannons in play: four cannons, one facing each way, whose lines end at a
 // hidden target (so they fire whenever a match covers a fuse and never go), and two
 // bomb buttons with two bombs each put back before each move once they have gone.
+// With "fire" the board burns: six lit torches kept by two snow cells carry their
+// fire along the matches beside them, and before each move three full bottles are
+// put where figures rest, all three bursting in the same frame half a second into
+// the move; it also prints the slowest frame (several bursts at once on a burning
+// board) against the same quarter of a 60 Hz frame.
 // With "hints" (after the others) the board also carries checkpoints that follow every cell's item three
 // times over and watch every cell, evaluated every frame the board is not busy and
 // never due.
@@ -36,7 +41,7 @@
 // that fires spread over the board, all fired in one frame, and every frame after
 // until the board is at rest, with drawing.
 //
-//   m3_bench [moves per round] [blockers | coins | items | bombs] [hints]
+//   m3_bench [moves per round] [blockers | coins | items | bombs | fire] [hints]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +53,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_engine.h"
@@ -58,15 +64,18 @@
 #include "game/profile_manager.h"
 #include "match3/items/bomb_items.h"
 #include "match3/items/bonus_item.h"
+#include "match3/items/bottle_item.h"
 #include "match3/items/box_item.h"
 #include "match3/items/cannon_item.h"
 #include "match3/items/coin_item.h"
 #include "match3/items/drop_item.h"
+#include "match3/items/fire_source_item.h"
 #include "match3/items/iron_box_item.h"
 #include "match3/items/key_item.h"
 #include "match3/items/kolba_item.h"
 #include "match3/items/leaf_item.h"
 #include "match3/items/m3_item.h"
+#include "match3/items/snow_item.h"
 #include "match3/items/standart_item.h"
 #include "match3/items/stone_item.h"
 #include "match3/items/stump_item.h"
@@ -314,7 +323,7 @@ constexpr CannonPlace kCannons[] = {
 void PlaceCannons(CM3& board) {
     for (const CannonPlace& k : kCannons) {
         board.GetCell(k.tc, k.tr)->desc.HiddenCannonTarget = 1;
-        for (const auto [c, r, value] : {std::tuple{k.bc, k.br, CM3CannonItem::kBreech},
+        for (const auto& [c, r, value] : {std::tuple{k.bc, k.br, CM3CannonItem::kBreech},
                                          std::tuple{k.mc, k.mr, CM3CannonItem::kMuzzle}}) {
             board.GetCell(c, r)->desc.Cannon = value;
             PutItem(board, c, r, std::make_unique<CM3CannonItem>(board));
@@ -338,6 +347,49 @@ void GiveBombPictures(CM3& board, Pictures& pictures) {
     assets.SetPictureForTesting("graph\\m3\\Cannon.png", pictures.Make(256, 128, 0xFF6F7A8C));
     assets.SetPictureForTesting("graph\\m3\\Ball.png", pictures.Make(64, 64, 0xFF3A3F4A));
     assets.SetPictureForTesting("graph\\m3\\border\\iFace_mainTile_Cannon.png", pictures.Make(64, 64, 0x806F7A8C));
+}
+
+// Six lit torches, and two snow cells in the corners that keep them, walled off so
+// that no fire melts them.
+constexpr std::pair<int, int> kTorches[] = {{3, 2}, {10, 2}, {17, 2}, {3, 8}, {10, 8}, {17, 8}};
+void PlaceFire(CM3& board) {
+    for (auto [c, r] : kTorches) PutItem(board, c, r, std::make_unique<CM3FireSourceItem>(board));
+    PutItem(board, 0, 0, std::make_unique<CM3SnowItem>(board));
+    PutItem(board, 20, 10, std::make_unique<CM3SnowItem>(board));
+    const CM3WallRecord wall{true, M3Wall_Wall, 0.0};
+    board.GetCell(0, 0)->rightEdge = board.GetCell(0, 0)->bottomEdge = wall;
+    board.GetCell(19, 10)->rightEdge = board.GetCell(20, 9)->bottomEdge = wall;
+}
+
+// Three full bottles where figures rest on both cells, put back before each move.
+constexpr std::pair<int, int> kBottles[] = {{6, 4}, {13, 4}, {8, 7}};
+void RestockBottles(CM3& board) {
+    for (auto [c, r] : kBottles) {
+        const CM3Cell* top = board.GetCell(c, r);
+        const CM3Cell* lower = board.GetCell(c, r + 1);
+        if (CM3Cell::GetItemKind(top) != M3Kind_Standart || CM3Cell::GetItemKind(lower) != M3Kind_Standart ||
+            !top->item->AtRest() || !lower->item->AtRest())
+            continue;
+        auto bottle = std::make_unique<CM3BottleItem>(board);
+        bottle->drops = CM3BottleItem::kFull;
+        bottle->intro.on = false;
+        auto under = std::make_unique<CM3BottleItem>(board);
+        under->top = false;
+        PutItem(board, c, r, std::move(bottle));
+        PutItem(board, c, r + 1, std::move(under));
+    }
+}
+
+void GiveFirePictures(CM3& board, Pictures& pictures) {
+    CM3Assets& assets = board.ForTesting().assets;
+    assets.SetPictureForTesting("graph\\m3\\fig_spec_TORCH.png", pictures.Make(128, 128, 0xFFF0703A));
+    assets.SetPictureForTesting("graph\\m3\\Snow.png", pictures.Make(128, 128, 0xFFF2F6FA));
+    assets.SetPictureForTesting("graph\\m3\\bottle\\bottle.png", pictures.Make(160, 250, 0x807FC48A));
+    assets.SetPictureForTesting("graph\\m3\\bottle\\front.png", pictures.Make(160, 250, 0x40FFFFFF));
+    assets.SetPictureForTesting("graph\\m3\\bottle\\liquid.png", pictures.Make(160, 210, 0xD04C9BE8));
+    CTextureRegion* piece = pictures.Make(32, 32, 0xFF7FC48A);
+    for (int i = 1; i <= 5; ++i)
+        assets.SetPictureForTesting("graph\\m3\\item_eff\\bottle\\" + std::to_string(i) + ".png", piece);
 }
 
 // The blockers' pictures at their usual sizes, found by name.
@@ -511,6 +563,7 @@ struct Round {
     int moves = 0, stuck = 0, steps = 0, bonuses = 0;
     long frames = 0;
     Clock::duration time{};
+    Clock::duration slowest{};  // the slowest single frame
 };
 
 // Walks started in the last frame: a walk's progress is 0 until its first frame.
@@ -523,7 +576,7 @@ int CountStartedWalks(const CM3& board) {
 // Plays up to `moves` random valid moves; each frame is an Update, and a Render
 // inside a scene when drawing. Only the swaps and the frames are timed, not the
 // search for moves or the check for rest.
-enum class Extras { None, Blockers, Coins, Items, Bombs };
+enum class Extras { None, Blockers, Coins, Items, Bombs, Fire };
 
 Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, Extras extras) {
     Round round;
@@ -533,6 +586,7 @@ Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, Extras extra
         if (extras == Extras::Coins) RestockCoins(board);
         if (extras == Extras::Items) RestockTrunk(board);
         if (extras == Extras::Bombs) RestockBombs(board);
+        if (extras == Extras::Fire) RestockBottles(board);
         std::vector<Pair> valid = ValidMoves(board);
         if (valid.empty()) {
             // A stuck board reshuffles itself after a quiet spell.
@@ -554,7 +608,9 @@ Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, Extras extra
                 g_engine->Gfx_EndScene();
             }
             ++f;
-            round.time += Clock::now() - t0;
+            const Clock::duration frame = Clock::now() - t0;
+            round.time += frame;
+            round.slowest = std::max(round.slowest, frame);
             round.steps += CountStartedWalks(board);
             if (AtRest(board) || f >= kMaxFramesPerMove) break;
             t0 = Clock::now();
@@ -638,13 +694,14 @@ void AddCheckpoints(CM3& board) {
 // board has no valid move at all.
 int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRound, bool creatures,
               Extras extras, bool hints, const char* label) {
-    std::vector<double> movesPerSecond, frameShares;
+    std::vector<double> movesPerSecond, frameShares, slowestShares;
     long stuck = 0, steps = 0, moves = 0;
     for (int round = 0; round < kRounds; ++round) {
         FillBoard(board, pictures, creatures);
         if (extras == Extras::Blockers) PlaceLastingBlockers(board);
         if (extras == Extras::Items) PlaceLastingItems(board);
         if (extras == Extras::Bombs) PlaceCannons(board);
+        if (extras == Extras::Fire) PlaceFire(board);
         if (hints) AddCheckpoints(board);
         const Round r = Play(board, pick, movesPerRound, false, extras);
         if (r.moves == 0) break;
@@ -668,11 +725,13 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
         if (extras == Extras::Blockers) PlaceLastingBlockers(board);
         if (extras == Extras::Items) PlaceLastingItems(board);
         if (extras == Extras::Bombs) PlaceCannons(board);
+        if (extras == Extras::Fire) PlaceFire(board);
         if (hints) AddCheckpoints(board);
         const Round r = Play(board, pick, std::max(1, movesPerRound / 4), true, extras);
         const double frameMs = Seconds(r.time) * 1000 / double(std::max(1L, r.frames));
         const double share = 100 * frameMs / (kFrame * 1000);
         frameShares.push_back(share);
+        slowestShares.push_back(100 * Seconds(r.slowest) / kFrame);
         stuck += r.stuck;
         std::printf("round %d, frames: %ld frames of Update and Render: %.3f ms each, %.1f %% of a 60 Hz frame\n",
                     round + 1, r.frames, frameMs, share);
@@ -686,6 +745,10 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
     Summary(what.c_str(), movesPerSecond, kMovesBudget, true, "");
     what = std::string(label) + "one board update with drawing, share of a 60 Hz frame";
     Summary(what.c_str(), frameShares, kFrameShareBudget, false, " %");
+    if (extras == Extras::Fire) {
+        what = std::string(label) + "the slowest frame, share of a 60 Hz frame";
+        Summary(what.c_str(), slowestShares, kFrameShareBudget, false, " %");
+    }
     if (creatures) std::printf("creature steps taken: %.2f a move\n", double(steps) / double(std::max(1L, moves)));
     if (extras == Extras::Coins)
         std::printf("coins put back after they had gone: %.2f a move\n", double(g_coinsPutBack) / double(std::max(1L, moves)));
@@ -703,6 +766,7 @@ int main(int argc, char** argv) {
                           : argc > 2 && std::strcmp(argv[2], "coins") == 0  ? Extras::Coins
                           : argc > 2 && std::strcmp(argv[2], "items") == 0  ? Extras::Items
                           : argc > 2 && std::strcmp(argv[2], "bombs") == 0  ? Extras::Bombs
+                          : argc > 2 && std::strcmp(argv[2], "fire") == 0   ? Extras::Fire
                                                                             : Extras::None;
     bool hints = false;
     for (int i = 2; i < argc; ++i) hints = hints || std::strcmp(argv[i], "hints") == 0;
@@ -725,6 +789,7 @@ int main(int argc, char** argv) {
         if (extras == Extras::Coins) GiveCoinPictures(*board, pictures);
         if (extras == Extras::Items) GiveItemPictures(*board, pictures);
         if (extras == Extras::Bombs) GiveBombPictures(*board, pictures);
+        if (extras == Extras::Fire) GiveFirePictures(*board, pictures);
         std::mt19937 pick(7);
 
         status = RunRounds(*board, pictures, pick, movesPerRound, false, extras, hints, "");
