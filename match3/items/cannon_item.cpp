@@ -49,6 +49,43 @@ double Recoil(double t) {
     return 0.0;
 }
 
+// The muzzle a breech at (column, row) takes: the first neighbour, below, right, left
+// and above, that exists and has Cannon 1; its direction in *direction. Null for none.
+const CM3Cell* MuzzleOf(const CM3& board, int column, int row, int* direction) {
+    constexpr int kOrder[4] = {2, 1, 0, 3};
+    for (int d : kOrder) {
+        const CM3Cell* next = board.GetCell(column + kSteps[d][0], row + kSteps[d][1]);
+        if (!next || next->desc.Cannon != CM3CannonItem::kMuzzle) continue;
+        *direction = d;
+        return next;
+    }
+    return nullptr;
+}
+
+// A breech beside the muzzle at (column, row) takes it as its muzzle.
+bool MuzzleHasBreech(const CM3& board, int column, int row) {
+    for (const auto& step : kSteps) {
+        const int c = column + step[0], r = row + step[1];
+        const CM3Cell* breech = board.GetCell(c, r);
+        int d = 0;
+        if (breech && breech->desc.Cannon == CM3CannonItem::kBreech &&
+            MuzzleOf(board, c, r, &d) == board.GetCell(column, row))
+            return true;
+    }
+    return false;
+}
+
+// A creature held for a ball is let go once no ball still flies at its cell.
+void ReleaseHeldCreature(CM3& board, int column, int row) {
+    CM3Cell* cell = board.GetCell(column, row);
+    if (!cell || !cell->creature.held) return;
+    for (const CM3Cell* other : board.Cells())
+        if (const CM3CannonItem* cannon = m3_cannons::CannonIn(other);
+            cannon && cannon->firing && !cannon->onDyingList && cannon->aimColumn == column && cannon->aimRow == row)
+            return;
+    cell->creature.held = false;
+}
+
 }  // namespace
 
 CM3CannonItem::CM3CannonItem(CM3& board) : CM3Item(board, M3Kind_Cannon) {}
@@ -69,13 +106,12 @@ void CM3CannonItem::SetDirection(int cannonValue) {
         if (value != kMuzzle && own)
             board.ReportCellFault(*own, "has Cannon " + std::to_string(value) +
                                             ", which is neither a muzzle (1) nor a breech (2); the cannon does nothing");
+        else if (own && !MuzzleHasBreech(board, column, row))
+            board.ReportCellFault(*own, "has a cannon muzzle with no breech (Cannon 2) beside it; it does nothing");
         return;
     }
-    // The muzzle is looked for below, right, left and above.
-    constexpr int kOrder[4] = {2, 1, 0, 3};
-    for (int d : kOrder) {
-        const CM3Cell* next = board.GetCell(column + kSteps[d][0], row + kSteps[d][1]);
-        if (!next || next->desc.Cannon != kMuzzle) continue;
+    int d = 0;
+    if (const CM3Cell* next = MuzzleOf(board, column, row, &d)) {
         direction = d;
         muzzleColumn = next->column;
         muzzleRow = next->row;
@@ -171,7 +207,7 @@ void CM3CannonItem::Impact() {
         if (!cell->explosionEffects[size_t(i)]) cell->explosionEffects[size_t(i)] = board.FireAtCellCentre(*cell, names[i]);
     if (cell->blocked) return;
     const bool creatureHit = m3_creatures::HitCreature(*cell, 0);
-    cell->creature.held = false;
+    ReleaseHeldCreature(board, aimColumn, aimRow);
     if (creatureHit) return;
     if (cell->cover) {
         cell->coverHit = true;
@@ -258,6 +294,14 @@ void CM3CannonItem::Leave() {
     fuseCell->cannonRise = std::max(fuseCell->cannonRise, 0.01);
     for (auto& ps : fuseCell->cannonEffects)
         if (ps) ps->Stop(false);
+}
+
+void CM3CannonItem::Destroy(std::unique_ptr<CM3Item> self) {
+    // A ball still on its way when the breech goes never lands.
+    const bool ballLost = firing;
+    firing = false;
+    if (ballLost) ReleaseHeldCreature(Board(), aimColumn, aimRow);
+    QueueOnDyingList(std::move(self));
 }
 
 void CM3CannonItem::Render(int layer) {

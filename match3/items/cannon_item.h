@@ -11,7 +11,10 @@
 // - A breech without a muzzle beside it, or whose fuse cell is off the board or a
 //   hole, has no fuse (the level file's box names the cell): it never fires, and its
 //   line check starts from the breech itself. A cell value other than 1 or 2 gets a
-//   line too and makes a muzzle's inert half.
+//   line too and makes a muzzle's inert half; so does a muzzle that no breech beside
+//   it takes.
+// - A creature in the aimed cell is held until the last ball flying at it has landed
+//   or been lost with its cannon.
 // - The ball fires the bonuses a ball fires (types 1, 2, 4 to 8) and kills none; it
 //   leaves the coins alone that it has no rule for (types 3, 4, 6 to 9).
 // - The breech owns its shot particles; the fuse's particles are the fuse cell's.
@@ -44,7 +47,9 @@ public:
     // The breech only: layers 16 (and 27) the cannon with its recoil, layer 33 the ball
     // in flight and the shot's particles.
     void Render(int layer) override;
-    void Destroy(std::unique_ptr<CM3Item> self) override { QueueOnDyingList(std::move(self)); }
+    // To the dying list; a ball still in flight is lost with it, and the creature it
+    // was aimed at walks again.
+    void Destroy(std::unique_ptr<CM3Item> self) override;
 
     bool IsBreech() const { return value == kBreech; }
     // A breech with its muzzle and fuse, which a match on the fuse can fire.

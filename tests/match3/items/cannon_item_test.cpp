@@ -73,15 +73,18 @@ TEST_F(CannonTest, TheBreechFindsItsMuzzleBesideItAndLightsTheFuseBehindIt) {
         int c, r;  // the breech
         bool fuse;
         int direction, muzzleC, muzzleR, fuseC, fuseR;
+        std::vector<std::pair<int, int>> faults;  // the cells the level file's box names
     } cases[] = {
-        {"right", {"a N n b"}, 1, 0, true, 1, 2, 0, 0, 0},
-        {"left", {"b n N a"}, 2, 0, true, 0, 1, 0, 3, 0},
-        {"down", {"a", "N", "n", "b"}, 0, 1, true, 2, 0, 2, 0, 0},
-        {"up", {"b", "n", "N", "a"}, 0, 2, true, 3, 0, 1, 0, 3},
-        {"below before right", {"a a a", "a N n", "a n a"}, 1, 1, true, 2, 1, 2, 1, 0},
-        {"no muzzle", {"a N b"}, 1, 0, false, 0, 1, 0, 1, 0},
-        {"the fuse off the board", {"N n a"}, 0, 0, false, 1, 1, 0, 0, 0},
-        {"the fuse on a hole", {"# N n a"}, 1, 0, false, 1, 2, 0, 1, 0},
+        {"right", {"a N n b"}, 1, 0, true, 1, 2, 0, 0, 0, {}},
+        {"left", {"b n N a"}, 2, 0, true, 0, 1, 0, 3, 0, {}},
+        {"down", {"a", "N", "n", "b"}, 0, 1, true, 2, 0, 2, 0, 0, {}},
+        {"up", {"b", "n", "N", "a"}, 0, 2, true, 3, 0, 1, 0, 3, {}},
+        {"below before right: the muzzle on the right has no breech", {"a a a", "a N n", "a n a"}, 1, 1, true, 2, 1, 2,
+         1, 0, {{2, 1}}},
+        {"no muzzle", {"a N b"}, 1, 0, false, 0, 1, 0, 1, 0, {{1, 0}}},
+        {"the fuse off the board", {"N n a"}, 0, 0, false, 1, 1, 0, 0, 0, {{0, 0}}},
+        {"the fuse on a hole", {"# N n a"}, 1, 0, false, 1, 2, 0, 1, 0, {{1, 0}}},
+        {"a muzzle beside a breech taken by another", {"a n N n b"}, 2, 0, true, 1, 3, 0, 1, 0, {{1, 0}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -101,14 +104,15 @@ TEST_F(CannonTest, TheBreechFindsItsMuzzleBesideItAndLightsTheFuseBehindIt) {
             EXPECT_TRUE(fuse->cannonMark);
             EXPECT_NE(fuse->cannonEffects[0], nullptr);
             EXPECT_NE(fuse->cannonEffects[1], nullptr);
-            EXPECT_TRUE(env.Boxes().empty());
         } else {
             for (const CM3Cell* cell : board.Cells()) EXPECT_FALSE(cell->cannonMark) << "no fuse anywhere";
-            ASSERT_EQ(env.Boxes().size(), 1u);
-            EXPECT_NE(env.Boxes()[0].find("Cell " + std::to_string(k.c) + " of Line " + std::to_string(k.r)),
-                      std::string::npos)
-                << env.Boxes()[0];
         }
+        ASSERT_EQ(env.Boxes().size(), k.faults.size());
+        for (size_t i = 0; i < k.faults.size(); ++i)
+            EXPECT_NE(env.Boxes()[i].find("Cell " + std::to_string(k.faults[i].first) + " of Line " +
+                                          std::to_string(k.faults[i].second)),
+                      std::string::npos)
+                << env.Boxes()[i];
     }
 }
 
@@ -202,6 +206,43 @@ TEST_F(CannonTest, ACreatureInTheLineIsHeldUntilTheBallHitsIt) {
     EXPECT_EQ(creature.hitPoints, 3);
     EXPECT_FALSE(creature.held) << "free to walk again";
     EXPECT_FALSE(board.GetCell(0, 4)->item->dying) << "the figure under it is left";
+}
+
+// A ball that never lands, its breech gone while it flies, lets the creature go; a
+// creature two balls fly at waits for the second.
+TEST_F(CannonTest, AHeldCreatureIsLetGoOnceNoBallFliesAtItAnyMore) {
+    // One cannon fires down column 0 and one left along row 4, both at (0, 4).
+    const std::vector<std::string> lines = {"a b c d e", "N c d e a", "n d e a b", "b e a b c", "c a n N a"};
+    const auto start = [&] {
+        BuildBoard(board, lines);
+        m3_creatures::CreateCreature(board, 0, 4, 3);
+        board.GetCell(0, 4)->creature.state = M3Creature_Awake;
+        return &board.GetCell(0, 4)->creature;
+    };
+    CM3Creature* creature = start();
+    MatchOnFuse(*Cannon(0, 1));
+    ASSERT_TRUE(Cannon(0, 1)->firing);
+    EXPECT_TRUE(creature->held);
+    // The breech goes (as a delivery into its cell clears it) while its ball flies.
+    CM3Item::DestroyFrom(board.GetCell(0, 1)->item);
+    EXPECT_FALSE(creature->held) << "no ball will land on it";
+    for (int i = 0; i < 60; ++i) TurnFrame(board, kDt);
+    EXPECT_EQ(creature->hitPoints, 4) << "the lost ball hits nothing";
+
+    creature = start();
+    CM3CannonItem* down = Cannon(0, 1);
+    CM3CannonItem* left = Cannon(3, 4);
+    MatchOnFuse(*down);
+    for (int i = 0; i < 10; ++i) TurnFrame(board, kDt);
+    MatchOnFuse(*left);
+    ASSERT_TRUE(down->firing);
+    ASSERT_TRUE(left->firing);
+    EXPECT_EQ(left->aimColumn, 0);
+    UntilLanded(down);
+    EXPECT_EQ(creature->hitPoints, 3);
+    EXPECT_TRUE(creature->held) << "the second ball still flies at it";
+    UntilLanded(left);
+    EXPECT_FALSE(creature->held);
 }
 
 // What the ball does to the cell it lands in, for a cannon firing left, right, down
