@@ -142,6 +142,10 @@ struct Stats {
     // blending and alpha test (which would change none of their pixels).
     int exactDraws = 0;
     int opaqueDraws = 0;
+    // Frames drawn again only where they differ from the last one, and the pixels
+    // of the rectangles redrawn in the last frame presented (all of it when whole).
+    int partialFrames = 0;
+    int64_t redrawnPixels = 0;
 };
 
 class GfxDeviceImpl;
@@ -196,6 +200,8 @@ private:
     // The top-left rectangle of level 0 known to be fully opaque, as width << 16 |
     // height: the image of UploadImage; nothing once level 0 is written by a lock.
     std::atomic<uint32_t> opaqueArea_{0};
+    // Changes whenever the pixels do (main thread), never repeating across textures.
+    uint64_t version_ = 0;
 };
 
 // A surface: the back buffer's colour or depth, level 0 of a render-target
@@ -355,6 +361,9 @@ void SetSubmitDisabled(bool disabled);
 // False: every draw keeps its filter, blending and alpha test as set, also where
 // its texels meet the pixels one to one (to compare the pixels of both ways).
 void SetDrawShortcuts(bool enabled);
+// False: every frame into the back buffer is drawn whole, also where the device
+// would draw only what changed since the last (to compare the pixels of both ways).
+void SetPartialRedraw(bool enabled);
 // True: the back buffer is always a framebuffer object copied into the window,
 // even where the window's own framebuffer has its size (takes effect at the next
 // present or reset).

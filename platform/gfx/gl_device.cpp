@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "platform/gfx/device.h"
+#include "platform/gfx/frame_damage.h"
 #include "platform/sdl/window_internal.h"
 #include "platform/system.h"
 
@@ -34,6 +35,7 @@ namespace {
 std::atomic<testing::ForcedState> g_forced{testing::ForcedState::None};
 std::atomic<bool> g_submitDisabled{false};
 std::atomic<bool> g_shortcuts{true};
+std::atomic<bool> g_partial{true};
 bool g_forceCopy = false;
 int g_failCreations = 0;
 bool g_swapScripted = false;
@@ -143,6 +145,30 @@ struct Shortcut {
     bool opaque = false;  // and every texel and vertex is opaque: no blending, no alpha test
 };
 
+// A frame redrawn in part is redrawn in at most this many rectangles; and a window
+// presented by copying rectangles gets the whole back buffer every so many frames
+// (a part of it that another window uncovered is then shown again).
+constexpr size_t kDamageRects = 12;
+constexpr int kWholePresentFrames = 30;
+
+// Everything that decides a recorded command's pixels besides its vertices. Zeroed
+// before it is filled, so that two compare byte for byte.
+struct CommandState {
+    uint32_t kind;  // CommandKind
+    uint32_t rs[int(RenderState::Count)];
+    uint32_t ts[kStages][int(StageState::Count)];
+    const Texture* texture[kStages];
+    uint64_t version[kStages];
+    Matrix transforms[3];
+    Viewport viewport;
+    uint32_t fvf;
+    int32_t stride;
+    uint32_t exact, opaque;  // the draw's shortcut
+    uint32_t clearArgb;
+    float clearZ;
+};
+enum CommandKind : uint32_t { Command_Clear, Command_Triangles, Command_Lines };
+
 // A texel coordinate that maps to pixel centres must be within this of the ideal.
 constexpr double kTexelTolerance = 1.0 / 1024.0;
 
@@ -249,10 +275,47 @@ private:
     void ApplySampler(Texture* t, int stage, bool point);
     // The texture stage 0 samples in the next draw, or null.
     Texture* SampledTexture() const;
-    Shortcut ShortcutFor(const uint16_t* indices, int first, int primCount, size_t baseOffset);
+    // Of the vertices at base (count of them), the primitives from first, or by indices.
+    Shortcut ShortcutFor(const unsigned char* base, size_t count, const uint16_t* indices, int first, int primCount);
     // The alpha test keeps out only what the blend would leave unchanged.
     bool AlphaTestChangesNothing() const;
-    void SetupVertexArrays(size_t baseOffset);
+    void SetupVertexArrays(const unsigned char* base);
+    // Sends the pixels of the stages' textures that another thread wrote.
+    void UploadDirtyTextures();
+    void DrawArraysNow(Prim prim, const unsigned char* base, int vertexCount, const Shortcut& shortcut);
+    // Clears the viewport, within the rectangle when one is given (the scissor then
+    // stays on that rectangle).
+    void ClearNow(bool color, bool depth, uint32_t argb, float z, const damage::Rect* within);
+    void ScissorTo(const damage::Rect& r);
+    damage::Rect TargetRect() const;
+    damage::Rect ViewportRect() const;
+
+    // Partial redraw. On a software rasteriser, where every pixel costs, a frame into
+    // a back buffer that keeps its pixels from one present to the next (a framebuffer
+    // object, or a window presented by copying rectangles) is recorded and drawn at
+    // Present only where it differs from the last frame.
+    enum class FrameMode { Fresh, Recording, Immediate };
+    bool PartialApplies() const;
+    // Whether the next command into the current target is recorded (the first command
+    // of a frame into the back buffer decides the frame's mode); false: it is sent now.
+    bool RecordsCommand();
+    CommandState CurrentState(uint32_t kind) const;
+    void LoadState(const CommandState& state);
+    void RecordClear(uint32_t argb);
+    // vertices: primCount primitives one after the other.
+    void RecordDraw(Prim prim, const unsigned char* vertices, int primCount, const Shortcut& shortcut);
+    // The boxes of the pixels each primitive can touch.
+    void PrimitiveBoxes(const unsigned char* vertices, int perPrim, int primCount,
+                        std::vector<damage::Rect>* boxes) const;
+    // Draws the recorded frame whole and sends the rest of it at once.
+    void FlushFrame();
+    // Draws the recorded frame in the rectangles (all of it without).
+    void DrawRecorded(const std::vector<damage::Rect>* rects);
+    // At Present: draws a recorded frame; true when only damage_ was drawn again.
+    bool FinishFrame();
+    void ForgetFrames();
+    // Before the pixels of t change: the recorded commands that sample it are drawn.
+    void TextureWrites(Texture* t);
     bool Submitting() const { return !g_submitDisabled.load(std::memory_order_relaxed); }
     void CountChange() { ++stats_.stateChanges; }
 
@@ -309,6 +372,19 @@ private:
     GLuint boundUnit_[kStages] = {};
     bool unitEnabled_[kStages] = {};
     int glBlend_ = -1, glAlphaTest_ = -1;  // what GL has enabled (-1: not known)
+
+    bool software_ = false;       // a rasteriser on the processor
+    bool copySubBuffer_ = false;  // the window is presented by copying rectangles of its back buffer
+    FrameMode frameMode_ = FrameMode::Fresh;
+    damage::Frame frame_, lastFrame_;
+    bool lastFrameShown_ = false;  // the back buffer holds lastFrame_'s pixels
+    bool replaying_ = false;
+    std::vector<const Texture*> frameTextures_;  // sampled by frame_
+    uint64_t nextVersion_ = 0;
+    int framesSinceWhole_ = 0;
+    damage::RectSet damage_{kDamageRects};
+    std::vector<damage::Rect> boxes_;
+    std::vector<unsigned char> expanded_;
 };
 
 // ---------------------------------------------------------------- resources
@@ -474,6 +550,7 @@ bool GfxDeviceImpl::Init(const PresentParams& params, std::string* error) {
     if (extensions && std::strstr(extensions, "GL_EXT_texture_filter_anisotropic") && !SoftwareRasteriser())
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
     caps_.maxAnisotropy = std::max(1, int(aniso));
+    software_ = SoftwareRasteriser();
 
     glGenTextures(1, &whiteTexture_);
     glBindTexture(GL_TEXTURE_2D, whiteTexture_);
@@ -485,6 +562,7 @@ bool GfxDeviceImpl::Init(const PresentParams& params, std::string* error) {
     GLboolean db = GL_TRUE;
     glGetBooleanv(GL_DOUBLEBUFFER, &db);
     doubleBuffered_ = db == GL_TRUE;
+    copySubBuffer_ = software_ && doubleBuffered_ && sdl::X11CanCopySubBuffer(window_);
     if (SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &windowDepthBits_) != 0) windowDepthBits_ = 0;
 
     params_ = params;
@@ -500,6 +578,7 @@ void GfxDeviceImpl::UpdateDirect(int drawableW, int drawableH) {
                         (f == Format::X8R8G8B8 || f == Format::A8R8G8B8) &&
                         (!params_.autoDepth || windowDepthBits_ >= 16) && !g_forceCopy;
     if (direct != direct_) {
+        ForgetFrames();
         direct_ = direct;
         targetDirty_ = true;
     }
@@ -556,6 +635,9 @@ bool GfxDeviceImpl::MakeBackBuffer(std::string* error) {
 }
 
 void GfxDeviceImpl::DropBackBuffer() {
+    ForgetFrames();
+    frameMode_ = FrameMode::Fresh;
+    frame_.Clear();
     if (backFbo_) glDeleteFramebuffers(1, &backFbo_);
     if (backColorRb_) glDeleteTextures(1, &backColorRb_);
     if (backDepthRb_) glDeleteRenderbuffers(1, &backDepthRb_);
@@ -664,6 +746,7 @@ Texture* GfxDeviceImpl::CreateTexture(int width, int height, int levels, bool re
     MakeCurrent();
     std::unique_ptr<Texture> t(new Texture);
     t->owner_ = this;
+    t->version_ = ++nextVersion_;
     t->width_ = w;
     t->height_ = h;
     t->levels_ = levels <= 0 ? FullChain(w, h) : std::min(levels, FullChain(w, h));
@@ -729,6 +812,7 @@ Texture* GfxDeviceImpl::TextureFromHandle(uint32_t handle) {
 
 void GfxDeviceImpl::ForgetTexture(Texture* t) {
     MakeCurrent();
+    TextureWrites(t);
     for (int s = 0; s < kStages; ++s)
         if (stageTexture_[s] == t) {
             stageTexture_[s] = nullptr;
@@ -775,6 +859,7 @@ void GfxDeviceImpl::UploadImage(Texture* t, const uint32_t* argb, int w, int h) 
     if (!t || !argb || w <= 0 || h <= 0) return;
     w = std::min(w, t->width_);
     h = std::min(h, t->height_);
+    TextureWrites(t);
     std::lock_guard<std::mutex> lock(t->mutex_);
     if (!t->shadow_.empty()) {
         for (int y = 0; y < h; ++y)
@@ -801,6 +886,7 @@ void GfxDeviceImpl::UploadImage(Texture* t, const uint32_t* argb, int w, int h) 
 
 void GfxDeviceImpl::UploadLevel0(Texture* t, int left, int top, int w, int h) {
     t->dirty_ = false;
+    TextureWrites(t);
     if (!t->glName_ || t->shadow_.empty()) return;
     MakeCurrent();
     glActiveTexture(GL_TEXTURE0);
@@ -1076,11 +1162,17 @@ void GfxDeviceImpl::ApplyStage(int stage, const Shortcut& shortcut) {
             s[int(StageState::AlphaArg2)], GL_SRC_ALPHA);
 }
 
+void GfxDeviceImpl::UploadDirtyTextures() {
+    for (Texture* t : stageTexture_)
+        if (t && t->dirty_.load()) t->UploadIfDirty();
+}
+
 void GfxDeviceImpl::ApplyStates(const Shortcut& shortcut) {
+    // Before any state: an upload may draw what a frame recorded so far.
+    UploadDirtyTextures();
     BindTarget();
     for (int s = 0; s < kStages; ++s) {
         Texture* t = stageTexture_[s];
-        if (t && t->dirty_.load()) t->UploadIfDirty();
         if (stageDirty_[s]) {
             stageDirty_[s] = false;
             ApplyStage(s, shortcut);
@@ -1164,7 +1256,8 @@ bool GfxDeviceImpl::AlphaTestChangesNothing() const {
 // stage's alpha are all opaque, blending and the alpha test change no pixel.
 // Both cost a software rasteriser a good part of its time for a screen of
 // pictures, and keep it from its fast path for plain copies.
-Shortcut GfxDeviceImpl::ShortcutFor(const uint16_t* indices, int first, int primCount, size_t baseOffset) {
+Shortcut GfxDeviceImpl::ShortcutFor(const unsigned char* base, size_t vertices, const uint16_t* indices, int first,
+                                    int primCount) {
     Shortcut none;
     if (!g_shortcuts.load(std::memory_order_relaxed)) return none;
     Texture* t = SampledTexture();
@@ -1175,14 +1268,12 @@ Shortcut GfxDeviceImpl::ShortcutFor(const uint16_t* indices, int first, int prim
     if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f || m.m[3][3] != 1.0f) return none;
     const Viewport& vp = viewport_;
     if (vp.width <= 0 || vp.height <= 0 || stride_ < 24) return none;
-    const size_t vertices = (stream_->data_.size() - baseOffset) / size_t(stride_);
     // The device's pixel centres are whole numbers, rows counted from the top.
     const double halfW = vp.width / 2.0, halfH = vp.height / 2.0;
     const double texW = t->width_, texH = t->height_;
     const uint32_t area = t->opaqueArea_.load(std::memory_order_relaxed);
     const double opaqueW = area >> 16, opaqueH = area & 0xFFFF;
     bool inOpaque = area != 0, verticesOpaque = true;
-    const unsigned char* base = stream_->data_.data() + baseOffset;
     for (int p = 0; p < primCount; ++p) {
         double x[3], y[3], s[3], tt[3];
         for (int k = 0; k < 3; ++k) {
@@ -1244,8 +1335,7 @@ Shortcut GfxDeviceImpl::ShortcutFor(const uint16_t* indices, int first, int prim
     return shortcut;
 }
 
-void GfxDeviceImpl::SetupVertexArrays(size_t baseOffset) {
-    const unsigned char* base = stream_->data_.data() + baseOffset;
+void GfxDeviceImpl::SetupVertexArrays(const unsigned char* base) {
     // The same arrays as last time need no new pointers.
     if (arraysValid_ && base == arraysBase_ && stride_ == arraysStride_ && fvf_ == arraysFvf_) return;
     arraysValid_ = true;
@@ -1274,14 +1364,36 @@ void GfxDeviceImpl::SetupVertexArrays(size_t baseOffset) {
 void GfxDeviceImpl::Clear(bool color, bool depth, uint32_t argb, float z) {
     if (!Submitting()) return;
     MakeCurrent();
-    BindTarget();
+    if (RecordsCommand()) {
+        if (color) RecordClear(argb);
+        return;
+    }
+    ClearNow(color, depth, argb, z, nullptr);
+}
+
+damage::Rect GfxDeviceImpl::TargetRect() const {
+    return curColor_ ? damage::Rect{0, 0, curColor_->width_, curColor_->height_} : damage::Rect{};
+}
+
+damage::Rect GfxDeviceImpl::ViewportRect() const {
     const Viewport& v = viewport_;
+    return damage::Rect{v.x, v.y, v.x + std::max(0, v.width), v.y + std::max(0, v.height)};
+}
+
+void GfxDeviceImpl::ScissorTo(const damage::Rect& r) {
+    glScissor(r.x0, flipped_ ? r.y0 : curColor_->height_ - r.y1, r.x1 - r.x0, r.y1 - r.y0);
+}
+
+void GfxDeviceImpl::ClearNow(bool color, bool depth, uint32_t argb, float z, const damage::Rect* within) {
+    BindTarget();
     // Only the viewport is cleared; a clear of the whole target needs no scissor.
-    const bool whole = v.x == 0 && v.y == 0 && v.width == curColor_->width_ && v.height == curColor_->height_;
+    damage::Rect r = damage::Intersection(ViewportRect(), TargetRect());
+    if (within) r = damage::Intersection(r, *within);
+    if (r.Empty()) return;
+    const bool whole = !within && r == TargetRect();
     if (!whole) {
         glEnable(GL_SCISSOR_TEST);
-        glScissor(v.x, flipped_ ? v.y : curColor_->height_ - v.y - v.height, std::max(0, v.width),
-                  std::max(0, v.height));
+        ScissorTo(r);
     }
     GLbitfield bits = 0;
     if (color) {
@@ -1297,7 +1409,8 @@ void GfxDeviceImpl::Clear(bool color, bool depth, uint32_t argb, float z) {
         statesDirty_ = true;
     }
     if (bits) glClear(bits);
-    if (!whole) glDisable(GL_SCISSOR_TEST);
+    if (within) ScissorTo(*within);
+    else if (!whole) glDisable(GL_SCISSOR_TEST);
 }
 
 bool GfxDeviceImpl::BeginScene() {
@@ -1318,10 +1431,24 @@ void GfxDeviceImpl::DrawPrimitive(Prim prim, int startVertex, int primCount) {
     const size_t needed = size_t(startVertex + primCount * perPrim) * size_t(stride_);
     if (needed > stream_->data_.size()) return;
     MakeCurrent();
-    const Shortcut shortcut = prim == Prim::TriangleList ? ShortcutFor(nullptr, startVertex, primCount, 0) : Shortcut{};
+    UploadDirtyTextures();
+    const unsigned char* base = stream_->data_.data();
+    const size_t vertices = stream_->data_.size() / size_t(stride_);
+    const Shortcut shortcut =
+        prim == Prim::TriangleList ? ShortcutFor(base, vertices, nullptr, startVertex, primCount) : Shortcut{};
+    if (RecordsCommand()) {
+        RecordDraw(prim, base + size_t(startVertex) * size_t(stride_), primCount, shortcut);
+        return;
+    }
     ApplyStates(shortcut);
-    SetupVertexArrays(0);
+    SetupVertexArrays(base);
     glDrawArrays(prim == Prim::LineList ? GL_LINES : GL_TRIANGLES, startVertex, primCount * perPrim);
+}
+
+void GfxDeviceImpl::DrawArraysNow(Prim prim, const unsigned char* base, int vertexCount, const Shortcut& shortcut) {
+    ApplyStates(shortcut);
+    SetupVertexArrays(base);
+    glDrawArrays(prim == Prim::LineList ? GL_LINES : GL_TRIANGLES, 0, vertexCount);
 }
 
 void GfxDeviceImpl::DrawIndexedPrimitive(Prim prim, int minIndex, int numVertices, int startIndex, int primCount) {
@@ -1334,16 +1461,250 @@ void GfxDeviceImpl::DrawIndexedPrimitive(Prim prim, int minIndex, int numVertice
     const size_t needed = size_t(baseVertex_ + minIndex + numVertices) * size_t(stride_);
     if (needed > stream_->data_.size()) return;
     MakeCurrent();
+    UploadDirtyTextures();
     const size_t baseOffset = size_t(baseVertex_) * size_t(stride_);
-    const Shortcut shortcut = prim == Prim::TriangleList
-                                  ? ShortcutFor(indices_->data_.data() + startIndex, 0, primCount, baseOffset)
-                                  : Shortcut{};
+    const unsigned char* base = stream_->data_.data() + baseOffset;
+    const size_t vertices = (stream_->data_.size() - baseOffset) / size_t(stride_);
+    const uint16_t* indices = indices_->data_.data() + startIndex;
+    const Shortcut shortcut =
+        prim == Prim::TriangleList ? ShortcutFor(base, vertices, indices, 0, primCount) : Shortcut{};
+    if (RecordsCommand()) {
+        // Recorded one primitive after the other.
+        const size_t count = size_t(primCount) * size_t(perPrim), stride = size_t(stride_);
+        bool inside = true;
+        for (size_t k = 0; k < count && inside; ++k) inside = indices[k] < vertices;
+        if (inside) {
+            expanded_.resize(count * stride);
+            for (size_t k = 0; k < count; ++k)
+                std::memcpy(expanded_.data() + k * stride, base + size_t(indices[k]) * stride, stride);
+            RecordDraw(prim, expanded_.data(), primCount, shortcut);
+            return;
+        }
+        FlushFrame();
+    }
     ApplyStates(shortcut);
-    SetupVertexArrays(baseOffset);
+    SetupVertexArrays(base);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->glName_);
     glDrawRangeElements(prim == Prim::LineList ? GL_LINES : GL_TRIANGLES, GLuint(minIndex),
                         GLuint(minIndex + numVertices - 1), primCount * perPrim, GL_UNSIGNED_SHORT,
                         reinterpret_cast<const void*>(size_t(startIndex) * 2));
+}
+
+// ---------------------------------------------------------------- partial redraw
+
+bool GfxDeviceImpl::PartialApplies() const {
+    return g_partial.load(std::memory_order_relaxed) && software_ && backColor_ && (!direct_ || copySubBuffer_);
+}
+
+bool GfxDeviceImpl::RecordsCommand() {
+    if (curColor_ && curColor_ != backColor_.get()) {
+        // Into a texture: drawn now, and the recorded commands that sample it first.
+        if (curColor_->kind_ == Surface::Kind::TextureLevel) TextureWrites(curColor_->texture_);
+        return false;
+    }
+    if (frameMode_ == FrameMode::Fresh) {
+        frameMode_ = PartialApplies() && !curDepth_ ? FrameMode::Recording : FrameMode::Immediate;
+        if (frameMode_ == FrameMode::Recording) {
+            frame_.Clear();
+            frame_.width = backColor_->width_;
+            frame_.height = backColor_->height_;
+        }
+    }
+    // Depth is not recorded.
+    if (frameMode_ == FrameMode::Recording && curDepth_) FlushFrame();
+    return frameMode_ == FrameMode::Recording;
+}
+
+CommandState GfxDeviceImpl::CurrentState(uint32_t kind) const {
+    CommandState st;
+    std::memset(static_cast<void*>(&st), 0, sizeof st);
+    st.kind = kind;
+    st.viewport = viewport_;
+    if (kind == Command_Clear) return st;
+    std::memcpy(st.rs, rs_, sizeof rs_);
+    std::memcpy(st.ts, ts_, sizeof ts_);
+    for (int s = 0; s < kStages; ++s) {
+        st.texture[s] = stageTexture_[s];
+        st.version[s] = stageTexture_[s] ? stageTexture_[s]->version_ : 0;
+    }
+    for (int i = 0; i < 3; ++i) st.transforms[i] = transforms_[i];
+    st.fvf = fvf_;
+    st.stride = stride_;
+    return st;
+}
+
+void GfxDeviceImpl::LoadState(const CommandState& st) {
+    viewport_ = st.viewport;
+    matricesDirty_ = true;
+    if (st.kind == Command_Clear) return;
+    std::memcpy(rs_, st.rs, sizeof rs_);
+    std::memcpy(ts_, st.ts, sizeof ts_);
+    for (int s = 0; s < kStages; ++s) {
+        stageTexture_[s] = const_cast<Texture*>(st.texture[s]);
+        stageDirty_[s] = true;
+    }
+    for (int i = 0; i < 3; ++i) transforms_[i] = st.transforms[i];
+    fvf_ = VertexFormat(st.fvf);
+    stride_ = st.stride;
+    statesDirty_ = true;
+    arraysValid_ = false;
+}
+
+void GfxDeviceImpl::RecordClear(uint32_t argb) {
+    CommandState st = CurrentState(Command_Clear);
+    st.clearArgb = argb;
+    const damage::Rect box = damage::Intersection(ViewportRect(), TargetRect());
+    if (frame_.commands.empty()) frame_.startsCleared = box == TargetRect();
+    frame_.Add(&st, sizeof st, nullptr, 0, 0, &box, 1);
+}
+
+void GfxDeviceImpl::RecordDraw(Prim prim, const unsigned char* vertices, int primCount, const Shortcut& shortcut) {
+    const int perPrim = prim == Prim::LineList ? 2 : 3;
+    CommandState st = CurrentState(prim == Prim::LineList ? Command_Lines : Command_Triangles);
+    st.exact = shortcut.exact ? 1 : 0;
+    st.opaque = shortcut.opaque ? 1 : 0;
+    PrimitiveBoxes(vertices, perPrim, primCount, &boxes_);
+    const size_t primBytes = size_t(perPrim) * size_t(stride_);
+    frame_.Add(&st, sizeof st, vertices, primBytes * size_t(primCount), primBytes, boxes_.data(), boxes_.size());
+    for (const Texture* t : stageTexture_)
+        if (t && std::find(frameTextures_.begin(), frameTextures_.end(), t) == frameTextures_.end())
+            frameTextures_.push_back(t);
+}
+
+void GfxDeviceImpl::PrimitiveBoxes(const unsigned char* vertices, int perPrim, int primCount,
+                                   std::vector<damage::Rect>* boxes) const {
+    boxes->clear();
+    const damage::Rect clip = damage::Intersection(ViewportRect(), TargetRect());
+    const Matrix m = transforms_[int(TransformKind::World)] * transforms_[int(TransformKind::View)] *
+                     transforms_[int(TransformKind::Projection)];
+    const Viewport& vp = viewport_;
+    const double halfW = vp.width / 2.0, halfH = vp.height / 2.0;
+    // Wide enough for the half-pixel shift, rounding and a line's width.
+    constexpr int kMargin = 2;
+    for (int p = 0; p < primCount; ++p) {
+        double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+        bool behind = false;
+        for (int k = 0; k < perPrim; ++k) {
+            float v[3];
+            std::memcpy(v, vertices + (size_t(p) * size_t(perPrim) + size_t(k)) * size_t(stride_), sizeof v);
+            const double cx = v[0] * m.m[0][0] + v[1] * m.m[1][0] + v[2] * m.m[2][0] + m.m[3][0];
+            const double cy = v[0] * m.m[0][1] + v[1] * m.m[1][1] + v[2] * m.m[2][1] + m.m[3][1];
+            const double cw = v[0] * m.m[0][3] + v[1] * m.m[1][3] + v[2] * m.m[2][3] + m.m[3][3];
+            if (!(cw > 1e-6) || !std::isfinite(cx) || !std::isfinite(cy)) {
+                behind = true;
+                break;
+            }
+            const double x = vp.x + (cx / cw + 1.0) * halfW, y = vp.y + (1.0 - cy / cw) * halfH;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        // A primitive that reaches behind the eye may cover anything in the viewport.
+        if (behind || x0 < -1e7 || y0 < -1e7 || x1 > 1e7 || y1 > 1e7) {
+            boxes->push_back(clip);
+            continue;
+        }
+        const damage::Rect box{int(std::floor(x0)) - kMargin, int(std::floor(y0)) - kMargin,
+                               int(std::ceil(x1)) + kMargin, int(std::ceil(y1)) + kMargin};
+        boxes->push_back(damage::Intersection(box, clip));
+    }
+}
+
+void GfxDeviceImpl::FlushFrame() {
+    if (frameMode_ != FrameMode::Recording) return;
+    frameMode_ = FrameMode::Immediate;
+    DrawRecorded(nullptr);
+    frame_.Clear();
+    frameTextures_.clear();
+}
+
+void GfxDeviceImpl::DrawRecorded(const std::vector<damage::Rect>* rects) {
+    const CommandState saved = CurrentState(Command_Triangles);
+    Surface* const color = curColor_;
+    Surface* const depth = curDepth_;
+    replaying_ = true;
+    curColor_ = backColor_.get();
+    curDepth_ = nullptr;
+    targetDirty_ = true;
+    BindTarget();
+    auto pass = [&](const damage::Rect* within) {
+        if (within) {
+            glEnable(GL_SCISSOR_TEST);
+            ScissorTo(*within);
+        }
+        for (const damage::Command& c : frame_.commands) {
+            if (within && damage::Intersection(c.bounds, *within).Empty()) continue;
+            CommandState st;
+            std::memcpy(&st, frame_.State(c), sizeof st);
+            LoadState(st);
+            if (st.kind == Command_Clear) {
+                ClearNow(true, false, st.clearArgb, 1.0f, within);
+            } else {
+                DrawArraysNow(st.kind == Command_Lines ? Prim::LineList : Prim::TriangleList, frame_.Vertices(c),
+                              int(c.vertexBytes / uint32_t(st.stride)), Shortcut{st.exact != 0, st.opaque != 0});
+            }
+        }
+        if (within) glDisable(GL_SCISSOR_TEST);
+    };
+    if (!rects) pass(nullptr);
+    else
+        for (const damage::Rect& r : *rects) pass(&r);
+    replaying_ = false;
+    LoadState(saved);
+    curColor_ = color;
+    curDepth_ = depth;
+    targetDirty_ = true;
+}
+
+bool GfxDeviceImpl::FinishFrame() {
+    const FrameMode mode = frameMode_;
+    frameMode_ = FrameMode::Fresh;
+    frameTextures_.clear();
+    if (mode == FrameMode::Fresh) {
+        // Nothing drawn: the back buffer is as it was.
+        damage_.Clear();
+        return lastFrameShown_;
+    }
+    if (mode == FrameMode::Immediate) {
+        lastFrameShown_ = false;
+        return false;
+    }
+    const bool partial = lastFrameShown_ && frame_.startsCleared && lastFrame_.width == frame_.width &&
+                         lastFrame_.height == frame_.height;
+    damage_.Clear();
+    const damage::Rect whole{0, 0, frame_.width, frame_.height};
+    // Most of the frame changed: one pass is cheaper than many.
+    const int64_t mostOf = whole.Area() * 3 / 4;
+    if (partial) damage::Diff(lastFrame_, frame_, &damage_, mostOf);
+    if (partial && damage_.Area() < mostOf) {
+        if (!damage_.Empty()) DrawRecorded(&damage_.Rects());
+        ++stats_.partialFrames;
+        stats_.redrawnPixels = damage_.Area();
+    } else {
+        DrawRecorded(nullptr);
+        damage_.Clear();
+        damage_.Add(whole);
+        stats_.redrawnPixels = whole.Area();
+    }
+    std::swap(frame_, lastFrame_);
+    frame_.Clear();
+    lastFrameShown_ = true;
+    return true;
+}
+
+void GfxDeviceImpl::ForgetFrames() {
+    if (frameMode_ == FrameMode::Recording) FlushFrame();
+    lastFrameShown_ = false;
+    lastFrame_.Clear();
+}
+
+void GfxDeviceImpl::TextureWrites(Texture* t) {
+    if (!t) return;
+    if (frameMode_ == FrameMode::Recording && !replaying_ &&
+        std::find(frameTextures_.begin(), frameTextures_.end(), t) != frameTextures_.end())
+        FlushFrame();
+    t->version_ = ++nextVersion_;
 }
 
 void GfxDeviceImpl::ApplySwapInterval() {
@@ -1356,9 +1717,24 @@ bool GfxDeviceImpl::Present() {
     if (retraceMs_) platform::SleepMs(retraceMs_ - platform::GetTicks() % retraceMs_);
     if (!Submitting()) return true;
     MakeCurrent();
+    const bool partial = FinishFrame();
     int dw = 0, dh = 0;
     sdl::FramebufferSize(params_.window, &dw, &dh);
     const int bw = backColor_->width_, bh = backColor_->height_;
+    if (direct_ && copySubBuffer_) {
+        // Only what changed goes to the window, and the back buffer keeps its pixels.
+        damage::Rect shown{0, 0, bw, bh};
+        if (partial && ++framesSinceWhole_ < kWholePresentFrames) shown = damage_.Bounds();
+        else framesSinceWhole_ = 0;
+        // A frame that changed nothing is still presented, one pixel of it.
+        if (shown.Empty()) shown = damage::Rect{0, 0, 1, 1};
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        sdl::X11CopySubBuffer(window_, shown.x0, bh - shown.y1, shown.x1 - shown.x0, shown.y1 - shown.y0);
+        presented_ = true;
+        UpdateDirect(dw, dh);
+        targetDirty_ = true;
+        return true;
+    }
     if (direct_) {
         SDL_GL_SwapWindow(window_);
         presented_ = true;
@@ -1418,12 +1794,14 @@ bool GfxDeviceImpl::Present() {
 bool GfxDeviceImpl::ReadBackBuffer(std::vector<uint32_t>* argb, int* width, int* height) {
     if (!argb || !backColor_) return false;
     MakeCurrent();
+    FlushFrame();
     const int w = backColor_->width_, h = backColor_->height_;
     argb->assign(size_t(w) * size_t(h), 0u);
     if (direct_) {
         // After a present the shown frame is the front buffer.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadBuffer(presented_ || !doubleBuffered_ ? GL_FRONT : GL_BACK);
+        // (A window presented by copies keeps the whole frame in its back buffer.)
+        glReadBuffer((presented_ && !copySubBuffer_) || !doubleBuffered_ ? GL_FRONT : GL_BACK);
         glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb->data());
         glReadBuffer(doubleBuffered_ ? GL_BACK : GL_FRONT);
         for (int y = 0; y < h / 2; ++y)
@@ -1446,6 +1824,7 @@ void ForceDeviceState(ForcedState state) { g_forced = state; }
 ForcedState GetForcedDeviceState() { return g_forced.load(); }
 void SetSubmitDisabled(bool disabled) { g_submitDisabled = disabled; }
 void SetDrawShortcuts(bool enabled) { g_shortcuts = enabled; }
+void SetPartialRedraw(bool enabled) { g_partial = enabled; }
 void SetBackBufferCopied(bool copied) { g_forceCopy = copied; }
 void FailDeviceCreations(int n) { g_failCreations = n; }
 void SetSwapBehaviour(const SwapBehaviour& behaviour) {

@@ -27,6 +27,13 @@ bool X11WindowSize(SDL_Window* window, int* width, int* height);
 // The pointer in an X window's client points, wherever it is; false when the window
 // is not an X window or the pointer is on another screen.
 bool X11PointerPosition(SDL_Window* window, int* x, int* y);
+// Whether the window's current GLX context can present rectangles of its back buffer
+// (GLX_MESA_copy_sub_buffer), which leaves the back buffer as it is; false when the
+// window is not an X window drawn through GLX.
+bool X11CanCopySubBuffer(SDL_Window* window);
+// Copies the rectangle x, y, w, h of the back buffer (GL's window coordinates, from
+// the bottom left) into the window.
+void X11CopySubBuffer(SDL_Window* window, int x, int y, int w, int h);
 
 }  // namespace sdl
 }  // namespace platform

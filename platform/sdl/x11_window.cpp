@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <string>
+
 #include "platform/sdl/window_internal.h"
 
 namespace platform::sdl {
@@ -17,7 +19,36 @@ bool X11Of(SDL_Window* window, SDL_SysWMinfo* info) {
     SDL_VERSION(&info->version);
     return window && SDL_GetWindowWMInfo(window, info) && info->subsystem == SDL_SYSWM_X11;
 }
+
+// GLX through SDL's loader, which also tells whether SDL drew the window with GLX.
+using CurrentContextFn = void* (*)();
+using QueryExtensionsFn = const char* (*)(Display*, int);
+using CopySubBufferFn = void (*)(Display*, unsigned long, int, int, int, int);
+template <typename F>
+F Glx(const char* name) {
+    return reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
+}
 }  // namespace
+
+bool X11CanCopySubBuffer(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    if (!X11Of(window, &info)) return false;
+    const auto current = Glx<CurrentContextFn>("glXGetCurrentContext");
+    const auto query = Glx<QueryExtensionsFn>("glXQueryExtensionsString");
+    if (!current || !query || !current() || !Glx<CopySubBufferFn>("glXCopySubBufferMESA")) return false;
+    const char* extensions = query(info.info.x11.display, DefaultScreen(info.info.x11.display));
+    if (!extensions) return false;
+    // A whole name in the list of names separated by spaces.
+    const std::string list = std::string(" ") + extensions + " ";
+    return list.find(" GLX_MESA_copy_sub_buffer ") != std::string::npos;
+}
+
+void X11CopySubBuffer(SDL_Window* window, int x, int y, int w, int h) {
+    SDL_SysWMinfo info;
+    static const auto copy = Glx<CopySubBufferFn>("glXCopySubBufferMESA");
+    if (!copy || w <= 0 || h <= 0 || !X11Of(window, &info)) return;
+    copy(info.info.x11.display, info.info.x11.window, x, y, w, h);
+}
 
 bool X11WindowSize(SDL_Window* window, int* width, int* height) {
     SDL_SysWMinfo info;
@@ -43,6 +74,8 @@ bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
 #else
 bool X11WindowSize(SDL_Window*, int*, int*) { return false; }
 bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
+bool X11CanCopySubBuffer(SDL_Window*) { return false; }
+void X11CopySubBuffer(SDL_Window*, int, int, int, int) {}
 #endif
 
 }  // namespace platform::sdl
