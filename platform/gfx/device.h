@@ -13,6 +13,9 @@
 // - It counts draw calls and state changes and reads back the back buffer, for
 //   tests; testing::SetSubmitDisabled drops every GL call of drawing so that a
 //   benchmark can measure the caller's own cost.
+// - On a software rasteriser a frame into a back buffer that keeps its pixels is
+//   recorded and drawn at Present only where it differs from the last frame, with
+//   the same pixels as a whole frame (testing::SetPartialRedraw(false) turns it off).
 // - Main thread only, except Texture::Lock/Unlock (see there).
 #pragma once
 

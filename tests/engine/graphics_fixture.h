@@ -50,6 +50,18 @@ inline std::string Hex(uint32_t c) {
     return buf;
 }
 
+// How many pixels two frames of one size differ in; the first of them, as "x,y: a's
+// for b's", into first.
+inline int Differences(const Frame& a, const Frame& b, std::string* first) {
+    int differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.At(x, y) != b.At(x, y) && differing++ == 0)
+                *first = std::to_string(x) + "," + std::to_string(y) + ": " + Hex(a.At(x, y)) + " for " +
+                         Hex(b.At(x, y));
+    return differing;
+}
+
 inline GfxQuad Quad(float x, float y, float w, float h, uint32_t color, TextureHandle tex, uint32_t blend,
                     float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f) {
     GfxQuad q{};

@@ -14,7 +14,6 @@ namespace {
 using gfxtest::Frame;
 using gfxtest::GfxSetup;
 using gfxtest::GraphicsTest;
-using gfxtest::Hex;
 using gfxtest::Quad;
 
 constexpr uint32_t kBackground = 0xFF305070;
@@ -74,14 +73,8 @@ TEST_F(GraphicsTest, DrawShortcutsLeaveEveryPixelAsItWas) {
         }
         platform::gfx::testing::SetDrawShortcuts(true);
         ASSERT_EQ(frames[0].pixels.size(), frames[1].pixels.size()) << c.name;
-        int differing = 0;
         std::string first;
-        for (int y = 0; y < frames[0].height; ++y)
-            for (int x = 0; x < frames[0].width; ++x)
-                if (frames[0].At(x, y) != frames[1].At(x, y) && differing++ == 0)
-                    first = std::to_string(x) + "," + std::to_string(y) + ": " + Hex(frames[0].At(x, y)) + " for " +
-                            Hex(frames[1].At(x, y));
-        EXPECT_EQ(differing, 0) << c.name << ", first at " << first;
+        EXPECT_EQ(gfxtest::Differences(frames[0], frames[1], &first), 0) << c.name << ", first at " << first;
     }
 }
 

@@ -13,7 +13,6 @@ namespace {
 using gfxtest::Frame;
 using gfxtest::GfxSetup;
 using gfxtest::GraphicsTest;
-using gfxtest::Hex;
 using gfxtest::Quad;
 
 constexpr int kW = 96, kH = 64, kSteps = 12;
@@ -90,14 +89,9 @@ TEST_F(PartialRedrawTest, EveryFrameDrawnInPartHasThePixelsOfTheWholeFrame) {
     }
     for (int step = 0; step < kSteps; ++step) {
         ASSERT_EQ(whole[step].pixels.size(), partial[step].pixels.size());
-        int differing = 0;
         std::string first;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                if (whole[step].At(x, y) != partial[step].At(x, y) && differing++ == 0)
-                    first = std::to_string(x) + "," + std::to_string(y) + ": " + Hex(partial[step].At(x, y)) +
-                            " for " + Hex(whole[step].At(x, y));
-        EXPECT_EQ(differing, 0) << "step " << step << ", first at " << first;
+        EXPECT_EQ(gfxtest::Differences(partial[step], whole[step], &first), 0) << "step " << step << ", first at "
+                                                                                 << first;
     }
     // Step 1 is step 0 again, step 2 moved one picture by less than a pixel.
     EXPECT_EQ(redrawn[1], 0);
