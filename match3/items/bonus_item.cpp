@@ -172,8 +172,18 @@ void CM3BonusItem::StepSlide(double dt) {
     LockSlideLine(false, false);
     sliding = false;
     CM3Cell* from = board.GetCell(column, row);
-    CM3Cell* to = board.GetCell(targetColumn, targetRow);
-    if (!to || !from || from->item.get() != this || to == from) {
+    CM3Cell* to = nullptr;
+    // The bonus lands in the farthest cell of its line that no item is coming into and
+    // that holds none but a dying one: an item let in while it slid (another slide over
+    // the line ended first) keeps its cell, and the bonus stops short of it.
+    for (int c = targetColumn, r = targetRow; c != column || r != row; c -= dc, r -= dr) {
+        CM3Cell* cell = board.GetCell(c, r);
+        if (cell && !cell->incomingItem && (!cell->item || cell->item->dying)) {
+            to = cell;
+            break;
+        }
+    }
+    if (!to || !from || from->item.get() != this) {
         x = cx;
         y = cy;
         return;
@@ -182,8 +192,7 @@ void CM3BonusItem::StepSlide(double dt) {
     to->item = std::move(from->item);
     column = to->column;
     row = to->row;
-    x = tx;
-    y = ty;
+    board.CellToScreen(column, row, &x, &y);
 }
 
 void CM3BonusItem::StepAppear(double dt) {
@@ -459,6 +468,9 @@ void ReactBonusesToMatch(CM3& board, const CM3MatchMask& mask, bool forced) {
                     const CM3Cell* next = board.GetCell(nc, nr);
                     if (!Matched(mask, nc, nr) || !next || CM3Cell::BlocksMovement(next)) break;
                     if (CM3Cell::GetItemKind(next) == M3Kind_Standart && next->pendingBonus) break;
+                    // The slide takes only a cell whose item goes with the match: it stops
+                    // before an item on its way in and before one the match leaves standing.
+                    if (next->incomingItem || (next->item && !next->item->dying)) break;
                     if (WallTowards(board.GetCell(c, r), dirs[d][0], dirs[d][1])) break;
                     c = nc;
                     r = nr;

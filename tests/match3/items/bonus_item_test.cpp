@@ -244,6 +244,7 @@ TEST_F(BonusTest, TheDynamiteSlidesToTheFarEndOfTheLongestSwapMadeRun) {
         for (auto [c, r] : k.matched) {
             mask[size_t(CellIndex(c, r))] = 1;
             board.GetCell(c, r)->item->swapMatch = true;
+            board.GetCell(c, r)->item->dying = true;
         }
         m3_bonuses::ReactBonusesToMatch(board, mask, false);
         if (k.end.first < 0) {
@@ -257,6 +258,59 @@ TEST_F(BonusTest, TheDynamiteSlidesToTheFarEndOfTheLongestSwapMadeRun) {
         for (double t = 0; t < duration + 0.05; t += kDt) bonus->Update(kDt);
         EXPECT_EQ(BonusAt(k.end.first, k.end.second), bonus);
         EXPECT_FALSE(board.GetCell(k.end.first, k.end.second)->locks[M3Lock_Flight]);
+    }
+}
+
+// The slide takes only a cell whose item goes with the match. An item falling into the
+// end cell, one let in while the slide runs (another slide over the line has ended)
+// and one the match leaves standing (a coin a burst hits) keep the cell: the dynamite
+// stops before it and the item comes to rest there.
+TEST_F(BonusTest, TheDynamiteStopsShortOfACellWhoseItemStays) {
+    enum class EndCell { ItemWaitingToLand, ItemLetInDuringTheSlide, ItemLeftStanding };
+    struct Case {
+        const char* name;
+        EndCell end;
+        bool coin;
+    } cases[] = {
+        {"a figure waiting to land", EndCell::ItemWaitingToLand, false},
+        {"a coin waiting to land", EndCell::ItemWaitingToLand, true},
+        {"a figure let in during the slide", EndCell::ItemLetInDuringTheSlide, false},
+        {"a coin left standing", EndCell::ItemLeftStanding, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Build({"a b c b a", "b c 9 a c", "c a b c a"});
+        for (CM3Cell* cell : board.Cells()) cell->desc.DisableItemGeneration = 1;
+        CM3BonusItem* bonus = PutBonus(2, 1, CM3BonusItem::kDynamite);
+        CM3Cell* end = board.GetCell(4, 1);
+        board.GetCell(3, 1)->item->dying = true;
+        if (k.coin) m3test::PutCoin(board, 4, 1, 1);
+        CM3Item* stays = end->item.get();
+        switch (k.end) {
+            case EndCell::ItemWaitingToLand:
+                end->incomingItem = std::move(end->item);
+                stays->falling = stays->arrived = true;
+                break;
+            case EndCell::ItemLetInDuringTheSlide:
+                // Matched with the rest, so the slide starts for the end cell; the
+                // figure above falls in once the cell is let go.
+                end->item->dying = true;
+                stays = board.GetCell(4, 0)->item.get();
+                break;
+            case EndCell::ItemLeftStanding: break;
+        }
+        m3_bonuses::ReactBonusesToMatch(board, Mask({{3, 1}, {4, 1}}), true);
+        ASSERT_TRUE(bonus->sliding);
+        if (k.end == EndCell::ItemLetInDuringTheSlide) end->locks[M3Lock_Flight] = false;
+        RunFrames(board, 3.0);
+        EXPECT_FALSE(bonus->sliding);
+        EXPECT_EQ(BonusAt(3, 1), bonus);
+        EXPECT_EQ(end->item.get(), stays);
+        for (const CM3Cell* cell : board.Cells()) {
+            EXPECT_FALSE(cell->incomingItem) << cell->column << "," << cell->row;
+            EXPECT_FALSE(cell->locks[M3Lock_Flight]) << cell->column << "," << cell->row;
+        }
+        if (!k.coin) EXPECT_TRUE(board.IsCellSelectable(4, 1));
     }
 }
 
