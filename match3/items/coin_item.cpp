@@ -678,6 +678,7 @@ int HalfAt(const CM3Snapshot& snapshot, int c1, int r1, int c2, int r2, int* col
 }  // namespace
 
 void ReactCoinsToMatch(CM3& board, const CM3MatchMask& mask, bool skipCollection) {
+    if (!M3BoardHoldsKind(board, M3Kind_Coin)) return;
     if (!skipCollection) CollectBesideMatch(board, mask);
     if (AnyHalf(board))
         for (int r = 0; r < kBoardRows; ++r) HalvesRow(board, mask, r).Run();

@@ -102,6 +102,7 @@ std::unique_ptr<CM3Item> MakeMovingObject(CM3& board, CM3Cell& cell) {
 }
 
 void MoveObjectsNextToMatch(CM3& board, const CM3MatchMask& mask, bool onlyMasked) {
+    if (!M3BoardHoldsKind(board, M3Kind_MovingObject)) return;
     std::vector<CM3MovingObjectItem*> boxes;
     for (CM3Cell* cell : board.Cells())
         if (CM3MovingObjectItem* box = IronBoxIn(cell)) boxes.push_back(box);

@@ -226,6 +226,7 @@ bool CoinRightOf(const CM3& board, int column, int row) {
 }  // namespace
 
 void ReactKeysToMatch(CM3& board, const CM3MatchMask& mask, bool force) {
+    if (!M3BoardHoldsKind(board, M3Kind_Key)) return;
     if (!force) {
         bool bySwap = false;
         for (const CM3Cell* cell : board.Cells())

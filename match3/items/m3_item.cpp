@@ -16,6 +16,12 @@
 
 int CM3Item::instanceCounter_ = 0;
 
+bool M3BoardHoldsKind(const CM3& board, int kind) {
+    for (const CM3Cell* cell : board.Cells())
+        if (cell->item && cell->item->kind == kind) return true;
+    return false;
+}
+
 namespace {
 
 constexpr double kSwapSpeed = 6.0;  // swaps per second each way

@@ -141,3 +141,7 @@ private:
     static int instanceCounter_;
     CM3& board_;
 };
+
+// Whether a cell of the board holds an item of the kind: a pass that runs on every
+// frame returns at once when the board holds nothing of its kinds.
+bool M3BoardHoldsKind(const CM3& board, int kind);

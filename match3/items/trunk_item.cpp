@@ -431,6 +431,10 @@ std::unique_ptr<CM3Item> MakeTrunk(CM3& board, CM3Cell& cell) {
 }
 
 void OpenTrunksNextToMatch(CM3& board, const CM3MatchMask& mask, bool) {
+    if (!M3BoardHoldsKind(board, M3Kind_Trunk)) {
+        board.SetTrunkBlocking(false);
+        return;
+    }
     bool plainCoin = false;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
@@ -487,6 +491,7 @@ std::unique_ptr<CM3Item> TakeWaitingItem(CM3Item& trunk) {
 }
 
 bool IsAnyTrunkReleasing(const CM3& board) {
+    if (!M3BoardHoldsKind(board, M3Kind_Trunk)) return false;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r)
             if (const CM3TrunkItem* trunk = TrunkIn(board.GetCell(c, r));
