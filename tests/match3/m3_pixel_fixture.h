@@ -84,6 +84,9 @@ protected:
             g_profileManager->AddProfile("Pixel", 0);
             g_profileManager->SetActiveProfile(0);
         }
+        // The same random numbers on every run: the engine seeds itself from the clock,
+        // and the items' phases and the board's picks draw from it.
+        engine->Random_Seed(1);
         board = std::make_unique<CM3>();
         board->Init(nullptr);
         board->InitLevel(1);
