@@ -50,12 +50,14 @@ protected:
                 s += "<Cell num=\"" + std::to_string(c) + "\" Item=\"" + std::to_string(1 + (c + row) % 2) + "\"/>";
             return s;
         };
+        // Row 1: the eight bonuses, then a tile under a blue figure between two red
+        // ones, so that the board starts without a match and no bomb goes off.
         std::string bonuses;
         for (int type = 1; type <= 8; ++type)
             bonuses += "<Cell num=\"" + std::to_string(type - 1) + "\" Bonus=\"" + std::to_string(type) + "\"/>";
         File("level/007.xml", "<Level><Item fname=\"fig_red\"/><Item fname=\"fig_blue\"/><Line num=\"0\">" +
                                   figures(0) + "</Line><Line num=\"1\">" + bonuses +
-                                  "<Cell num=\"8\" Item=\"1\" Tiles=\"1\"/></Line><Line num=\"2\">" + figures(2) +
+                                  "<Cell num=\"8\" Item=\"2\" Tiles=\"1\"/></Line><Line num=\"2\">" + figures(2) +
                                   "</Line></Level>");
         StartFirstLevel();
     }
