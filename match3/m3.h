@@ -310,6 +310,15 @@ public:
     // raise it; the torches reset it once a large fire has died).
     int LargestFireDistance() const { return largestFireDistance_; }
     void SetLargestFireDistance(int distance) { largestFireDistance_ = distance; }
+    // The items made for this board and not deleted yet, of a kind (0 to 19),
+    // wherever they are (a cell's slots, a flask, a trunk, the dying list): with
+    // none, no cell holds one. The item base counts its own making and deletion.
+    int ItemsOfKind(int kind) const {
+        return kind >= 0 && kind < kM3KindSlots ? itemsOfKind_[size_t(kind)] : 0;
+    }
+    void CountItemOfKind(int kind, int change) {
+        if (kind >= 0 && kind < kM3KindSlots) itemsOfKind_[size_t(kind)] += change;
+    }
     // A bonus went off: the level counts it (its clock runs from the first move or
     // bonus).
     void CountBonusActivation() { ++turn_.bonusActivations; }
@@ -429,7 +438,8 @@ private:
     // Every frame time is divided by it.
     static constexpr double kTimeScale = 1.0;
 
-    // First, so that it outlives every item the board deletes.
+    // First, so that they outlive every item the board deletes.
+    std::array<int, kM3KindSlots> itemsOfKind_{};
     std::unique_ptr<CM3HintManager> hints_;
     CM3Assets assets_;
     CM3BoardPictures boardPictures_;

@@ -25,8 +25,6 @@ bool CM3Cell::AnyLock() const {
     return std::any_of(locks.begin(), locks.end(), [](bool b) { return b; });
 }
 
-int CM3Cell::GetItemKind(const CM3Cell* cell) { return cell ? CM3Item::GetKind(cell->item) : -1; }
-
 int CM3Cell::GetItemIdentity(const CM3Cell* cell) { return cell && cell->item ? cell->item->identity : -1; }
 
 bool CM3Cell::HasRightWall(const CM3Cell* cell) { return cell && (cell->rightEdge.present || cell->secondRightEdge); }

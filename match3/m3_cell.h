@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "match3/items/m3_item.h"
 #include "match3/m3_creatures.h"
 
 class CM3;
@@ -71,7 +72,7 @@ public:
     CM3Cell& operator=(const CM3Cell&) = delete;
 
     // Kind of the cell's item, -1 for no cell or no item.
-    static int GetItemKind(const CM3Cell* cell);
+    static int GetItemKind(const CM3Cell* cell) { return cell ? CM3Item::GetKind(cell->item.get()) : -1; }
     // Identity number of the cell's item, -1 for no cell or no item.
     static int GetItemIdentity(const CM3Cell* cell);
     static bool HasRightWall(const CM3Cell* cell);   // right edge, or a flask side

@@ -379,7 +379,11 @@ std::unique_ptr<CM3Item> MakePendingBonus(CM3Cell& cell, int type) {
     return bonus;
 }
 
-void MarkBonusSpawns(CM3& board, const CM3MatchMask& mask, bool) {
+namespace {
+
+// The matched figures by colour: a group of four or more leaves a bonus where the
+// player's swap was, or, with seven, on one of its cells picked at random.
+void MarkGroupSpawns(CM3& board, const CM3MatchMask& mask) {
     struct Group {
         int colour = -1, count = 0;
         std::array<std::pair<int, int>, kGroupCells> cells{};
@@ -427,6 +431,14 @@ void MarkBonusSpawns(CM3& board, const CM3MatchMask& mask, bool) {
             }
         }
     }
+}
+
+}  // namespace
+
+void MarkBonusSpawns(CM3& board, const CM3MatchMask& mask, bool) {
+    // Most frames match nothing.
+    if (mask != CM3MatchMask{}) MarkGroupSpawns(board, mask);
+    if (!M3BoardMayHoldKind(board, M3Kind_Bonus)) return;
     std::vector<CM3BonusItem*> due;
     for (CM3Cell* cell : board.Cells())
         if (CM3BonusItem* bonus = BonusIn(cell); bonus && bonus->armed && bonus->countdown <= 0) due.push_back(bonus);
@@ -438,6 +450,8 @@ void MarkBonusSpawns(CM3& board, const CM3MatchMask& mask, bool) {
 }
 
 void ReactBonusesToMatch(CM3& board, const CM3MatchMask& mask, bool forced) {
+    // Nothing matched and nothing forced: no bonus slides or goes off.
+    if (!M3BoardMayHoldKind(board, M3Kind_Bonus) || (!forced && mask == CM3MatchMask{})) return;
     bool bySwap = false, anyItem = false;
     for (int i = 0; i < kBoardCells; ++i) {
         if (!mask[size_t(i)]) continue;

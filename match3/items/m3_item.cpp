@@ -16,7 +16,12 @@
 
 int CM3Item::instanceCounter_ = 0;
 
+bool M3BoardMayHoldKind(const CM3& board, int kind) {
+    return kind < 0 || kind >= kM3KindSlots || board.ItemsOfKind(kind) > 0;
+}
+
 bool M3BoardHoldsKind(const CM3& board, int kind) {
+    if (!M3BoardMayHoldKind(board, kind)) return false;
     for (const CM3Cell* cell : board.Cells())
         if (cell->item && cell->item->kind == kind) return true;
     return false;
@@ -35,10 +40,15 @@ constexpr double kLandingVolumes[5] = {1.0, 0.7, 0.5, 0.4, 0.3};
 
 }  // namespace
 
-CM3Item::CM3Item(CM3& board, int itemKind) : kind(itemKind), identity(instanceCounter_++), board_(board) {}
+CM3Item::CM3Item(CM3& board, int itemKind) : kind(itemKind), identity(instanceCounter_++), board_(board) {
+    board.CountItemOfKind(kind, 1);
+}
 
 // No hint task may point at a deleted item, whatever deleted it.
-CM3Item::~CM3Item() { board_.Hints().ForgetItem(this); }
+CM3Item::~CM3Item() {
+    board_.Hints().ForgetItem(this);
+    board_.CountItemOfKind(kind, -1);
+}
 
 double CM3FadeIn::Alpha(const CM3& board) const {
     double a = 1.0;

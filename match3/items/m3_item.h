@@ -94,7 +94,8 @@ public:
         if (!keep) identity = instanceCounter_++;
     }
 
-    int kind = M3Kind_Base;
+    // Fixed for the item's life: the board counts its items by kind.
+    const int kind = M3Kind_Base;
     bool chained = false;
     double chainTime = 0.0;
     int identity = 0;
@@ -143,5 +144,9 @@ private:
 };
 
 // Whether a cell of the board holds an item of the kind: a pass that runs on every
-// frame returns at once when the board holds nothing of its kinds.
+// frame returns at once when the board holds nothing of its kinds. It looks at the
+// cells only while an item of the kind exists for the board.
 bool M3BoardHoldsKind(const CM3& board, int kind);
+// False when no item of the kind exists for the board (so no cell holds one),
+// without a look at the cells; true when one may.
+bool M3BoardMayHoldKind(const CM3& board, int kind);

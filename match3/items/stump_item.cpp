@@ -175,6 +175,7 @@ std::unique_ptr<CM3Item> MakeStump(CM3& board, CM3Cell& cell) {
 }
 
 CM3StumpItem* StumpWaitingFor(const CM3& board, int colour) {
+    if (!M3BoardMayHoldKind(board, M3Kind_Stump)) return nullptr;
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c < kBoardColumns; ++c) {
             CM3Cell* cell = board.GetCell(c, r);

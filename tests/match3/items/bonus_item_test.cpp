@@ -128,6 +128,34 @@ TEST_F(BonusTest, SevenOfAColourWithoutASwapMarkOneOfThemLocked) {
     EXPECT_EQ(marked, 1);
 }
 
+TEST_F(BonusTest, AnArmedBonusGoesOffAtTheSpawnPassOnceItsWaitIsOver) {
+    struct Case {
+        const char* name;
+        bool armed;
+        double countdown;
+        std::vector<std::pair<int, int>> matched;  // none: a frame without a match
+        bool fires;
+    } cases[] = {
+        {"armed, on a frame without a match", true, 0.0, {}, true},
+        {"armed, with a match elsewhere", true, 0.0, {{0, 0}, {1, 0}, {2, 0}}, true},
+        {"armed, still waiting", true, 0.2, {}, false},
+        {"not armed", false, 0.0, {{0, 0}, {1, 0}, {2, 0}}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Build({"a a a b c", "b c a b c", "c a b c a"});
+        CM3BonusItem* dynamite = PutBonus(4, 2, CM3BonusItem::kDynamite);
+        if (k.armed) dynamite->Activate(true, false);
+        dynamite->countdown = k.countdown;
+        CM3MatchMask mask{};
+        for (auto [c, r] : k.matched) mask[size_t(CellIndex(c, r))] = 1;
+        m3_bonuses::MarkBonusSpawns(board, mask, false);
+        EXPECT_EQ(dynamite->fired, k.fires);
+        EXPECT_EQ(dynamite->armed, k.armed && !k.fires);
+        EXPECT_EQ(board.Turn().bonusActivations, k.fires ? 1 : 0);
+    }
+}
+
 TEST_F(BonusTest, ActivationFiresEachTypeOnceAndRefusesWhatItMust) {
     Build({"a b c a b", "b c a b c", "c a b c a", "a b c a b", "b c a b c"});
     // A star without a colour refuses even to be armed.

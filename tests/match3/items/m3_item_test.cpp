@@ -1,6 +1,8 @@
 // Item motion: swaps, falls, the landing wobble and identities.
 #include <gtest/gtest.h>
 
+#include "match3/items/m3_item.h"
+#include "match3/m3.h"
 #include "tests/match3/m3_test_env.h"
 
 using m3test::BuildBoard;
@@ -8,6 +10,33 @@ using m3test::BuildBoard;
 namespace {
 
 class ItemTest : public m3test::ItemFixture {};
+
+// The passes that run every frame skip a kind the board has no item of: the count
+// must follow every item made for the board, wherever it is, until it is deleted.
+TEST_F(ItemTest, TheBoardCountsItsItemsByKindUntilTheyAreDeleted) {
+    BuildBoard(board, {"a b 9", ". 5 ."});
+    EXPECT_EQ(board.ItemsOfKind(M3Kind_Standart), 2);
+    EXPECT_EQ(board.ItemsOfKind(M3Kind_Bonus), 1);
+    EXPECT_EQ(board.ItemsOfKind(M3Kind_Coin), 1);
+    EXPECT_EQ(board.ItemsOfKind(M3Kind_Key), 0);
+    EXPECT_FALSE(M3BoardMayHoldKind(board, M3Kind_Key));
+    EXPECT_FALSE(M3BoardHoldsKind(board, M3Kind_Key));
+    EXPECT_TRUE(M3BoardHoldsKind(board, M3Kind_Bonus));
+    // Moved into a cell's incoming slot, the bonus still exists but no cell holds it.
+    CM3Cell* from = board.GetCell(2, 0);
+    CM3Cell* to = board.GetCell(2, 1);
+    to->incomingItem = std::move(from->item);
+    EXPECT_TRUE(M3BoardMayHoldKind(board, M3Kind_Bonus));
+    EXPECT_FALSE(M3BoardHoldsKind(board, M3Kind_Bonus));
+    // On the dying list an item still counts until the board deletes it.
+    CM3Item::DestroyFrom(board.GetCell(1, 1)->item);
+    EXPECT_EQ(board.ItemsOfKind(M3Kind_Coin), 1);
+    EXPECT_FALSE(M3BoardHoldsKind(board, M3Kind_Coin));
+    to->incomingItem.reset();
+    EXPECT_EQ(board.ItemsOfKind(M3Kind_Bonus), 0);
+    board.ClearLevel();
+    for (int kind = 0; kind < kM3KindSlots; ++kind) EXPECT_EQ(board.ItemsOfKind(kind), 0) << kind;
+}
 
 TEST_F(ItemTest, RefusedSwapGoesOutAndBackInASixthOfASecondEach) {
     BuildBoard(board, {"a b"});
