@@ -12,15 +12,17 @@
 // Main thread only.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "match3/items/m3_item.h"
 #include "match3/m3_creatures.h"
+#include "match3/m3_records.h"
 
 class CM3;
-class CM3Item;
 class CParticleSystem;
 
 // Wall types of an edge.
@@ -62,6 +64,29 @@ struct CM3ToggleSlot {
     bool taken = false;
     int column = 0, row = 0;
 };
+
+// What the frame steps of all cells read from the board in one frame, taken once a
+// frame (the board's cell pass) rather than once a cell: nothing a cell's step does
+// changes it.
+struct CM3CellFrame {
+    explicit CM3CellFrame(const CM3& board);
+    // Whether a figure of that colour removes a tile of that number (its palette
+    // entry lists the number).
+    bool Removes(int colour, int tileNumber) const;
+
+    int colours = 0;
+    const std::array<CM3PaletteEntry, kPaletteSize>* palette = nullptr;
+    // Bit n: the colour's entry lists tile number n (0..63); other numbers are looked
+    // up in the entry.
+    std::array<uint64_t, kPaletteSize> removedTiles{};
+};
+
+inline bool CM3CellFrame::Removes(int colour, int tileNumber) const {
+    if (colour < 0 || colour >= colours) return false;
+    if (tileNumber >= 0 && tileNumber < 64) return (removedTiles[size_t(colour)] >> tileNumber) & 1;
+    const auto& tiles = (*palette)[size_t(colour)].removeTiles;
+    return std::find(tiles.begin(), tiles.end(), tileNumber) != tiles.end();
+}
 
 class CM3Cell {
 public:
@@ -106,6 +131,8 @@ public:
 
     // The cell's frame step (m3_cell_update.cpp); dt is the board's scaled frame time.
     void Update(double dt);
+    // The same with the frame's facts already taken (the board's cell pass).
+    void Update(double dt, const CM3CellFrame& frame);
     // Mouse over a toggle button.
     void SetHoverHighlight(bool on);
 
@@ -191,6 +218,9 @@ private:
     void StepMatchFlash(double dt);
     void StepLockClock(double dt);
     void EndMatchedItem(double dt);
+    bool LessCommonStepsDue() const;
+    // The steps from the block time to the toggle button's hover, in their order.
+    void StepLessCommonStates(double dt);
     void StepExplosion(double dt);
     void ShakeOpenNeighbours();
     void BreakHitIce();
@@ -200,7 +230,7 @@ private:
     void StepDisableFire(double dt);
     void StepCannonMark(double dt);
     void FadeBrokenWalls(double dt);
-    void StepTileGlow(double dt);
+    void StepTileGlow(double dt, const CM3CellFrame& frame);
 
     CM3& board_;
 };

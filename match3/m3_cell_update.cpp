@@ -1,6 +1,7 @@
 // The frame step of one board cell: its clocks and effects, its items, the end of a
 // matched item, the explosion after a hit, ice, fire, broken walls and tiles.
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 
 #include "engine/canvas.h"
@@ -43,18 +44,29 @@ inline bool StepEffect(std::unique_ptr<CParticleSystem>& ps, double dt) { return
 // Moves value by step towards 0 (never past it).
 void CountDown(double& value, double step) { value = std::max(0.0, value - step); }
 
-bool RemovesTile(const CM3& board, const CM3StandartItem* figure, int tileNumber) {
-    const CM3PaletteEntry* entry = board.PaletteEntry(figure->colour);
-    if (!entry) return false;
-    const auto& tiles = entry->removeTiles;
-    return std::find(tiles.begin(), tiles.end(), tileNumber) != tiles.end();
-}
-
 }  // namespace
 
+CM3CellFrame::CM3CellFrame(const CM3& board)
+    : colours(std::clamp(board.Level().file.paletteCount, 0, kPaletteSize)), palette(&board.Level().file.palette) {
+    for (int c = 0; c < colours; ++c)
+        for (int n : (*palette)[size_t(c)].removeTiles)
+            if (n >= 0 && n < 64) removedTiles[size_t(c)] |= uint64_t(1) << n;
+}
+
+void CM3Cell::Update(double dt) { Update(dt, CM3CellFrame(board_)); }
+
+// A tile glows under a figure that removes it.
+inline void CM3Cell::StepTileGlow(double dt, const CM3CellFrame& frame) {
+    if (!tile || GetItemKind(this) != M3Kind_Standart) return;
+    const bool removes = frame.Removes(static_cast<const CM3StandartItem&>(*item).colour, tileNumber);
+    tileGlow = std::clamp(tileGlow + (removes ? 2.0 : -2.0) * dt, 0.0, 1.0);
+}
+
 // Each step is entered only when its state is set: the frame step runs for every
-// cell in every frame, and most cells have nothing to do in most steps.
-void CM3Cell::Update(double dt) {
+// cell in every frame, and most cells have nothing to do in most steps. The steps
+// between the item's and the tile's are taken together: most cells have none of
+// their states set.
+void CM3Cell::Update(double dt, const CM3CellFrame& frame) {
     blockerFade = std::clamp(blockerFade + (blocked ? 6.0 : -6.0) * dt, 0.0, 1.0);
     if (pulseState != 0) StepPulse(dt);
     if (flashState != 0) StepMatchFlash(dt);
@@ -63,6 +75,31 @@ void CM3Cell::Update(double dt) {
     if (item) item->Update(dt);
     // (A swap that ends in this update may have exchanged the cell's item.)
     if (item && item->dying) EndMatchedItem(dt);
+    if (LessCommonStepsDue()) StepLessCommonStates(dt);
+    if (tile) StepTileGlow(dt, frame);
+}
+
+// Any of the conditions of the steps below, taken at once.
+bool CM3Cell::LessCommonStepsDue() const {
+    const uint64_t clocks =
+        M3Bits(blockTime) | M3Bits(hitDelay) | M3Bits(fireIgniteCountdown) | M3Bits(bottomEdge.hit) | M3Bits(rightEdge.hit);
+    const uintptr_t effects = reinterpret_cast<uintptr_t>(incomingItem.get()) |
+                              reinterpret_cast<uintptr_t>(blackFogParticles.get()) |
+                              reinterpret_cast<uintptr_t>(iceParticles.get()) |
+                              reinterpret_cast<uintptr_t>(bombButtonEffects[0].get()) |
+                              reinterpret_cast<uintptr_t>(bombButtonEffects[1].get()) |
+                              reinterpret_cast<uintptr_t>(bombButtonEffects[2].get()) |
+                              reinterpret_cast<uintptr_t>(fireEffects[0].get()) |
+                              reinterpret_cast<uintptr_t>(fireEffects[1].get()) |
+                              reinterpret_cast<uintptr_t>(spareEffect.get()) |
+                              reinterpret_cast<uintptr_t>(tileParticles.get());
+    const unsigned flags = unsigned(fog | explosion | (iced & iceHit) | frozen | bombButton | creature.Present() |
+                                    cannonMark | hoverHighlight) |
+                           unsigned(fireState) | unsigned(desc.DisableFire);
+    return (clocks | effects | flags) != 0 || (!tile && tileFade > 0.0) || GetItemKind(this) == M3Kind_ToggleButton;
+}
+
+void CM3Cell::StepLessCommonStates(double dt) {
     if (blockTime > 0.0) CountDown(blockTime, dt);
     if (incomingItem) incomingItem->Update(dt);
     if (fog) m3_fog::UpdateFog(*this, dt);
@@ -80,7 +117,6 @@ void CM3Cell::Update(double dt) {
     if (!tile && tileFade > 0.0) CountDown(tileFade, 2.0 * dt);
     StepEffect(tileParticles, dt);
     if (hoverHighlight || (item && item->kind == M3Kind_ToggleButton)) m3_toggles::StepHover(*this, dt);
-    if (tile) StepTileGlow(dt);
 }
 
 // A toggle button's pulse: up at 5 a second to 1, down at 3 a second to 0.
@@ -299,13 +335,6 @@ void CM3Cell::FadeBrokenWalls(double dt) {
         edge->hit -= kWallFadeSpeed * dt;
         if (edge->hit <= 0.0) *edge = CM3WallRecord{};
     }
-}
-
-// A tile glows under a figure that removes it.
-void CM3Cell::StepTileGlow(double dt) {
-    if (!tile || GetItemKind(this) != M3Kind_Standart) return;
-    const bool removes = RemovesTile(board_, static_cast<const CM3StandartItem*>(item.get()), tileNumber);
-    tileGlow = std::clamp(tileGlow + (removes ? 2.0 : -2.0) * dt, 0.0, 1.0);
 }
 
 void CM3Cell::SetHoverHighlight(bool on) {

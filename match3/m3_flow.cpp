@@ -236,12 +236,13 @@ bool CM3::DialogHoldsTheBoard() const {
 // Every cell, rows outer, and the bomb groups seen on the way (at most two).
 void CM3::UpdateCells(double t) {
     turn_.busy = false;
+    const CM3CellFrame frame(*this);
     int groupsSeen = 0, lastGroup = 0;
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c < kBoardColumns; ++c) {
             CM3Cell* cell = GetCell(c, r);
             if (!cell) continue;
-            cell->Update(t);
+            cell->Update(t, frame);
             const int g = m3_bombs::FlashGroupOf(*cell);
             if (g != 0 && groupsSeen < kMaxGroups && g != lastGroup) {
                 lastGroup = g;
@@ -451,15 +452,15 @@ void CM3::FinishTransfer() {
 }
 
 void CM3::CheckLevelEnd(double dt) {
-    outcome_.goalRemaining = {0, 0};
+    std::array<int, kMaxGoals> remaining{};
     bool coinOrTrunk = false, tileLeft = false;
-    auto countTile = [this](int number) {
-        for (int g = 0; g < level_.goalCount && g < kMaxGoals; ++g)
-            if (level_.goalTiles[g] == number) ++outcome_.goalRemaining[g];
+    const int goals = std::clamp(level_.goalCount, 0, kMaxGoals);
+    auto countTile = [&](int number) {
+        for (int g = 0; g < goals; ++g) remaining[size_t(g)] += level_.goalTiles[size_t(g)] == number;
     };
     for (const CM3Cell* cell : Cells()) {
         const int kind = CM3Cell::GetItemKind(cell);
-        if (kind == M3Kind_Coin || kind == M3Kind_Trunk) coinOrTrunk = true;
+        coinOrTrunk |= kind == M3Kind_Coin || kind == M3Kind_Trunk;
         if (cell->tile) {
             tileLeft = true;
             countTile(cell->tileNumber);
@@ -472,6 +473,7 @@ void CM3::CheckLevelEnd(double dt) {
         tileLeft = true;
         countTile(object->tileNumber);
     }
+    outcome_.goalRemaining = remaining;
     outcome_.coinsOrTrunksRemain = coinOrTrunk ? 1 : 0;
     if (screen_.hud && level_.goalCount >= 1)
         screen_.hud->SetElementText(203, std::to_string(outcome_.goalRemaining[0]).c_str());

@@ -514,12 +514,6 @@ void ExplodeBomb(CM3& board, int column, int row, int) {
     board.RunPass(EM3Pass::Walls, mask);
 }
 
-int FlashGroupOf(const CM3Cell& cell) {
-    if (cell.bombButton && cell.bombButtonGroup < 3) return cell.bombButtonGroup;
-    if (const CM3BombButtonItem* button = ButtonIn(&cell)) return button->group;
-    return 0;
-}
-
 void FlashGroup(CM3& board, int group) {
     for (const CM3Cell* cell : board.Cells())
         if (CM3BombBombButtonItem* bomb = BombIn(cell); bomb && bomb->group == group) {

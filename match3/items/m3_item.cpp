@@ -76,6 +76,10 @@ void CM3Item::QueueOnDyingList(std::unique_ptr<CM3Item> self) {
 }
 
 void CM3Item::Update(double dt) {
+    if (StandsStill()) {
+        if (!onDyingList && !CarriedByOwnEffect()) board_.CellToScreen(column, row, &x, &y);
+        return;
+    }
     if (countdown > 0.0) {
         countdown -= dt;
         if (countdown < 0.0) countdown = 0.0;

@@ -13,7 +13,14 @@
 // Main thread only.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <memory>
+
+// The bits of a clock or amount for the frame steps' quick checks of many states at
+// once: a clock at rest is exactly 0.0, and any other value (a negative one too) only
+// sends the step on to its exact checks.
+inline uint64_t M3Bits(double value) { return std::bit_cast<uint64_t>(value); }
 
 // Item kinds; the number is what GetKind and CM3Cell::GetItemKind answer.
 enum EM3ItemKind : int {
@@ -134,6 +141,12 @@ protected:
     void QueueOnDyingList(std::unique_ptr<CM3Item> self);
     // True while the item's own effect carries it (it is not snapped to its cell).
     virtual bool CarriedByOwnEffect() const { return false; }
+    // Nothing of the common step runs for the item this frame but standing at its
+    // cell's corner: no countdown, sparkle, fall, landing wobble, swap or chain.
+    bool StandsStill() const {
+        return (M3Bits(countdown) | reinterpret_cast<uintptr_t>(sparkle.get()) |
+                unsigned(appearing | falling | landed | swapping | chained)) == 0;
+    }
 
 private:
     void StepSparkle(double dt);

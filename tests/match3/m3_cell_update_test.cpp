@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <memory>
 
 #include "framework/effects/particle_system.h"
 #include "tests/framework/effects/effect_files.h"
@@ -237,6 +240,61 @@ TEST_F(CellUpdateTest, TilesGlowUnderFiguresThatRemoveThemAndFadeWhenRemoved) {
     EXPECT_NEAR(removed->tileFade, 0.5, 1e-9);
     Run(0.5);
     EXPECT_EQ(removed->tileFade, 0.0);
+}
+
+// A figure removes the tiles whose numbers its palette entry lists, whatever the
+// number; a figure without an entry removes none.
+TEST_F(CellUpdateTest, ATileGlowsOnlyUnderAFigureWhoseEntryListsItsNumber) {
+    struct Case {
+        int colour, tileNumber;
+        bool glows;
+    } cases[] = {{0, 2, true},   {0, 63, true},  {0, 70, true}, {0, -3, true}, {0, 5, false},
+                 {0, 64, false}, {1, 2, false},  {1, 7, true},  {11, 2, false}, {-1, 2, false}};
+    BuildBoard(board, {"a a a a a a a a a a"});
+    auto& palette = board.ForTesting().level.file.palette;
+    palette[0].removeTiles = {2, 63, 70, -3, 9, 9, 9, 9, 9, 9};
+    palette[1].removeTiles = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+    for (int c = 0; c < int(std::size(cases)); ++c) {
+        CM3Cell* cell = board.GetCell(c, 0);
+        static_cast<CM3StandartItem*>(cell->item.get())->colour = cases[c].colour;
+        cell->tile = true;
+        cell->tileNumber = cases[c].tileNumber;
+        cell->tileGlow = 0.5;
+    }
+    Run(0.1);
+    for (int c = 0; c < int(std::size(cases)); ++c) {
+        SCOPED_TRACE(testing::Message() << "colour " << cases[c].colour << ", tile " << cases[c].tileNumber);
+        EXPECT_NEAR(board.GetCell(c, 0)->tileGlow, cases[c].glows ? 0.7 : 0.3, 1e-9);
+    }
+}
+
+// The cell's effects run out and go however quiet the rest of the cell is.
+TEST_F(CellUpdateTest, EveryEffectOfAQuietCellPlaysOutAndGoes) {
+    AddEffect("particles\\toggle_button_ps1.psi", "0.05", "0.05");
+    board.ForTesting().assets.LoadGraphics();
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<CParticleSystem>&(CM3Cell&)> slot;
+    } cases[] = {
+        {"spare", [](CM3Cell& c) -> std::unique_ptr<CParticleSystem>& { return c.spareEffect; }},
+        {"tile", [](CM3Cell& c) -> std::unique_ptr<CParticleSystem>& { return c.tileParticles; }},
+        {"ice", [](CM3Cell& c) -> std::unique_ptr<CParticleSystem>& { return c.iceParticles; }},
+        {"bomb button 0", [](CM3Cell& c) -> std::unique_ptr<CParticleSystem>& { return c.bombButtonEffects[0]; }},
+        {"bomb button 1", [](CM3Cell& c) -> std::unique_ptr<CParticleSystem>& { return c.bombButtonEffects[1]; }},
+        {"bomb button 2", [](CM3Cell& c) -> std::unique_ptr<CParticleSystem>& { return c.bombButtonEffects[2]; }},
+        {"fire 0", [](CM3Cell& c) -> std::unique_ptr<CParticleSystem>& { return c.fireEffects[0]; }},
+        {"fire 1", [](CM3Cell& c) -> std::unique_ptr<CParticleSystem>& { return c.fireEffects[1]; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        BuildBoard(board, {"a b"});
+        CM3Cell* cell = board.GetCell(1, 0);
+        std::unique_ptr<CParticleSystem>& slot = k.slot(*cell);
+        slot = board.FireAtCellCentre(*cell, "particles\\toggle_button_ps1.psi");
+        ASSERT_NE(slot, nullptr);
+        Run(0.5);
+        EXPECT_EQ(slot, nullptr);
+    }
 }
 
 TEST_F(CellUpdateTest, HoverHighlightIsForToggleButtonsOnly) {

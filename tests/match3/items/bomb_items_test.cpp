@@ -310,6 +310,27 @@ TEST_F(BombTest, AButtonGoesAtItsFirstUpdateOnlyWhenItsGroupHasNoBomb) {
     EXPECT_FALSE(Button(1, 1)->dying);
 }
 
+// The group a cell gives the board's flashing: its cell-level button's below 3, else
+// its button item's.
+TEST_F(BombTest, ACellsFlashGroupIsItsCellButtonsBelowThreeElseItsButtonItems) {
+    struct Case {
+        char item;        // 'a' a figure, 'y' / 'Y' a button item of group 1 / 2
+        int cellButton;   // the cell-level button's group, 0 for none
+        int group;
+    } cases[] = {{'a', 0, 0}, {'y', 0, 1}, {'Y', 0, 2}, {'a', 1, 1}, {'a', 2, 2}, {'a', 3, 0},
+                 {'Y', 1, 1}, {'y', 2, 2}, {'Y', 3, 2}, {'x', 0, 0}};
+    std::string row;
+    for (const Case& k : cases) row += std::string(row.empty() ? "" : " ") + k.item;
+    BuildBoard(board, {row});
+    for (int c = 0; c < int(std::size(cases)); ++c) {
+        SCOPED_TRACE(testing::Message() << "'" << cases[c].item << "', cell button " << cases[c].cellButton);
+        CM3Cell* cell = board.GetCell(c, 0);
+        cell->bombButton = cases[c].cellButton != 0;
+        cell->bombButtonGroup = cases[c].cellButton;
+        EXPECT_EQ(m3_bombs::FlashGroupOf(*cell), cases[c].group);
+    }
+}
+
 TEST_F(BombTest, TheChosenGroupsBombsWaitThenFlashUpAndDown) {
     BuildBoard(board, {"x a X"});
     m3_bombs::FlashGroup(board, 1);

@@ -1,6 +1,8 @@
-// The standard figure: its factory taking over its source's place and the death
-// flight.
+// The standard figure: its factory taking over its source's place, the death
+// flight, and the frame step of each of its states.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "tests/match3/m3_test_env.h"
 
@@ -47,6 +49,81 @@ TEST_F(StandartItemTest, DeathFlightKeepsItsOwnPositionAndFinishes) {
     EXPECT_NE(a->x, x0) << "not snapped back to its cell";
     Step(a, 0.6);
     EXPECT_TRUE(a->deathFinished);
+}
+
+// One frame of a figure (or of an item of another kind) moved off its cell's corner
+// with one state set: the state takes its step, and an item with none set stands at
+// the corner.
+TEST_F(StandartItemTest, EachStateTakesItsStepAndAFigureWithNoneStandsAtItsCorner) {
+    constexpr double kDt = 0.01;
+    auto figure = [](CM3Item& item) -> CM3StandartItem& { return static_cast<CM3StandartItem&>(item); };
+    auto seen = [](const CM3Item& item) -> const CM3StandartItem& { return static_cast<const CM3StandartItem&>(item); };
+    struct Case {
+        const char* what;
+        bool figure;  // else an item of another kind, which has only the common states
+        std::function<void(CM3Item&)> set;
+        bool standsAtCorner;
+        std::function<void(const CM3Item&)> check;
+    } cases[] = {
+        {"nothing set", true, [](CM3Item&) {}, true, nullptr},
+        {"another kind, nothing set", false, [](CM3Item&) {}, true, nullptr},
+        {"highlight", true, [&](CM3Item& i) { figure(i).highlight = true; }, true,
+         [&](const CM3Item& i) { EXPECT_DOUBLE_EQ(seen(i).highlightPhase, 16 * kDt); }},
+        {"shake", true, [&](CM3Item& i) { figure(i).StartTimedState(); }, true,
+         [&](const CM3Item& i) { EXPECT_DOUBLE_EQ(seen(i).shakeTimer, 1.0 - kDt); }},
+        {"countdown", true, [](CM3Item& i) { i.countdown = 0.5; }, true,
+         [](const CM3Item& i) { EXPECT_DOUBLE_EQ(i.countdown, 0.5 - kDt); }},
+        {"another kind's countdown", false, [](CM3Item& i) { i.countdown = 0.5; }, true,
+         [](const CM3Item& i) { EXPECT_DOUBLE_EQ(i.countdown, 0.5 - kDt); }},
+        {"a countdown below zero is left alone", true, [](CM3Item& i) { i.countdown = -1.0; }, true,
+         [](const CM3Item& i) { EXPECT_EQ(i.countdown, -1.0); }},
+        {"chain after the level start", true, [](CM3Item& i) { i.chained = true; }, true,
+         [](const CM3Item& i) { EXPECT_DOUBLE_EQ(i.chainTime, kDt); }},
+        {"landing wobble", true, [](CM3Item& i) { i.landed = true; }, false,
+         [](const CM3Item& i) { EXPECT_DOUBLE_EQ(i.wobblePhase, 30 * kDt); }},
+        {"another kind's landing wobble", false, [](CM3Item& i) { i.landed = true; }, false,
+         [](const CM3Item& i) { EXPECT_DOUBLE_EQ(i.wobblePhase, 30 * kDt); }},
+        {"fly-in without a path", true, [&](CM3Item& i) { figure(i).flyIn = true; }, false,
+         [&](const CM3Item& i) { EXPECT_DOUBLE_EQ(seen(i).flyInProgress, kDt / 2); }},
+        {"an old figure with no reshuffle", true,
+         [&](CM3Item& i) {
+             figure(i).oldFigure = std::make_unique<CM3StandartItem>(i.Board());
+             figure(i).hasOld = true;
+         },
+         true,
+         [&](const CM3Item& i) {
+             EXPECT_FALSE(seen(i).hasOld);
+             EXPECT_EQ(seen(i).oldFigure, nullptr);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        BuildBoard(board, {"a b", "c 5"});
+        board.ForTesting().screen.levelStartState = 0;
+        CM3Cell* cell = board.GetCell(1, 1);
+        if (k.figure) cell->item = CM3StandartItem::Create(board, 2, std::move(cell->item));
+        CM3Item* item = cell->item.get();
+        ASSERT_EQ(item->kind, k.figure ? M3Kind_Standart : 5);
+        double cornerX = 0, cornerY = 0;
+        board.CellToScreen(1, 1, &cornerX, &cornerY);
+        item->x = cornerX + 7;
+        item->y = cornerY - 5;
+        k.set(*item);
+        item->Update(kDt);
+        if (k.standsAtCorner) {
+            EXPECT_EQ(item->x, cornerX);
+            EXPECT_EQ(item->y, cornerY);
+        } else {
+            EXPECT_FALSE(item->x == cornerX && item->y == cornerY) << "not snapped to the corner";
+        }
+        if (k.check) k.check(*item);
+    }
+    // While the level start runs, a chain's clock waits.
+    BuildBoard(board, {"A"});
+    board.ForTesting().screen.levelStartState = 1;
+    CM3Item* chained = board.GetCell(0, 0)->item.get();
+    chained->Update(kDt);
+    EXPECT_EQ(chained->chainTime, 0.0);
 }
 
 }  // namespace
