@@ -3,7 +3,9 @@
 // generator cells, the move count and the reshuffle of a stuck board.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include "framework/effects/poly_trail_effect.h"
 #include "tests/framework/effects/effect_files.h"
@@ -17,6 +19,20 @@ using m3test::TurnFrame;
 
 namespace {
 
+// A figure falling into (c, r) from the cell above, as the fall step leaves it.
+CM3StandartItem* FallInto(CM3& board, int c, int r, int colour) {
+    std::unique_ptr<CM3StandartItem> owned = CM3StandartItem::Create(board, colour);
+    CM3StandartItem* figure = owned.get();
+    figure->column = c;
+    figure->row = r - 1;
+    figure->targetColumn = c;
+    figure->targetRow = r;
+    board.CellToScreen(c, r - 1, &figure->x, &figure->y);
+    figure->falling = true;
+    board.GetCell(c, r)->incomingItem = std::move(owned);
+    return figure;
+}
+
 class TurnRulesTest : public ::testing::Test {
 protected:
     BoardEnv env;
@@ -27,19 +43,7 @@ protected:
         board.TakeSnapshot(&snap);
         return board.FindMatches(snap, nullptr);
     }
-    // A figure falling into (c, r) from the cell above, as the fall step leaves it.
-    CM3StandartItem* Incoming(int c, int r, int colour) {
-        std::unique_ptr<CM3StandartItem> owned = CM3StandartItem::Create(board, colour);
-        CM3StandartItem* figure = owned.get();
-        figure->column = c;
-        figure->row = r - 1;
-        figure->targetColumn = c;
-        figure->targetRow = r;
-        board.CellToScreen(c, r - 1, &figure->x, &figure->y);
-        figure->falling = true;
-        board.GetCell(c, r)->incomingItem = std::move(owned);
-        return figure;
-    }
+    CM3StandartItem* Incoming(int c, int r, int colour) { return FallInto(board, c, r, colour); }
     static int Marked(const CM3MatchMask& mask) {
         int n = 0;
         for (unsigned char m : mask) n += m != 0;
@@ -147,6 +151,12 @@ TEST_F(TurnRulesTest, MatchSearchSeesOnlyFiguresAtRestInUsableCells) {
         {"dark BlackFog", {"a a a"}, 0, 0, [](CM3& b) { b.GetCell(1, 0)->desc.BlackFog = 1; }},
         {"goals met", {"a a a"}, 0, 0, [](CM3& b) { b.ForTesting().outcome.goalsMet = true; }},
         {"iced cells match", {"a a a"}, 1, 3, [](CM3& b) { b.GetCell(1, 0)->iced = true; }},
+        {"a wall inside a run of five", {"a a|a a a"}, 1, 3, nullptr},
+        {"a bottom wall inside a column of four", {"a", "a", "-_", "a", "a"}, 0, 0, nullptr},
+        {"a hole inside a run", {"a a # a a"}, 0, 0, nullptr},
+        {"a creature's cell", {"a a a"}, 0, 0, [](CM3& b) { b.GetCell(1, 0)->creature.present = true; }},
+        {"chained figures", {"A a A"}, 1, 3, nullptr},
+        {"items that are no figures", {"a 6 a a", "9 a 7 b"}, 0, 0, nullptr},
     };
     for (const Case& k : cases) {
         BuildBoard(board, k.lines);
@@ -473,6 +483,99 @@ TEST_F(TurnRulesTest, EveryBonusCountsAsAMoveInEveryColumn) {
     EXPECT_EQ(board.CountPossibleMoves(), 0);
     board.GetCell(20, 0)->pendingBonus = 5;
     EXPECT_EQ(board.CountPossibleMoves(), 1) << "a pending shuffle bonus counts";
+}
+
+// The swaps of a neighbour pair that TrySwap accepts on a board, as "c1r1-c2r2", and
+// the moves the board counts (pairs the swap rule allows and a swap accepts, bonuses).
+std::set<std::string> AcceptedSwaps(CM3& board, int columns, int rows) {
+    std::set<std::string> accepted;
+    auto tryPair = [&](int c1, int r1, int c2, int r2) {
+        if (!board.CellExists(c1, r1) || !board.CellExists(c2, r2)) return;
+        if (board.TrySwap(c1, r1, c2, r2))
+            accepted.insert(std::to_string(c1) + std::to_string(r1) + "-" + std::to_string(c2) + std::to_string(r2));
+    };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            tryPair(c, r, c + 1, r);
+            tryPair(c, r, c, r + 1);
+        }
+    return accepted;
+}
+
+void MakeArrows(CM3& board) { board.ForTesting().level.file.palette[0].arrow = true; }
+
+TEST_F(TurnRulesTest, ASwapIsAcceptedWhereTheExchangedFiguresLeaveARun) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        void (*prepare)(CM3&);
+        std::set<std::string> accepted;
+        int moves;
+    } cases[] = {
+        {"walls split the runs a swap would make",
+         {"a b a a", "c a|a a", "-  _", "d a c d"},
+         nullptr,
+         {"00-10", "10-11", "12-22"},
+         3},
+        {"holes and items that match nothing; a bonus always goes",
+         {"a # a a", "b a 6 b", "a 9 a b"},
+         nullptr,
+         {"01-11", "02-12", "11-12", "11-21", "12-22"},
+         3},
+        {"arrows run across only, unless the top cell holds an item that is no figure",
+         {"6 a b a", "a c b a", "a b a c"},
+         MakeArrows,
+         {"00-10", "12-22"},
+         1},
+        {"a figure from a creature's cell matches nothing; a chained figure matches",
+         {"a b a A", "c a c b", "b c a c"},
+         [](CM3& b) { b.GetCell(1, 1)->creature.present = true; },
+         {"00-10", "11-12", "21-22"},
+         2},
+        {"covered and blocked cells",
+         {"b a b b", "a b a a"},
+         [](CM3& b) {
+             b.GetCell(0, 1)->cover = true;
+             b.GetCell(3, 0)->blocked = true;
+         },
+         {"10-11"},
+         1},
+        {"colours outside the palette match each other",
+         {"j b j j", "b j b b"},
+         [](CM3& b) { b.ForTesting().level.file.paletteCount = 2; },
+         {"00-10", "10-11", "01-11"},
+         3},
+        {"so do figures that have no colour yet",
+         {"j b j j", "b j b b"},
+         [](CM3& b) {
+             for (CM3Cell* cell : b.Cells())
+                 if (auto* figure = static_cast<CM3StandartItem*>(cell->item.get()); figure->colour == 9)
+                     figure->colour = -1;
+         },
+         {"00-10", "10-11", "01-11"},
+         3},
+        {"a figure falling in beside the run holds the whole search",
+         {"b c d .", "a a c .", "c d a f"},
+         [](CM3& b) { FallInto(b, 3, 1, 5); },
+         {},
+         0},
+        {"unless a wall stands between",
+         {"b c d .", "a a c|.", "c d a f"},
+         [](CM3& b) { FallInto(b, 3, 1, 5); },
+         {"21-22"},
+         1},
+    };
+    for (const Case& k : cases) {
+        BuildBoard(board, k.lines);
+        if (k.prepare) k.prepare(board);
+        const int columns = int(k.lines[0].size() + 1) / 2;
+        const int rows = int(std::count_if(k.lines.begin(), k.lines.end(), [](const std::string& l) {
+            return l.empty() || l[0] != '-';
+        }));
+        EXPECT_EQ(Matches(), 0) << k.what << ": no run before the swap";
+        EXPECT_EQ(AcceptedSwaps(board, columns, rows), k.accepted) << k.what;
+        EXPECT_EQ(board.CountPossibleMoves(), k.moves) << k.what;
+    }
 }
 
 class ReshuffleTest : public TurnRulesTest {
