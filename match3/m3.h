@@ -26,6 +26,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <list>
@@ -429,6 +430,21 @@ private:
     // The incoming item of (column, row) has no open, empty cell below it to move on
     // to (only the diagonal ones when diagonalOnly).
     bool IncomingCannotMoveOn(int column, int row, bool diagonalOnly) const;
+    // The colour of the figure in each cell of a snapshot folded to 15 bits, or, for
+    // any other item or none, the top bit and the cell's index; the slots beyond the
+    // board hold such values too. Three equal keys in a line are a candidate run,
+    // which the figures themselves then decide. A figure's key does not depend on the
+    // cell it stands in, so a trial swap exchanges the two keys.
+    static constexpr int kMatchKeySlots = 256;
+    using CM3MatchKeys = std::array<uint16_t, kMatchKeySlots>;
+    void GatherMatchKeys(const CM3Snapshot& snapshot, CM3MatchKeys* keys) const;
+    // The snapshot of the board and its keys.
+    void TakeSnapshot(CM3Snapshot* snapshot, CM3MatchKeys* keys) const;
+    // The figure that the match search may use (at rest, in a usable cell, not kept
+    // out of the analysis), or null.
+    const CM3StandartItem* MatchableFigure(const CM3Item* item) const;
+    // The match search on the keys of that snapshot (FindMatches).
+    int CountRuns(const CM3Snapshot& snapshot, const CM3MatchKeys& keys, CM3MatchMask* mask) const;
     // Re-colours the reshuffle's figures until there is no match and at least one
     // move; false when no arrangement was found.
     bool ReshuffleFigures();

@@ -2,8 +2,11 @@
 // and generator cells, the move count and the reshuffle of a stuck board.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -60,6 +63,31 @@ void CM3::TakeSnapshot(CM3Snapshot* snapshot) const {
     }
 }
 
+namespace {
+
+// A cell's match key (CM3::CM3MatchKeys).
+uint16_t MatchKey(const CM3Item* item, int index) {
+    return item && item->kind == M3Kind_Standart ? uint16_t(static_cast<const CM3StandartItem*>(item)->colour & 0x7fff)
+                                                 : uint16_t(0x8000 | index);
+}
+
+}  // namespace
+
+void CM3::TakeSnapshot(CM3Snapshot* snapshot, CM3MatchKeys* keys) const {
+    for (int i = 0; i < kBoardCells; ++i) {
+        const CM3Cell* cell = grid_.cells[size_t(i)].get();
+        CM3Item* item = cell ? cell->item.get() : nullptr;
+        (*snapshot)[size_t(i)] = item;
+        (*keys)[size_t(i)] = MatchKey(item, i);
+    }
+    for (int i = kBoardCells; i < kMatchKeySlots; ++i) (*keys)[size_t(i)] = MatchKey(nullptr, i);
+}
+
+void CM3::GatherMatchKeys(const CM3Snapshot& snapshot, CM3MatchKeys* keys) const {
+    for (int i = 0; i < kBoardCells; ++i) (*keys)[size_t(i)] = MatchKey(snapshot[size_t(i)], i);
+    for (int i = kBoardCells; i < kMatchKeySlots; ++i) (*keys)[size_t(i)] = MatchKey(nullptr, i);
+}
+
 bool CM3::FallPathOpen(int column, int row, int direction) const {
     const CM3Cell* source = GetCell(column, row);
     if (CM3Cell::HasBottomWall(source)) return false;
@@ -86,22 +114,76 @@ bool CM3::IncomingCannotMoveOn(int column, int row, bool diagonalOnly) const {
     return true;
 }
 
-int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
+const CM3StandartItem* CM3::MatchableFigure(const CM3Item* item) const {
+    if (!item || item->kind != M3Kind_Standart || !item->AtRest()) return nullptr;
+    // A figure is judged in its own cell (after a trial swap, the cell it left).
+    if (!IsCellUsable(GetCell(item->column, item->row))) return nullptr;
+    const auto* figure = static_cast<const CM3StandartItem*>(item);
+    return figure->skipInitialAnalysis ? nullptr : figure;
+}
+
+namespace {
+
+// The windows of three cells that the scans look at: across, the cells one column
+// apart (the last two columns start none); down, three cells in a row of indices,
+// of which those reaching into the next column are no window. Both are rounded up
+// to whole blocks of sixteen, so that the scans run as vector loops; the keys beyond
+// the board make no window.
+constexpr int kAcrossScan = 224;
+constexpr int kDownScan = 240;
+static_assert(kAcrossScan >= (kBoardColumns - 2) * kBoardRows && kAcrossScan + 2 * kBoardRows <= 256);
+static_assert(kDownScan >= kBoardCells - 2 && kDownScan + 2 <= 256);
+
+constexpr std::array<uint8_t, kDownScan> DownWindowStarts() {
+    std::array<uint8_t, kDownScan> starts{};
+    for (int i = 0; i < kBoardCells; ++i) starts[size_t(i)] = i % kBoardRows + 2 < kBoardRows ? 1 : 0;
+    return starts;
+}
+constexpr std::array<uint8_t, kDownScan> kDownWindowStarts = DownWindowStarts();
+
+// Calls visit with the index of every flag set, in order, eight flags a word, until
+// it answers false; false then.
+template <size_t N, class Visit>
+bool ForEachFlag(const std::array<uint8_t, N>& flags, Visit visit) {
+    static_assert(N % 8 == 0);
+    for (size_t w = 0; w < N; w += 8) {
+        uint64_t word;
+        std::memcpy(&word, &flags[w], 8);
+        while (word) {
+            const int byte = std::countr_zero(word) / 8;
+            word &= ~(uint64_t(0xff) << (8 * byte));
+            if (!visit(int(w) + byte)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int CM3::CountRuns(const CM3Snapshot& snapshot, const CM3MatchKeys& keys, CM3MatchMask* mask) const {
+    static_assert(kMatchKeySlots == 256);
     if (mask) mask->fill(0);
     if (outcome_.goalsMet) return 0;
-    CM3MatchMask local{};
-    // The figures the search may use, looked at once per cell.
-    std::array<const CM3StandartItem*, kBoardCells> figures{};
-    for (int i = 0; i < kBoardCells; ++i) {
-        const CM3Item* item = snapshot[i];
-        if (!item || item->kind != M3Kind_Standart || !item->AtRest()) continue;
-        if (!IsCellUsable(GetCell(item->column, item->row))) continue;
-        auto* figure = static_cast<const CM3StandartItem*>(item);
-        if (!figure->skipInitialAnalysis) figures[i] = figure;
+    // Three equal keys are a run's candidate: the three figures decide.
+    std::array<uint8_t, kAcrossScan> across;
+    std::array<uint8_t, kDownScan> down;
+    uint8_t any = 0;
+    for (int i = 0; i < kAcrossScan; ++i) {
+        const uint16_t k = keys[size_t(i)];
+        across[size_t(i)] = uint8_t((k == keys[size_t(i + kBoardRows)]) & (k == keys[size_t(i + 2 * kBoardRows)]));
+        any |= across[size_t(i)];
     }
-    auto matchable = [&](int c, int r) { return figures[CellIndex(c, r)]; };
-    auto sameColour = [](const CM3StandartItem* a, const CM3StandartItem* b, const CM3StandartItem* d) {
-        return a && b && d && a->colour == b->colour && a->colour == d->colour;
+    for (int i = 0; i < kDownScan; ++i) {
+        const uint16_t k = keys[size_t(i)];
+        down[size_t(i)] = uint8_t((k == keys[size_t(i + 1)]) & (k == keys[size_t(i + 2)]) & kDownWindowStarts[size_t(i)]);
+        any |= down[size_t(i)];
+    }
+    if (!any) return 0;
+    auto isRun = [&](int a, int b, int d) {
+        const CM3StandartItem* x = MatchableFigure(snapshot[size_t(a)]);
+        const CM3StandartItem* y = x ? MatchableFigure(snapshot[size_t(b)]) : nullptr;
+        const CM3StandartItem* z = y ? MatchableFigure(snapshot[size_t(d)]) : nullptr;
+        return z && x->colour == y->colour && x->colour == z->colour;
     };
     // A falling item that will stop beside a run and may lengthen it: the whole
     // search waits until it has landed.
@@ -109,29 +191,40 @@ int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
         const CM3Cell* cell = GetCell(c, r);
         return cell && cell->incomingItem && IncomingCannotMoveOn(c, r, diagonalOnly);
     };
+    // The search waits, or finds the same runs, in whatever order it meets them.
+    CM3MatchMask local{};
     int count = 0;
-    for (int r = 0; r < kBoardRows; ++r)
-        for (int c = 0; c + 2 < kBoardColumns; ++c) {
-            if (!sameColour(matchable(c, r), matchable(c + 1, r), matchable(c + 2, r))) continue;
-            if (c > 0 && !CM3Cell::HasRightWall(GetCell(c - 1, r)) && waitsBeside(c - 1, r, false)) return 0;
-            if (!CM3Cell::HasRightWall(GetCell(c + 2, r)) && waitsBeside(c + 3, r, false)) return 0;
-            if (CM3Cell::HasRightWall(GetCell(c, r)) || CM3Cell::HasRightWall(GetCell(c + 1, r))) continue;
-            local[CellIndex(c, r)] = local[CellIndex(c + 1, r)] = local[CellIndex(c + 2, r)] = 1;
-            ++count;
-        }
-    for (int c = 0; c < kBoardColumns; ++c)
-        for (int r = 0; r + 2 < kBoardRows; ++r) {
-            const CM3StandartItem* top = matchable(c, r);
-            if (!sameColour(top, matchable(c, r + 1), matchable(c, r + 2))) continue;
-            // Arrow figures make horizontal runs only.
-            if (IsKind(GetCell(c, r), M3Kind_Standart) && top->IsArrowFigure()) continue;
-            if (r > 0 && !CM3Cell::HasBottomWall(GetCell(c, r - 1)) && waitsBeside(c, r - 1, true)) return 0;
-            if (CM3Cell::HasBottomWall(GetCell(c, r)) || CM3Cell::HasBottomWall(GetCell(c, r + 1))) continue;
-            local[CellIndex(c, r)] = local[CellIndex(c, r + 1)] = local[CellIndex(c, r + 2)] = 1;
-            ++count;
-        }
+    constexpr int kStep = kBoardRows;
+    const bool noWait = ForEachFlag(across, [&](int i) {
+        if (!isRun(i, i + kStep, i + 2 * kStep)) return true;
+        const int c = i / kBoardRows, r = i % kBoardRows;
+        if (c > 0 && !CM3Cell::HasRightWall(GetCell(c - 1, r)) && waitsBeside(c - 1, r, false)) return false;
+        if (!CM3Cell::HasRightWall(GetCell(c + 2, r)) && waitsBeside(c + 3, r, false)) return false;
+        if (CM3Cell::HasRightWall(GetCell(c, r)) || CM3Cell::HasRightWall(GetCell(c + 1, r))) return true;
+        local[size_t(i)] = local[size_t(i + kStep)] = local[size_t(i + 2 * kStep)] = 1;
+        ++count;
+        return true;
+    }) && ForEachFlag(down, [&](int i) {
+        if (!isRun(i, i + 1, i + 2)) return true;
+        const int c = i / kBoardRows, r = i % kBoardRows;
+        // Arrow figures make horizontal runs only.
+        const auto* top = static_cast<const CM3StandartItem*>(snapshot[size_t(i)]);
+        if (IsKind(GetCell(c, r), M3Kind_Standart) && top->IsArrowFigure()) return true;
+        if (r > 0 && !CM3Cell::HasBottomWall(GetCell(c, r - 1)) && waitsBeside(c, r - 1, true)) return false;
+        if (CM3Cell::HasBottomWall(GetCell(c, r)) || CM3Cell::HasBottomWall(GetCell(c, r + 1))) return true;
+        local[size_t(i)] = local[size_t(i + 1)] = local[size_t(i + 2)] = 1;
+        ++count;
+        return true;
+    });
+    if (!noWait) return 0;
     if (count > 0 && mask) *mask = local;
     return count;
+}
+
+int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
+    CM3MatchKeys keys;
+    GatherMatchKeys(snapshot, &keys);
+    return CountRuns(snapshot, keys, mask);
 }
 
 bool CM3::SwapAllowed(int c1, int r1, int c2, int r2, bool* byWall) const {
@@ -168,9 +261,12 @@ bool CM3::CanSwap(int c1, int r1, int c2, int r2) {
 
 bool CM3::TrySwap(int c1, int r1, int c2, int r2) {
     CM3Snapshot snap;
-    TakeSnapshot(&snap);
-    std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
-    bool valid = FindMatches(snap, nullptr) > 0;
+    CM3MatchKeys keys;
+    TakeSnapshot(&snap, &keys);
+    const size_t a = size_t(CellIndex(c1, r1)), b = size_t(CellIndex(c2, r2));
+    std::swap(snap[a], snap[b]);
+    std::swap(keys[a], keys[b]);
+    bool valid = CountRuns(snap, keys, nullptr) > 0;
     // A bonus makes the swap, except a star whose partner is no figure: it would
     // neither be armed nor fire, and the move would be spent for nothing.
     auto bonusFires = [this](const CM3Cell* bonus, const CM3Cell* partner) {
@@ -248,8 +344,9 @@ void CM3::DoSwap(int c1, int r1, int c2, int r2) {
 void CM3::ResolveMatches() {
     CM3MatchMask mask{};
     CM3Snapshot snap;
-    TakeSnapshot(&snap);
-    const int n = FindMatches(snap, &mask);
+    CM3MatchKeys keys;
+    TakeSnapshot(&snap, &keys);
+    const int n = CountRuns(snap, keys, &mask);
     // Without a match only the passes that run on every frame.
     if (n == 0) {
         RunPassesFrom(kFirstEveryFramePass, mask, false);
@@ -420,63 +517,106 @@ bool CM3::IsFallPendingAbove(int column, int row, int direction) const {
     return false;
 }
 
+namespace {
+
+// A set of board positions numbered rows outer (row * columns + column), walked in
+// that order.
+class CM3RowOrderSet {
+public:
+    static int Position(int column, int row) { return row * kBoardColumns + column; }
+    void Add(int position) { words_[size_t(position / 64)] |= uint64_t(1) << (position % 64); }
+    void Remove(int position) { words_[size_t(position / 64)] &= ~(uint64_t(1) << (position % 64)); }
+    bool Empty() const {
+        for (uint64_t w : words_)
+            if (w) return false;
+        return true;
+    }
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        for (size_t w = 0; w < words_.size(); ++w)
+            for (uint64_t word = words_[w]; word; word &= word - 1)
+                visit(int(w) * 64 + std::countr_zero(word));
+    }
+
+private:
+    std::array<uint64_t, (kBoardCells + 63) / 64> words_{};
+};
+
+}  // namespace
+
 void CM3::DropItems() {
     if (turn_.fallPause > 0.0) return;
-    for (int pass = 0; pass < 3; ++pass)
-        for (int r = 0; r < kBoardRows; ++r)
-            for (int c = 0; c < kBoardColumns; ++c) {
-                CM3Cell* target = GetCell(c, r);
-                if (!target || target->item || target->blockTime > 0.0 || target->explosionTime > 0.0 ||
-                    target->AnyLock())
-                    continue;
-                if (CM3Item* incoming = target->incomingItem.get()) {
-                    if (!incoming->arrived) continue;
-                    target->item = std::move(target->incomingItem);
-                    incoming->falling = false;
-                    incoming->column = incoming->targetColumn = c;
-                    incoming->row = incoming->targetRow = r;
-                    incoming->landed = true;
-                    m3_bonuses::ClearRestHold(incoming);
-                    continue;
-                }
-                if (IsGeneratorCell(c, r)) {
-                    std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(*this, PickFigureColour(c));
-                    figure->column = c;
-                    figure->row = r - 1;
-                    figure->targetColumn = c;
-                    figure->targetRow = r;
-                    CellToScreen(c, r - 1, &figure->x, &figure->y);
-                    figure->falling = true;
-                    figure->fallProgress = 0.0;
-                    figure->newItem = true;
-                    target->incomingItem = std::move(figure);
-                    continue;
-                }
-                int sc = c;
-                if (pass == 0) {
-                    if (!CanFallFrom(c, r - 1, 0)) continue;
-                } else {
-                    const int direction = pass == 1 ? -1 : 1;
-                    sc = c + direction;
-                    if (!CanFallFrom(sc, r - 1, direction) || CanFallFrom(c, r - 1, 0) ||
-                        IsFallPendingAbove(c, r - 1, 0) || !FallPathOpen(sc, r - 1, direction))
-                        continue;
-                }
-                CM3Cell* source = GetCell(sc, r - 1);
-                CM3Item* item = source->item.get();
-                target->incomingItem = std::move(source->item);
-                item->targetColumn = c;
-                item->targetRow = r;
-                item->falling = true;
-                item->fallProgress = 0.0;
-                item->arrived = false;
-                item->newItem = false;
+    // Only a cell without an item takes one, and a cell loses its item only to the
+    // cell below it (or diagonally below), which a pass reaches after it: each pass
+    // looks at the cells that are empty when it starts, in its order.
+    CM3RowOrderSet empty;
+    for (int r = 0; r < kBoardRows; ++r)
+        for (int c = 0; c < kBoardColumns; ++c) {
+            const CM3Cell* cell = grid_.cells[size_t(CellIndex(c, r))].get();
+            if (cell && !cell->item) empty.Add(CM3RowOrderSet::Position(c, r));
+        }
+    if (empty.Empty()) return;
+    for (int pass = 0; pass < 3; ++pass) {
+        const CM3RowOrderSet visits = empty;
+        visits.ForEach([&](int position) {
+            const int r = position / kBoardColumns, c = position % kBoardColumns;
+            CM3Cell* target = GetCell(c, r);
+            if (!target || target->item) return;
+            // An item falling in first has to arrive.
+            CM3Item* incoming = target->incomingItem.get();
+            if (incoming && !incoming->arrived) return;
+            if (target->blockTime > 0.0 || target->explosionTime > 0.0 || target->AnyLock()) return;
+            if (incoming) {
+                target->item = std::move(target->incomingItem);
+                empty.Remove(position);
+                incoming->falling = false;
+                incoming->column = incoming->targetColumn = c;
+                incoming->row = incoming->targetRow = r;
+                incoming->landed = true;
+                m3_bonuses::ClearRestHold(incoming);
+                return;
             }
+            if (IsGeneratorCell(c, r)) {
+                std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(*this, PickFigureColour(c));
+                figure->column = c;
+                figure->row = r - 1;
+                figure->targetColumn = c;
+                figure->targetRow = r;
+                CellToScreen(c, r - 1, &figure->x, &figure->y);
+                figure->falling = true;
+                figure->fallProgress = 0.0;
+                figure->newItem = true;
+                target->incomingItem = std::move(figure);
+                return;
+            }
+            int sc = c;
+            if (pass == 0) {
+                if (!CanFallFrom(c, r - 1, 0)) return;
+            } else {
+                const int direction = pass == 1 ? -1 : 1;
+                sc = c + direction;
+                if (!CanFallFrom(sc, r - 1, direction) || CanFallFrom(c, r - 1, 0) ||
+                    IsFallPendingAbove(c, r - 1, 0) || !FallPathOpen(sc, r - 1, direction))
+                    return;
+            }
+            CM3Cell* source = GetCell(sc, r - 1);
+            CM3Item* item = source->item.get();
+            target->incomingItem = std::move(source->item);
+            empty.Add(CM3RowOrderSet::Position(sc, r - 1));
+            item->targetColumn = c;
+            item->targetRow = r;
+            item->falling = true;
+            item->fallProgress = 0.0;
+            item->arrived = false;
+            item->newItem = false;
+        });
+    }
 }
 
 int CM3::CountPossibleMoves() {
     CM3Snapshot snap;
-    TakeSnapshot(&snap);
+    CM3MatchKeys keys;
+    TakeSnapshot(&snap, &keys);
     int moves = 0;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
@@ -485,13 +625,17 @@ int CM3::CountPossibleMoves() {
             if (IsKind(cell, M3Kind_Bonus) && BonusType(cell->item.get()) != kStarBonus) ++moves;
             if (cell->pendingBonus == kShuffleBonus) ++moves;
         }
+    // A figure's key goes with it to the other cell: the keys are gathered once.
     auto trySwap = [&](int c1, int r1, int c2, int r2) {
         if (!SwapAllowed(c1, r1, c2, r2, nullptr)) return;
-        std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
+        const size_t a = size_t(CellIndex(c1, r1)), b = size_t(CellIndex(c2, r2));
+        std::swap(snap[a], snap[b]);
+        std::swap(keys[a], keys[b]);
         // The same trials as a swap of the player's: a swap that only opens a lock,
         // joins two halves or feeds a mould is a move too.
-        if (FindMatches(snap, nullptr) > 0 || RunSwapTrials(snap, c1, r1, c2, r2)) ++moves;
-        std::swap(snap[CellIndex(c1, r1)], snap[CellIndex(c2, r2)]);
+        if (CountRuns(snap, keys, nullptr) > 0 || RunSwapTrials(snap, c1, r1, c2, r2)) ++moves;
+        std::swap(snap[a], snap[b]);
+        std::swap(keys[a], keys[b]);
     };
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c + 1 < kBoardColumns; ++c) trySwap(c, r, c + 1, r);
@@ -520,8 +664,9 @@ bool CM3::ReshuffleFigures() {
                     cell->item = CM3StandartItem::Create(*this, PickFigureColour(c), std::move(cell->item), true);
             }
         CM3Snapshot snap;
-        TakeSnapshot(&snap);
-        if (FindMatches(snap, nullptr) == 0 && CountPossibleMoves() > 0) return true;
+        CM3MatchKeys keys;
+        TakeSnapshot(&snap, &keys);
+        if (CountRuns(snap, keys, nullptr) == 0 && CountPossibleMoves() > 0) return true;
         // With no figure to change, one look decides.
         if (!anyReshuffled) return false;
     }
