@@ -80,6 +80,7 @@ CM3HintManager::~CM3HintManager() = default;
 
 void CM3HintManager::Reset() {
     checkpoints_.clear();
+    watchBuilt_ = false;
     hintClock_ = 0.0;
     idleTimer_ = 0.0;
     markers_.assign(kMarkers, CM3HintMarker{});
@@ -111,6 +112,7 @@ void CM3HintManager::LoadCheckpointsFromText(std::string_view text, int fileNumb
     }
     const TiXmlElement* root = doc.FirstChildElement();
     if (!root) return;
+    watchBuilt_ = false;
     for (const TiXmlElement* level = root->FirstChildElement("Level"); level;
          level = level->NextSiblingElement("Level")) {
         if (IntAttribute(level, "xml", 0) != fileNumber) continue;
@@ -221,6 +223,7 @@ void CM3HintManager::ResolveTargets() {
                 }
         }
     targetsResolved_ = true;
+    watchBuilt_ = false;
 }
 
 namespace {
@@ -244,34 +247,13 @@ bool StandsWhereWanted(const CM3Item& item, int c, int r, const CM3HintTarget& t
 
 }  // namespace
 
-void CM3HintManager::IndexItems() {
-    if (++indexStamp_ == 0) {  // the stamps came round: every slot is emptied once
-        index_.fill(IndexSlot{});
-        indexStamp_ = 1;
-    }
-    for (int c = 0; c < kBoardColumns; ++c)
-        for (int r = 0; r < kBoardRows; ++r) {
-            const CM3Cell* cell = board_.GetCell(c, r);
-            if (!cell) continue;
-            const int order = CellIndex(c, r) * 2;
-            const CM3Item* items[2] = {cell->item.get(), cell->incomingItem.get()};
-            for (int k = 0; k < 2; ++k) {
-                if (!items[k]) continue;
-                const int id = items[k]->identity;
-                size_t i = IndexStart(id);
-                while (index_[i].stamp == indexStamp_ && index_[i].identity != id) i = (i + 1) & (kIndexSlots - 1);
-                // The first cell of the scan keeps it.
-                if (index_[i].stamp != indexStamp_)
-                    index_[i] = {id, order + k, indexStamp_, FoundWhereverItStands(items[k]->kind)};
-            }
-        }
-    indexed_ = true;
-}
-
-const CM3HintManager::IndexSlot* CM3HintManager::IndexedSlot(int identity) const {
-    for (size_t i = IndexStart(identity); index_[i].stamp == indexStamp_; i = (i + 1) & (kIndexSlots - 1))
-        if (index_[i].identity == identity) return &index_[i];
-    return nullptr;
+bool CM3HintManager::PlaceOf(int slot, const CM3HintTarget& t, int* column, int* row) const {
+    *column = *row = -1;
+    if (slot < 0) return false;
+    *column = slot / 2 / kBoardRows;
+    *row = slot / 2 % kBoardRows;
+    if (slot % 2) return true;  // an incoming item
+    return StandsWhereWanted(*board_.GetCell(*column, *row)->item, *column, *row, t);
 }
 
 bool CM3HintManager::FindTrackedCell(int followedId, int* column, int* row, bool creature,
@@ -287,27 +269,240 @@ bool CM3HintManager::FindTrackedCell(int followedId, int* column, int* row, bool
             }
         return false;
     }
-    // The first cell in the scan (columns outer, rows inner; a cell's item before its
+    // The first slot in the scan (columns outer, rows inner; a cell's item before its
     // incoming item) that holds the item.
-    int order = -1;
-    bool anywhere = false;  // found wherever it stands: its cell need not be asked
-    if (indexed_) {
-        if (const IndexSlot* slot = IndexedSlot(followedId)) {
-            order = slot->order;
-            anywhere = slot->anywhere;
-        }
-    } else {
-        for (int i = 0; i < kBoardCells * 2 && order < 0; ++i) {
-            const CM3Cell* cell = board_.GetCell(i / 2 / kBoardRows, i / 2 % kBoardRows);
-            const CM3Item* item = cell ? (i % 2 ? cell->incomingItem.get() : cell->item.get()) : nullptr;
-            if (item && item->identity == followedId) order = i;
-        }
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const CM3Cell* cell = board_.GetCell(slot / 2 / kBoardRows, slot / 2 % kBoardRows);
+        const CM3Item* item = cell ? (slot % 2 ? cell->incomingItem.get() : cell->item.get()) : nullptr;
+        if (item && item->identity == followedId) return PlaceOf(slot, t, column, row);
     }
-    if (order < 0) return false;
-    *column = order / 2 / kBoardRows;
-    *row = order / 2 % kBoardRows;
-    if (order % 2 || anywhere) return true;  // an incoming item, or one of those kinds
-    return StandsWhereWanted(*board_.GetCell(*column, *row)->item, *column, *row, t);
+    return false;
+}
+
+// --- what the checkpoints follow ---
+
+namespace {
+
+// Identities come from a counter: the multiplier spreads neighbours apart.
+size_t TableStart(int identity, int bits) { return (unsigned(identity) * 2654435761u) >> (32 - bits); }
+
+}  // namespace
+
+void CM3HintManager::BuildWatch() {
+    followed_.clear();
+    followers_.clear();
+    touched_.clear();
+    unsettled_.clear();
+    unsettledChanged_ = false;
+    creatureTargets_.clear();
+    cellTargets_.clear();
+    touchedCells_.clear();
+    tallies_.assign(checkpoints_.size(), Tally{});
+    // The followed identities with their targets, grouped by identity; the cell
+    // targets by cell.
+    std::vector<std::pair<int, TargetRef>> items;
+    std::vector<std::pair<int, TargetRef>> cells;
+    for (int ci = 0; ci < int(checkpoints_.size()); ++ci)
+        for (int ti = 0; ti < int(checkpoints_[ci].targets.size()); ++ti) {
+            const CM3HintTarget& t = checkpoints_[ci].targets[ti];
+            if (t.creature) creatureTargets_.push_back({ci, ti});
+            else if (t.trackedItem && t.followedId >= 0) items.push_back({t.followedId, {ci, ti}});
+            // (A hole now may hold a cell later.)
+            if (t.cell && t.column >= 0 && t.column < kBoardColumns && t.row >= 0 && t.row < kBoardRows)
+                cells.push_back({CellIndex(t.column, t.row), {ci, ti}});
+        }
+    auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
+    std::stable_sort(items.begin(), items.end(), byKey);
+    std::stable_sort(cells.begin(), cells.end(), byKey);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i == 0 || items[i].first != items[i - 1].first) {
+            Followed f;
+            f.identity = items[i].first;
+            f.followers = int(followers_.size());
+            followed_.push_back(f);
+        }
+        followers_.push_back(items[i].second);
+        followed_.back().followersEnd = int(followers_.size());
+    }
+    tableBits_ = 4;
+    while ((size_t(1) << tableBits_) < 2 * followed_.size()) ++tableBits_;
+    followedTable_.assign(size_t(1) << tableBits_, 0);
+    const size_t mask = followedTable_.size() - 1;
+    for (size_t i = 0; i < followed_.size(); ++i) {
+        size_t at = TableStart(followed_[i].identity, tableBits_);
+        while (followedTable_[at] != 0) at = (at + 1) & mask;
+        followedTable_[at] = int(i) + 1;
+    }
+    size_t next = 0;
+    for (int cell = 0; cell <= kBoardCells; ++cell) {
+        cellFollowers_[size_t(cell)] = int(next);
+        while (next < cells.size() && cells[next].first == cell) cellTargets_.push_back(cells[next++].second);
+    }
+    watchesItems_ = !followed_.empty() || !cellTargets_.empty();
+    // Nothing seen yet: the first look takes in the whole board.
+    seen_.fill(SeenCell{});
+    watchBuilt_ = true;
+}
+
+CM3HintManager::Followed* CM3HintManager::FollowedOf(int identity) {
+    if (identity == kNoItem || followed_.empty()) return nullptr;
+    const size_t mask = followedTable_.size() - 1;
+    for (size_t at = TableStart(identity, tableBits_); followedTable_[at] != 0; at = (at + 1) & mask)
+        if (followed_[size_t(followedTable_[at] - 1)].identity == identity) return &followed_[size_t(followedTable_[at] - 1)];
+    return nullptr;
+}
+
+void CM3HintManager::Touch(Followed& f) {
+    if (f.touched) return;
+    f.touched = true;
+    touched_.push_back(int(&f - followed_.data()));
+}
+
+void CM3HintManager::SeeSlot(int slot, int old, int identity) {
+    if (Followed* f = FollowedOf(old)) {
+        --f->slots;
+        if (f->first == slot) f->recount = true;
+        Touch(*f);
+    }
+    if (Followed* f = FollowedOf(identity)) {
+        // The only slot holding it so far (a fall moves an item to a later slot).
+        if (++f->slots == 1) {
+            f->first = slot;
+            f->recount = false;
+        } else if (!f->recount && slot < f->first) {
+            f->first = slot;
+        }
+        Touch(*f);
+    }
+}
+
+void CM3HintManager::SeeCell(int index, SeenCell now) {
+    SeenCell& was = seen_[size_t(index)];
+    if (now.cell != was.cell && cellFollowers_[size_t(index)] != cellFollowers_[size_t(index) + 1])
+        touchedCells_.push_back(index);
+    if (now.item != was.item) {
+        SeeSlot(2 * index, was.item, now.item);
+    } else if (FoundWhereverItStands(now.kind) != FoundWhereverItStands(was.kind)) {
+        // Another kind of item with the same identity.
+        if (Followed* f = FollowedOf(now.item); f && f->first == 2 * index) Touch(*f);
+    }
+    if (now.incoming != was.incoming) SeeSlot(2 * index + 1, was.incoming, now.incoming);
+    was = now;
+}
+
+bool CM3HintManager::LookAtBoard() {
+    if (!watchBuilt_) BuildWatch();
+    if (!watchesItems_) {
+        for (const CM3Cell* cell : board_.Cells())
+            if (cell->creature.Walking()) return false;
+        return true;
+    }
+    bool walking = false;
+    int i = 0;
+    for (int c = 0; c < kBoardColumns; ++c)
+        for (int r = 0; r < kBoardRows; ++r, ++i) {
+            const CM3Cell* cell = board_.GetCell(c, r);
+            int item = kNoItem, incoming = kNoItem, kind = 0, there = 0;
+            if (cell) {
+                if (cell->creature.Walking()) walking = true;
+                there = cell->hitMark ? kSeenCell | kSeenHit : kSeenCell;
+                if (const CM3Item* p = cell->item.get()) {
+                    item = p->identity;
+                    kind = p->kind;
+                }
+                if (const CM3Item* p = cell->incomingItem.get()) incoming = p->identity;
+            }
+            const SeenCell& was = seen_[size_t(i)];
+            if (((item ^ was.item) | (incoming ^ was.incoming) | (kind ^ was.kind) | (there ^ was.cell)) != 0)
+                SeeCell(i, SeenCell{item, incoming, kind, uint8_t(there)});
+        }
+    // An identity that gave up its first slot is first met further on, if anywhere.
+    for (int index : touched_) {
+        Followed& f = followed_[size_t(index)];
+        if (!f.recount) continue;
+        f.recount = false;
+        f.first = -1;
+        if (f.slots > 0)
+            for (int slot = 0; slot < kSlots; ++slot)
+                if ((slot % 2 ? seen_[size_t(slot / 2)].incoming : seen_[size_t(slot / 2)].item) == f.identity) {
+                    f.first = slot;
+                    break;
+                }
+    }
+    return !walking;
+}
+
+void CM3HintManager::Count(Tally& tally, const CM3HintTarget& t, uint8_t seen, int sign) {
+    if (t.trackedItem || t.creature) {
+        const bool found = seen & kSeenFound;
+        if (!found) tally.missing += sign;
+        else if (!t.onChange) tally.kept += sign;
+        else tally.foundOnChange += sign;
+        if (t.trackedItem && !t.creature && !found && t.onChange) tally.changedItems += sign;
+    }
+    if (t.cell && (seen & kSeenCell)) {
+        tally.cells += sign;
+        if (seen & kSeenHit) tally.cellsHit += sign;
+    }
+}
+
+uint8_t CM3HintManager::SeeTarget(CM3HintTarget& t) {
+    uint8_t seen = 0;
+    if (t.creature) {
+        t.found = FindTrackedCell(t.followedId, &t.currentColumn, &t.currentRow, true, t);
+    } else if (t.trackedItem) {
+        const Followed* f = t.followedId >= 0 ? FollowedOf(t.followedId) : nullptr;
+        t.found = PlaceOf(f ? f->first : -1, t, &t.currentColumn, &t.currentRow);
+    }
+    if ((t.trackedItem || t.creature) && t.found) seen |= kSeenFound;
+    if (t.cell)
+        if (const CM3Cell* cell = board_.GetCell(t.column, t.row)) seen |= uint8_t(kSeenCell | (cell->hitMark ? kSeenHit : 0));
+    return seen;
+}
+
+void CM3HintManager::Retally(const TargetRef& ref) {
+    Tally& tally = tallies_[size_t(ref.checkpoint)];
+    CM3Checkpoint& c = checkpoints_[size_t(ref.checkpoint)];
+    if (!tally.valid || c.disabled) return;
+    CM3HintTarget& t = c.targets[size_t(ref.target)];
+    const uint8_t seen = SeeTarget(t);
+    uint8_t& was = tally.seen[size_t(ref.target)];
+    if (seen == was) return;
+    Count(tally, t, was, -1);
+    Count(tally, t, seen, 1);
+    was = seen;
+}
+
+void CM3HintManager::ApplyChanges() {
+    for (int index : touched_) {
+        Followed& f = followed_[size_t(index)];
+        f.touched = false;
+        const bool unsettled = f.first >= 0 && f.first % 2 == 0 && !FoundWhereverItStands(seen_[size_t(f.first / 2)].kind);
+        if (unsettled != f.unsettled) {
+            f.unsettled = unsettled;
+            unsettledChanged_ = true;
+        }
+        if (!unsettled)  // else below
+            for (int k = f.followers; k < f.followersEnd; ++k) Retally(followers_[size_t(k)]);
+    }
+    touched_.clear();
+    if (unsettledChanged_) {
+        unsettledChanged_ = false;
+        unsettled_.clear();
+        for (size_t i = 0; i < followed_.size(); ++i)
+            if (followed_[i].unsettled) unsettled_.push_back(int(i));
+    }
+    // An iron box or a coin can come to stand where a target no longer wants it
+    // without moving: asked every look.
+    for (int index : unsettled_) {
+        const Followed& f = followed_[size_t(index)];
+        for (int k = f.followers; k < f.followersEnd; ++k) Retally(followers_[size_t(k)]);
+    }
+    for (int cell : touchedCells_)
+        for (int k = cellFollowers_[size_t(cell)]; k < cellFollowers_[size_t(cell) + 1]; ++k)
+            Retally(cellTargets_[size_t(k)]);
+    touchedCells_.clear();
+    for (const TargetRef& ref : creatureTargets_) Retally(ref);
 }
 
 // --- the frame ---
@@ -336,10 +531,9 @@ void CM3HintManager::Update(double dt) {
     if (screen.levelStartState != 0 || board_.Turn().busy) return;
     ApplyOnceHistory();
     translateThisFrame_ = false;
-    indexed_ = false;  // made by the first checkpoint that looks for an item
     const bool off = HintsOff();
     const int moves = board_.Turn().movesMade;
-    int walking = -1;  // whether a creature walks, asked once a frame when a checkpoint needs it
+    int walking = -1;  // whether a creature walks: the board is looked at once a frame, when a checkpoint needs it
     for (CM3Checkpoint& c : checkpoints_) {
         int timeTrigger = c.timeTrigger, movesTrigger = c.movesTrigger;
         if (c.numberToStart != 0) {
@@ -352,7 +546,10 @@ void CM3HintManager::Update(double dt) {
             }
         }
         if (c.disabled) continue;
-        if (walking < 0) walking = m3_creatures::IsAnyCreatureWalking(board_) ? 1 : 0;
+        if (walking < 0) {
+            walking = LookAtBoard() ? 0 : 1;
+            if (!walking) ApplyChanges();
+        }
         if (walking) continue;
         if (EvaluateTargets(c) != 1) continue;
         const bool due = hintRequested_ || ((timeTrigger == 0 || timeTrigger <= hintClock_) &&
@@ -373,7 +570,6 @@ void CM3HintManager::Update(double dt) {
         }
         if (Show(c)) break;
     }
-    indexed_ = false;
     idleTimer_ += dt;
     for (CM3HintMarker& m : markers_) {
         if (!m.active) continue;
@@ -396,33 +592,30 @@ void CM3HintManager::ApplyOnceHistory() {
 }
 
 int CM3HintManager::EvaluateTargets(CM3Checkpoint& c) {
-    bool allPresent = true, somePresent = false, changedWanted = false, itemChanged = false, allChanged = true;
-    bool hasCell = false, cellHit = false;
-    for (CM3HintTarget& t : c.targets) {
-        if (t.trackedItem || t.creature) {
-            if (!t.creature && !indexed_) IndexItems();
-            t.found = FindTrackedCell(t.followedId, &t.currentColumn, &t.currentRow, t.creature, t);
-            if (!t.found) allPresent = false;
-            else if (!t.onChange) somePresent = true;
-            else allChanged = false;
+    Tally& tally = tallies_[size_t(&c - checkpoints_.data())];
+    if (!tally.valid) {
+        // Its first look: every target taken in; from now on only what changes.
+        tally = Tally{};
+        tally.valid = true;
+        tally.seen.resize(c.targets.size());
+        for (size_t i = 0; i < c.targets.size(); ++i) {
+            CM3HintTarget& t = c.targets[i];
+            if (t.onChange) ++tally.onChange;
+            tally.seen[i] = SeeTarget(t);
+            Count(tally, t, tally.seen[i], 1);
         }
-        if (t.onChange) {
-            allPresent = false;
-            changedWanted = true;
-        } else {
-            allChanged = false;
-        }
-        if (t.trackedItem && !t.creature && !t.found && t.onChange && c.needAll == 0) itemChanged = true;
-        if (t.cell)
-            if (const CM3Cell* cell = board_.GetCell(t.column, t.row)) {
-                hasCell = true;
-                if (cell->hitMark) cellHit = true;
-            }
     }
-    const bool usable = (c.needAll == 0 && allPresent && !hasCell) || (c.needAll != 0 && somePresent) ||
-                        (hasCell && !cellHit) || itemChanged || (c.needAll != 0 && allChanged);
+    // Every followed target there and none waiting for a change; with NeedAll, one
+    // there or every target waiting for a change and none of them still there; a
+    // cell not hit; or a followed item waited for has changed.
+    const bool allPresent = tally.missing == 0 && tally.onChange == 0;
+    const bool allChanged = tally.onChange == int(c.targets.size()) && tally.foundOnChange == 0;
+    const bool hasCell = tally.cells > 0, cellHit = tally.cellsHit > 0;
+    const bool usable = (c.needAll == 0 && allPresent && !hasCell) || (c.needAll != 0 && tally.kept > 0) ||
+                        (hasCell && !cellHit) || (c.needAll == 0 && tally.changedItems > 0) ||
+                        (c.needAll != 0 && allChanged);
     if (usable) return 1;
-    if (changedWanted) return 0;
+    if (tally.onChange > 0) return 0;
     DisableCannotUse(c);
     return 2;
 }

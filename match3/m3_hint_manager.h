@@ -25,6 +25,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -143,8 +145,9 @@ public:
     void LoadCheckpointsFromText(std::string_view text, int fileNumber);
     // Once the level's items are made: the items and creatures the targets follow.
     void ResolveTargets();
-    // Where the followed item or creature of a target is now; false (with -1, -1)
-    // when it is gone or stands where the target no longer wants it.
+    // Where the followed item or creature of a target is now: false with -1, -1 when
+    // it is gone, false with its cell when it stands where the target no longer wants
+    // it. Looks over the whole board (the frame update keeps its own account).
     bool FindTrackedCell(int followedId, int* column, int* row, bool creature, const CM3HintTarget& target) const;
     // Once a frame (the board's frame update).
     void Update(double dt);
@@ -198,8 +201,6 @@ public:
 
 private:
     // The parts of Update.
-    // Where every item stands this frame, for the searches of the checkpoints.
-    void IndexItems();
     void ApplyOnceHistory();
     // 0: skipped, 1: usable, 2: disabled now.
     int EvaluateTargets(CM3Checkpoint& c);
@@ -235,24 +236,83 @@ private:
     int highlightMask_ = 0;
     bool markerPlaced_ = false;
     bool translateThisFrame_ = false;
-    // Where each identity is first met in the scan (2 x cell index, + 1 for an
-    // incoming item): an open-addressed table whose slots count as filled only with
-    // the stamp of this frame. Made when the checkpoints' loop of an update first
-    // looks for an item; valid while indexed_ is set (that loop).
-    struct IndexSlot {
+
+    // What the checkpoints follow, kept up to date from what changed on the board.
+    // The board is looked at once a frame, when the checkpoints' loop first reaches a
+    // checkpoint that is not disabled: each cell's items (their identities and the
+    // item's kind), whether the cell is there and hit, and whether a creature walks.
+    // Only what changed since the last look is worked out again. A checkpoint's
+    // targets are all taken in at its first look; from then on, until it is disabled,
+    // the targets that changed are seen again at each look (their found and current
+    // cell with them) and counts of them give its rule.
+    // A slot of the scan: 2 x cell index, + 1 for the cell's incoming item.
+    static constexpr int kSlots = 2 * kBoardCells;
+    static constexpr int kNoItem = std::numeric_limits<int>::min();
+    // An identity some target follows.
+    struct Followed {
         int identity = 0;
-        int order = 0;
-        unsigned stamp = 0;
-        bool anywhere = false;  // an item of a kind that is found wherever it stands
+        int slots = 0;            // slots holding it
+        int first = -1;           // the first of them in the scan, -1 none
+        bool recount = false;     // the first slot gave it up: look for the next
+        bool touched = false;     // on the list of what changed
+        bool unsettled = false;   // first met as a cell's item found only where wanted: asked every look
+        int followers = 0, followersEnd = 0;  // its targets in followers_
     };
-    static constexpr int kIndexBits = 10;
-    static constexpr size_t kIndexSlots = size_t(1) << kIndexBits;  // over twice the items a board holds
-    static_assert(kIndexSlots >= 4 * kBoardCells);
-    // Identities come from a counter: the multiplier spreads neighbours apart.
-    static size_t IndexStart(int identity) { return (unsigned(identity) * 2654435761u) >> (32 - kIndexBits); }
-    // The slot of the identity, null when no cell holds it (the table must be made).
-    const IndexSlot* IndexedSlot(int identity) const;
-    std::array<IndexSlot, kIndexSlots> index_{};
-    unsigned indexStamp_ = 0;
-    bool indexed_ = false;
+    // A target by its checkpoint and its place in the checkpoint.
+    struct TargetRef {
+        int checkpoint = 0, target = 0;
+    };
+    // A checkpoint's targets in counts (valid once it has been looked at).
+    struct Tally {
+        bool valid = false;
+        int onChange = 0;       // targets with OnChange
+        int missing = 0;        // followed targets not found
+        int kept = 0;           // found, without OnChange
+        int foundOnChange = 0;  // found, with OnChange
+        int changedItems = 0;   // followed items not found, with OnChange
+        int cells = 0, cellsHit = 0;
+        std::vector<uint8_t> seen;  // each target's last state (kSeen... bits)
+    };
+    static constexpr uint8_t kSeenFound = 1, kSeenCell = 2, kSeenHit = 4;
+    // Built on the first look after the checkpoints or their targets change.
+    void BuildWatch();
+    // The frame's look at the board; false when a creature walks.
+    bool LookAtBoard();
+    // What a cell holds, as the last look saw it.
+    struct SeenCell {
+        int item = kNoItem, incoming = kNoItem;  // identities
+        int kind = 0;                            // of the item
+        uint8_t cell = 0;                        // kSeenCell, kSeenHit
+    };
+    void SeeCell(int index, SeenCell now);
+    void SeeSlot(int slot, int old, int identity);
+    Followed* FollowedOf(int identity);
+    void Touch(Followed& f);
+    // What the looks saw change since the last checkpoint was looked at (a look while
+    // a creature walks looks at no checkpoint), brought to the targets of the
+    // checkpoints being kept; and the targets asked at every look.
+    void ApplyChanges();
+    void Retally(const TargetRef& ref);
+    uint8_t SeeTarget(CM3HintTarget& t);
+    static void Count(Tally& tally, const CM3HintTarget& t, uint8_t seen, int sign);
+    // The place of a target whose item is first met in that slot (-1 none): false
+    // with -1, -1 for none, false with the cell when the cell's own item there is not
+    // where the target wants it (an incoming item is always found).
+    bool PlaceOf(int slot, const CM3HintTarget& t, int* column, int* row) const;
+
+    bool watchBuilt_ = false;
+    bool watchesItems_ = false;  // some target follows an item or a cell
+    std::vector<Followed> followed_;
+    std::vector<int> followedTable_;  // open-addressed: index + 1 into followed_, 0 empty
+    int tableBits_ = 4;
+    std::vector<TargetRef> followers_;
+    std::vector<int> touched_;        // indices into followed_
+    std::vector<int> unsettled_;      // indices into followed_
+    bool unsettledChanged_ = false;
+    std::vector<TargetRef> creatureTargets_;
+    std::array<int, kBoardCells + 1> cellFollowers_{};  // cellTargets_ of each cell index
+    std::vector<TargetRef> cellTargets_;
+    std::vector<int> touchedCells_;
+    std::vector<Tally> tallies_;
+    std::array<SeenCell, kBoardCells> seen_{};
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "match3/items/iron_box_item.h"
 #include "match3/items/stump_item.h"
 #include "match3/items/toggle_button_item.h"
+#include "match3/m3_creatures.h"
 #include "match3/m3_hint_manager.h"
 #include "tests/match3/m3_flow_fixture.h"
 
@@ -456,6 +458,118 @@ TEST_F(HintManagerTest, AFollowedItemIsTheFirstOneWithItsIdentityInTheBoardsScan
         EXPECT_EQ(c * 10 + r, t.currentColumn * 10 + t.currentRow) << t.column << "," << t.row;
     }
     EXPECT_TRUE(cp.disabled) << "a target not found: cannot use";
+}
+
+// The checkpoints keep their targets from what changed on the board between their
+// looks: each change below comes after the checkpoints have been looked at, and the
+// next look must see the board as a look over all of it would.
+TEST_F(HintManagerTest, ChangesBetweenLooksAreSeenAtTheNextLook) {
+    struct Step {
+        std::function<void(CM3&)> change;
+        int checkpoint, column, row;  // the target looked at
+        bool found;
+        int atC, atR;  // where it is found (-1 nowhere)
+        bool disabled;
+    };
+    struct Case {
+        const char* name;
+        std::string checkpoints;
+        std::vector<Step> steps;
+    };
+    const std::string kept = "<Checkpoint TimeFromStart=\"100\" MovesFromStart=\"0\" NeedAll=\"1\"><Item x=\"0-3\" y=\"0-3\"/></Checkpoint>";
+    auto moveItem = [](CM3& b, int c, int r, int toC, int toR) { std::swap(b.GetCell(c, r)->item, b.GetCell(toC, toR)->item); };
+    auto incoming = [](CM3& b, int c, int r, int id) {
+        auto item = CM3StandartItem::Create(b, 0);
+        item->PlaceIn(*b.GetCell(c, r));
+        item->identity = id;
+        b.GetCell(c, r)->incomingItem = std::move(item);
+    };
+    auto boxWithIdentityOf = [](CM3& b, int c, int r) {
+        CM3Cell* cell = b.GetCell(c, r);
+        auto box = std::make_unique<CM3MovingObjectItem>(b);
+        box->PlaceIn(*cell);
+        box->identity = cell->item->identity;
+        cell->item = std::move(box);
+    };
+    auto box = [](CM3& b, int c, int r) { return static_cast<CM3MovingObjectItem*>(b.GetCell(c, r)->item.get()); };
+    auto walking = [](CM3& b, bool on) {
+        CM3Creature& creature = b.GetCell(4, 0)->creature;
+        creature.present = on;
+        creature.state = on ? M3Creature_Walking : M3Creature_None;
+    };
+    int id22 = 0;
+    const std::vector<Case> cases = {
+        {"an item moved to a cell nobody follows", kept,
+         {{[&](CM3& b) { moveItem(b, 1, 1, 4, 4); }, 0, 1, 1, true, 4, 4, false},
+          {[&](CM3& b) { moveItem(b, 4, 4, 0, 4); }, 0, 1, 1, true, 0, 4, false}}},
+        {"an item gone", kept, {{[](CM3& b) { b.GetCell(1, 1)->item.reset(); }, 0, 1, 1, false, -1, -1, false}}},
+        {"an identity met earlier in the scan, then given up there", kept,
+         {{[&](CM3& b) {
+               id22 = b.GetCell(2, 2)->item->identity;
+               incoming(b, 0, 4, id22);
+               incoming(b, 0, 0, id22);
+           },
+           0, 2, 2, true, 0, 0, false},
+          {[](CM3& b) { b.GetCell(0, 0)->incomingItem.reset(); }, 0, 2, 2, true, 0, 4, false},
+          {[](CM3& b) { b.GetCell(0, 4)->incomingItem.reset(); }, 0, 2, 2, true, 2, 2, false}}},
+        {"an identity renewed in place", kept,
+         {{[](CM3& b) { b.GetCell(1, 2)->item->identity = CM3Item::NextIdentity() + 1000; }, 0, 1, 2, false, -1, -1,
+           false}}},
+        {"an iron box at rest on its to cell, then moving, then at rest again",
+         "<Checkpoint TimeFromStart=\"100\" MovesFromStart=\"0\" NeedAll=\"1\"><Item x=\"1\" y=\"1\"/>"
+         "<Item x=\"2\" y=\"2\" ToX=\"2\" ToY=\"2\"/></Checkpoint>",
+         {{[&](CM3& b) { boxWithIdentityOf(b, 2, 2); }, 0, 2, 2, false, 2, 2, false},
+          {[&](CM3& b) { box(b, 2, 2)->moving = true; }, 0, 2, 2, true, 2, 2, false},
+          {[&](CM3& b) { box(b, 2, 2)->moving = false; }, 0, 2, 2, false, 2, 2, false}}},
+        {"a followed item gone without NeedAll",
+         "<Checkpoint TimeFromStart=\"100\" MovesFromStart=\"0\"><Item x=\"1-2\" y=\"1\"/></Checkpoint>",
+         {{[](CM3& b) { b.GetCell(2, 1)->item.reset(); }, 0, 2, 1, false, -1, -1, true}}},
+        {"a cell hit",
+         "<Checkpoint TimeFromStart=\"100\" MovesFromStart=\"0\"><Cell x=\"0-3\" y=\"2\"/></Checkpoint>",
+         {{[](CM3& b) { b.GetCell(3, 2)->hitMark = true; }, 0, 3, 2, false, -1, -1, true}}},
+        {"nothing is looked at while a creature walks; then what changed meanwhile is",
+         "<Checkpoint TimeFromStart=\"100\" MovesFromStart=\"0\"><Item x=\"1-2\" y=\"1\"/></Checkpoint>",
+         {{[&](CM3& b) {
+               walking(b, true);
+               b.GetCell(2, 1)->item.reset();
+           },
+           0, 2, 1, true, 2, 1, false},
+          {[&](CM3& b) { walking(b, false); }, 0, 2, 1, false, -1, -1, true}}},
+        {"a checkpoint waiting for another takes in the board as it is when it starts",
+         "<Checkpoint TimeFromStart=\"100\" MovesFromStart=\"0\"><Cell x=\"0\" y=\"0\"/></Checkpoint>"
+         "<Checkpoint TimeFromStart=\"100\" MovesFromStart=\"0\" NeedAll=\"1\"><Item x=\"1-2\" y=\"1\"/></Checkpoint>",
+         {{[&](CM3& b) { moveItem(b, 1, 1, 4, 4); }, 1, 1, 1, false, -1, -1, false},
+          {[](CM3& b) { b.GetCell(0, 0)->hitMark = true; }, 1, 1, 1, true, 4, 4, false},
+          {[](CM3& b) { b.GetCell(2, 1)->item.reset(); }, 1, 2, 1, false, -1, -1, false},
+          {[&](CM3& b) { moveItem(b, 4, 4, 3, 4); }, 1, 1, 1, true, 3, 4, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CM3& b = StartWith(c.checkpoints);
+        Hints().Update(1.0 / 60);  // every checkpoint not waiting for another has been looked at
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            const Step& s = c.steps[i];
+            s.change(b);
+            Hints().Update(1.0 / 60);
+            const CM3Checkpoint& cp = Hints().Checkpoints().at(size_t(s.checkpoint));
+            const auto t = std::find_if(cp.targets.begin(), cp.targets.end(),
+                                        [&](const CM3HintTarget& x) { return x.column == s.column && x.row == s.row; });
+            ASSERT_NE(t, cp.targets.end());
+            EXPECT_EQ(t->found, s.found);
+            EXPECT_EQ(t->currentColumn * 10 + t->currentRow, s.atC * 10 + s.atR);
+            EXPECT_EQ(cp.disabled, s.disabled);
+            if (cp.disabled || i + 1 < c.steps.size()) continue;
+            // At the end every target of a checkpoint still looked at is where a look
+            // over the whole board finds it.
+            for (const CM3HintTarget& x : cp.targets) {
+                if (!x.trackedItem) continue;
+                int col = 0, row = 0;
+                EXPECT_EQ(Hints().FindTrackedCell(x.followedId, &col, &row, false, x), x.found) << x.column << "," << x.row;
+                EXPECT_EQ(col * 10 + row, x.currentColumn * 10 + x.currentRow) << x.column << "," << x.row;
+            }
+        }
+    }
 }
 
 TEST_F(HintManagerTest, AStumpWhoseColourNoLongerFallsLightsTheFiguresOfThatColour) {
