@@ -55,6 +55,8 @@ struct Command {
     uint32_t primBytes = 0;                  // vertex bytes of one primitive; 0 for a clear
     uint32_t boxAt = 0, boxCount = 0;        // in Frame::boxes: one per primitive, a clear's one
     Rect bounds;                             // of all its boxes
+    // Pixels the command sets whatever they held before (an opaque picture), or none.
+    Rect cover;
 };
 
 struct Frame {
@@ -69,16 +71,20 @@ struct Frame {
     void Clear();
     // A command; primBytes 0 makes it one with a single box.
     void Add(const void* state, size_t stateBytes, const void* vertices, size_t vertexBytes, size_t primBytes,
-             const Rect* primBoxes, size_t boxCount);
+             const Rect* primBoxes, size_t boxCount, const Rect& cover = Rect{});
     const unsigned char* State(const Command& c) const { return bytes.data() + c.stateAt; }
     const unsigned char* Vertices(const Command& c) const { return bytes.data() + c.vertexAt; }
 };
 
-// Adds to damage every box where after may leave other pixels than before: the boxes
-// of both versions of each command that differs in its state or its number of
-// vertices, of the primitives that differ in a command that differs only in some
-// vertices, and of the commands only one frame has. It stops once the damage covers
-// giveUpArea pixels (and then covers at least that many).
+// Adds to damage every box where after may leave other pixels than before. Draws one
+// after the other in the same state are taken as one run of primitives. The runs of
+// the two frames are lined up (a run that came or went is found within a few runs),
+// and two runs of one state primitive by primitive (primitives changed in place, left
+// out or put in, found within a few primitives): the boxes of what differs are
+// damaged in both frames, a run whose state differs and a run only one frame has
+// whole. A box that the cover of a later command of after (alone in its run) holds
+// whole is left out: the pixels there are that command's. It stops once the damage
+// covers giveUpArea pixels (and then covers at least that many).
 void Diff(const Frame& before, const Frame& after, RectSet* damage, int64_t giveUpArea = INT64_MAX);
 
 }  // namespace platform::gfx::damage

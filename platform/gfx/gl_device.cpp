@@ -307,6 +307,9 @@ private:
     // The boxes of the pixels each primitive can touch.
     void PrimitiveBoxes(const unsigned char* vertices, int perPrim, int primCount,
                         std::vector<damage::Rect>* boxes) const;
+    // The pixels an opaque draw of two triangles sets whatever they held, when they
+    // make an upright rectangle; else none.
+    damage::Rect RectangleCover(const unsigned char* vertices, int primCount) const;
     // Draws the recorded frame whole and sends the rest of it at once.
     void FlushFrame();
     // Draws the recorded frame in the rectangles (all of it without).
@@ -385,6 +388,7 @@ private:
     damage::RectSet damage_{kDamageRects};
     std::vector<damage::Rect> boxes_;
     std::vector<unsigned char> expanded_;
+    std::vector<unsigned char> culled_;  // a recorded draw's primitives that reach a rectangle
 };
 
 // ---------------------------------------------------------------- resources
@@ -1565,7 +1569,10 @@ void GfxDeviceImpl::RecordDraw(Prim prim, const unsigned char* vertices, int pri
     st.opaque = shortcut.opaque ? 1 : 0;
     PrimitiveBoxes(vertices, perPrim, primCount, &boxes_);
     const size_t primBytes = size_t(perPrim) * size_t(stride_);
-    frame_.Add(&st, sizeof st, vertices, primBytes * size_t(primCount), primBytes, boxes_.data(), boxes_.size());
+    const damage::Rect cover =
+        prim == Prim::TriangleList && shortcut.opaque ? RectangleCover(vertices, primCount) : damage::Rect{};
+    frame_.Add(&st, sizeof st, vertices, primBytes * size_t(primCount), primBytes, boxes_.data(), boxes_.size(),
+               cover);
     for (const Texture* t : stageTexture_)
         if (t && std::find(frameTextures_.begin(), frameTextures_.end(), t) == frameTextures_.end())
             frameTextures_.push_back(t);
@@ -1611,6 +1618,49 @@ void GfxDeviceImpl::PrimitiveBoxes(const unsigned char* vertices, int perPrim, i
     }
 }
 
+damage::Rect GfxDeviceImpl::RectangleCover(const unsigned char* vertices, int primCount) const {
+    if (primCount != 2) return damage::Rect{};
+    const Matrix m = transforms_[int(TransformKind::World)] * transforms_[int(TransformKind::View)] *
+                     transforms_[int(TransformKind::Projection)];
+    if (m.m[0][3] != 0.0f || m.m[1][3] != 0.0f || m.m[2][3] != 0.0f || m.m[3][3] != 1.0f) return damage::Rect{};
+    const Viewport& vp = viewport_;
+    const double halfW = vp.width / 2.0, halfH = vp.height / 2.0;
+    double x[6], y[6];
+    for (int k = 0; k < 6; ++k) {
+        float v[3];
+        std::memcpy(v, vertices + size_t(k) * size_t(stride_), sizeof v);
+        x[k] = vp.x + (v[0] * m.m[0][0] + v[1] * m.m[1][0] + v[2] * m.m[2][0] + m.m[3][0] + 1.0) * halfW;
+        y[k] = vp.y + (1.0 - (v[0] * m.m[0][1] + v[1] * m.m[1][1] + v[2] * m.m[2][1] + m.m[3][1])) * halfH;
+    }
+    const double x0 = *std::min_element(x, x + 6), x1 = *std::max_element(x, x + 6);
+    const double y0 = *std::min_element(y, y + 6), y1 = *std::max_element(y, y + 6);
+    // Every vertex on a corner, and the corner each triangle leaves out opposite the
+    // other's: the two halves of the rectangle on one diagonal.
+    int missing[2];
+    for (int t = 0; t < 2; ++t) {
+        bool corner[4] = {};
+        for (int k = 3 * t; k < 3 * t + 3; ++k) {
+            const bool left = x[k] == x0, top = y[k] == y0;
+            if (!left && x[k] != x1) return damage::Rect{};
+            if (!top && y[k] != y1) return damage::Rect{};
+            corner[(left ? 0 : 1) + (top ? 0 : 2)] = true;
+        }
+        int absent = 0, at = -1;
+        for (int c = 0; c < 4; ++c)
+            if (!corner[c]) {
+                ++absent;
+                at = c;
+            }
+        if (absent != 1) return damage::Rect{};
+        missing[t] = at;
+    }
+    if (missing[0] + missing[1] != 3 || x1 - x0 < 3 || y1 - y0 < 3) return damage::Rect{};
+    // Whole pixels inside it by a pixel's width, whichever way pixel centres are counted.
+    const damage::Rect inner{int(std::ceil(x0)) + 1, int(std::ceil(y0)) + 1, int(std::floor(x1)) - 1,
+                             int(std::floor(y1)) - 1};
+    return damage::Intersection(inner, damage::Intersection(ViewportRect(), TargetRect()));
+}
+
 void GfxDeviceImpl::FlushFrame() {
     if (frameMode_ != FrameMode::Recording) return;
     frameMode_ = FrameMode::Immediate;
@@ -1640,10 +1690,25 @@ void GfxDeviceImpl::DrawRecorded(const std::vector<damage::Rect>* rects) {
             LoadState(st);
             if (st.kind == Command_Clear) {
                 ClearNow(true, false, st.clearArgb, 1.0f, within);
-            } else {
-                DrawArraysNow(st.kind == Command_Lines ? Prim::LineList : Prim::TriangleList, frame_.Vertices(c),
-                              int(c.vertexBytes / uint32_t(st.stride)), Shortcut{st.exact != 0, st.opaque != 0});
+                continue;
             }
+            const unsigned char* vertices = frame_.Vertices(c);
+            uint32_t vertexBytes = c.vertexBytes;
+            if (within && c.boxCount > 1 && c.primBytes && c.vertexBytes / c.primBytes == c.boxCount) {
+                // Only the primitives that reach the rectangle, in their order: the
+                // others leave every pixel in it as it is.
+                culled_.clear();
+                for (uint32_t p = 0; p < c.boxCount; ++p) {
+                    if (damage::Intersection(frame_.boxes[c.boxAt + p], *within).Empty()) continue;
+                    const unsigned char* at = vertices + size_t(p) * c.primBytes;
+                    culled_.insert(culled_.end(), at, at + c.primBytes);
+                }
+                if (culled_.empty()) continue;
+                vertices = culled_.data();
+                vertexBytes = uint32_t(culled_.size());
+            }
+            DrawArraysNow(st.kind == Command_Lines ? Prim::LineList : Prim::TriangleList, vertices,
+                          int(vertexBytes / uint32_t(st.stride)), Shortcut{st.exact != 0, st.opaque != 0});
         }
         if (within) glDisable(GL_SCISSOR_TEST);
     };

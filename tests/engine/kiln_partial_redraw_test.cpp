@@ -1,12 +1,13 @@
 // Frames that the device draws again only where they differ from the last one (a
 // software rasteriser's back buffer that keeps its pixels): over a run of frames in
-// which pictures move, change colour, come and go, a texture is written and a
-// picture is drawn into a render target, every frame must come out pixel for pixel
-// as when each is drawn whole; and a frame where little moved is drawn again in part.
+// which pictures move, change colour, come and go (one under an opaque picture), a
+// texture is written and a picture is drawn into a render target, every frame must
+// come out pixel for pixel as when each is drawn whole; and a frame where little moved is drawn again in part.
 #include <string>
 #include <vector>
 
 #include "tests/engine/graphics_fixture.h"
+#include "tests/platform/image_fixtures.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ protected:
         back = Solid(0xFF203040, 16, 16);
         spot = Solid(0xC0F0A020, 8, 8);
         written = Solid(0, 8, 8);
+        const imagefix::Bytes png = imagefix::Png(16, 16, false);
+        opaque = engine->Texture_Load(reinterpret_cast<const char*>(png.data()), uint32_t(png.size()), false);
+        ASSERT_NE(opaque, 0u);
         target = engine->Target_Create(16, 16, false);
         ASSERT_NE(target, nullptr);
     }
@@ -53,19 +57,27 @@ protected:
         Draw(Quad(0, 0, kW, kH, 0xFFFFFFFF, back, Blend_AlphaBlend, 0, 0, 6, 4));  // tiled, filtered
         // A picture that moves a little every other frame, by fractions of a pixel.
         Draw(Quad(10 + float(step / 2) * 0.75f, 12, 12, 12, 0xFFFFFFFF, spot, Blend_AlphaBlend));
+        // One in the same batch as those around it that comes on step 2 and goes on 10,
+        // the pictures after it in the batch are drawn as before.
+        if (step >= 2 && step < 10) Draw(Quad(30, 20, 8, 8, 0xFFFFFFFF, spot, Blend_AlphaBlend));
         // One that changes colour on step 3 and stays.
         Draw(Quad(60, 8, 10, 10, step < 3 ? 0xFFFFFFFF : 0xFF40C0FF, spot, Blend_AlphaBlend));
         // One that shows on steps 5 to 7 only, before the others below.
         if (step >= 5 && step <= 7) Draw(Quad(40, 30, 20, 14, 0x90FFFFFF, spot, Blend_AlphaBlend | Blend_ColorAdd));
         Draw(Quad(70, 40, 8, 8, 0xFFFFFFFF, written, Blend_AlphaBlend));
         Draw(Quad(20, 40, 16, 16, 0xFFFFFFFF, engine->Target_GetTexture(target), Blend_AlphaBlend));
+        // One that moves every frame under an opaque picture (on every third step out
+        // from under its edge), which moves on step 7.
+        const float under[3] = {6, 9, 16};
+        Draw(Quad(under[step % 3], 46, 4, 4, 0xFFFFFFFF, spot, Blend_AlphaBlend));
+        Draw(Quad(step < 7 ? 2.0f : 6.0f, 42, 16, 16, 0xFFFFFFFF, opaque, Blend_AlphaBlend));
         // Added light over all of it, and a line.
         Draw(Quad(50, 20, 30, 30, 0x40FFFFFF, spot, 0));
         engine->Gfx_RenderLine(2, 60, 90, 58 - float(step == 9), 0xFFFFFF00);
         engine->Gfx_EndScene();
     }
 
-    TextureHandle back = 0, spot = 0, written = 0;
+    TextureHandle back = 0, spot = 0, written = 0, opaque = 0;
     TargetHandle target = nullptr;
 };
 
@@ -93,7 +105,8 @@ TEST_F(PartialRedrawTest, EveryFrameDrawnInPartHasThePixelsOfTheWholeFrame) {
         EXPECT_EQ(gfxtest::Differences(partial[step], whole[step], &first), 0) << "step " << step << ", first at "
                                                                                  << first;
     }
-    // Step 1 is step 0 again, step 2 moved one picture by less than a pixel.
+    // Step 1 is step 0 again but for the picture under the opaque one, step 2 moved
+    // one picture by less than a pixel.
     EXPECT_EQ(redrawn[1], 0);
     EXPECT_GT(redrawn[2], 0);
     EXPECT_LT(redrawn[2], kW * kH / 4);

@@ -19,13 +19,14 @@ struct Draw {
     unsigned char state;
     std::vector<int> vertices;
     std::vector<Rect> boxes;  // one per vertex
+    Rect cover{};             // pixels it sets whatever was under them
 };
 
 Frame Make(const std::vector<Draw>& draws) {
     Frame f;
     for (const Draw& d : draws)
         f.Add(&d.state, 1, d.vertices.data(), d.vertices.size() * sizeof(int), sizeof(int), d.boxes.data(),
-              d.boxes.size());
+              d.boxes.size(), d.cover);
     return f;
 }
 
@@ -46,14 +47,46 @@ TEST(FrameDamage, OnlyTheBoxesOfWhatDiffersAreDrawnAgainInBothTheirPlaces) {
         {"the same frame", {two, {2, {3}, {c}}}, {}, {a, b, c}},
         {"one primitive moved", {{1, {1, 7}, {a, moved}}, {2, {3}, {c}}}, {b, moved}, {a, c}},
         {"a state changed", {{9, {1, 2}, {a, b}}, {2, {3}, {c}}}, {a, b}, {c}},
-        {"a primitive more", {{1, {1, 2, 4}, {a, b, moved}}, {2, {3}, {c}}}, {a, b, moved}, {c}},
-        {"a draw put in before another", {two, {5, {6}, {moved}}, {2, {3}, {c}}}, {moved, c}, {a, b}},
+        {"a primitive more at the end", {{1, {1, 2, 4}, {a, b, moved}}, {2, {3}, {c}}}, {moved}, {a, b, c}},
+        {"a primitive put in between", {{1, {1, 4, 2}, {a, moved, b}}, {2, {3}, {c}}}, {moved}, {a, b, c}},
+        {"the first primitive gone", {{1, {2}, {b}}, {2, {3}, {c}}}, {a}, {b, c}},
+        {"one draw split in two of its state", {{1, {1}, {a}}, {1, {2}, {b}}, {2, {3}, {c}}}, {}, {a, b, c}},
+        {"a primitive more and the rest passed on to the next draw of its state",
+         {{1, {4, 1}, {moved, a}}, {1, {2}, {b}}, {2, {3}, {c}}}, {moved}, {a, b, c}},
+        {"a primitive put in and one changed further on", {{1, {4, 1, 9}, {moved, a, c}}, {2, {3}, {c}}}, {moved, b, c}, {a}},
+        {"a draw of its own state put in before another", {two, {5, {6}, {moved}}, {2, {3}, {c}}}, {moved}, {a, b, c}},
+        {"a draw of its own state gone", {{2, {3}, {c}}}, {a, b}, {c}},
+        {"a draw changed state", {two, {3, {3}, {c}}}, {c}, {a, b}},
         {"the last draw gone", {two}, {c}, {a, b}},
     };
     const Frame before = Make({two, {2, {3}, {c}}});
     for (const Case& k : cases) {
         RectSet damage(8);
         Diff(before, Make(k.after), &damage);
+        for (const Rect& r : k.damaged) EXPECT_EQ(Covered(damage, r), r.Area()) << k.name;
+        for (const Rect& r : k.untouched) EXPECT_EQ(Covered(damage, r), 0) << k.name;
+    }
+}
+
+TEST(FrameDamage, WhatALaterOpaquePictureCoversWholeIsNotDrawnAgain) {
+    const Rect wall{0, 0, 100, 100}, inside{10, 10, 20, 20}, across{90, 10, 110, 20}, moved{30, 30, 40, 40};
+    const Draw opaque{7, {70}, {Rect{-2, -2, 102, 102}}, wall};
+    struct Case {
+        const char* name;
+        std::vector<Draw> before, after;
+        std::vector<Rect> damaged, untouched;
+    } cases[] = {
+        {"a picture moved under it", {{1, {1}, {inside}}, opaque}, {{1, {2}, {moved}}, opaque}, {}, {inside, moved}},
+        {"a picture moved from under it to across its edge", {{1, {1}, {inside}}, opaque}, {{1, {2}, {across}}, opaque},
+         {across}, {inside}},
+        {"a picture moved over it", {opaque, {1, {1}, {inside}}}, {opaque, {1, {2}, {moved}}}, {inside, moved}, {}},
+        {"one of two pictures gone from under it", {{1, {1, 2}, {inside, moved}}, opaque}, {{1, {2}, {moved}}, opaque},
+         {}, {inside, moved}},
+        {"it came in the new frame", {{1, {1}, {inside}}}, {{1, {2}, {moved}}, opaque}, {Rect{-2, -2, 102, 102}}, {}},
+    };
+    for (const Case& k : cases) {
+        RectSet damage(8);
+        Diff(Make(k.before), Make(k.after), &damage);
         for (const Rect& r : k.damaged) EXPECT_EQ(Covered(damage, r), r.Area()) << k.name;
         for (const Rect& r : k.untouched) EXPECT_EQ(Covered(damage, r), 0) << k.name;
     }
