@@ -339,12 +339,18 @@ void CSky::UpdateStarFall(double dt) {
     }
 }
 
+double CSky::DrawLag() const {
+    constexpr double kPixelsPerSecond = kDriftSpan / kStarLifetime;
+    return std::fmod(clock_, 1 / kPixelsPerSecond) * kPixelsPerSecond;
+}
+
 void CSky::Render(double, double, double alpha, double, double) {
     if (picture_) {
+        const double lag = DrawLag();
         for (const CSkyStar& s : stars_) {
             if (!s.present || s.hidden || s.intensity == 0) continue;
             if (s.x < kDrawXMin || s.x > kDrawXMax || s.y < kDrawYMin || s.y > kDrawYMax) continue;
-            picture_->Render(s.x, s.y, s.brightness * s.intensity * alpha, s.scale, s.angle, false);
+            picture_->Render(s.x - lag, s.y, s.brightness * s.intensity * alpha, s.scale, s.angle, false);
         }
     }
     if (meteor_.system) meteor_.system->Render(1);

@@ -8,6 +8,11 @@
 //   along the level list, the fewer stars, until the star fall or the outro brings them
 //   back. Stars are hidden or shown in random slots once the shown count leaves a band
 //   of +-10 around the target.
+// - Stars are drawn where they stood at the last whole-pixel step of the drift (every
+//   kStarLifetime / 1410 s, about six times a second): the sky moves on by one pixel
+//   at once, each star keeping its place between pixels, and the frames between two
+//   steps draw the same stars, which a device that redraws only what changed then
+//   leaves alone. Their positions themselves follow their age exactly.
 // - Every few seconds a meteor shoots down from the top edge; while element 850 of the
 //   city's picture set shows, meteors are aimed at (280, 340). A meteor's end fires
 //   element 853 of the city's set.
@@ -153,6 +158,8 @@ public:
     int ParticleSystemCount() const;
 
 private:
+    // How far the drift has gone since its last whole-pixel step, in pixels (0 to 1).
+    double DrawLag() const;
     void UpdateStars(double dt);
     int BalanceShown(int target, int visible, int total);
     void BirthStars(int target, int& visible);

@@ -1,11 +1,12 @@
 // The night sky drawn through the real engine and GL device (headless): each star at
-// its brightness times the set's alpha, none while hidden, and a star further to the
-// right after its drift.
+// its brightness times the set's alpha, none while hidden, a star further to the
+// right after its drift, and the drift drawn in whole-pixel steps.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/effects/sky.h"
@@ -121,6 +122,40 @@ TEST_F(SkyPixelTest, StarsDriftToTheRightBetweenFrames) {
     EXPECT_TRUE(gfxtest::Near(f.At(156, 58), 0xFFFFFFFFu, 3)) << gfxtest::Hex(f.At(156, 58));
     EXPECT_TRUE(gfxtest::Near(f.At(269, 58), 0xFF808080u, 3)) << gfxtest::Hex(f.At(269, 58));
     EXPECT_EQ(sky->CountShown(), 2) << "the births of the ten seconds start hidden";
+}
+
+TEST_F(SkyPixelTest, TheSkyStandsStillBetweenWholePixelStepsAndMovesOnOnePixelAtEach) {
+    // A star picture that brightens from left to right: a star drawn between pixels
+    // shades its pixels otherwise than one a little further on.
+    std::vector<uint32_t> ramp(16 * 16);
+    for (int i = 0; i < 16 * 16; ++i) ramp[size_t(i)] = 0xFF000000u | 0x111111u * uint32_t(i % 16);
+    ASSERT_TRUE(platform::gfx::WriteBmp((folder / "graph" / "particles" / "010.png").string(), ramp.data(), 16, 16));
+    ThreeStars();
+    sky->MutableStars()[0].age = 20;  // x 92.8, its left edge near 85
+    // The first lit column of the star's row from the left.
+    auto edge = [](const gfxtest::Frame& f) {
+        for (int x = 60; x < 160; ++x)
+            if (!gfxtest::Near(f.At(x, 58), kBlack, 40)) return x;
+        return -1;
+    };
+    sky->Update(1.0 / 60);
+    gfxtest::Frame last = Frame(1);
+    int steps = 0;
+    // A second of frames: the drift of 5.64 pixels comes as five or six steps.
+    for (int frame = 0; frame < 60; ++frame) {
+        sky->Update(1.0 / 60);
+        const gfxtest::Frame f = Frame(1);
+        const int moved = edge(f) - edge(last);
+        ASSERT_TRUE(moved == 0 || moved == 1) << "frame " << frame << " moved " << moved;
+        if (moved == 0) {
+            std::string first;
+            EXPECT_EQ(gfxtest::Differences(f, last, &first), 0) << "frame " << frame << ", first at " << first;
+        }
+        steps += moved;
+        last = f;
+    }
+    EXPECT_GE(steps, 5);
+    EXPECT_LE(steps, 6);
 }
 
 }  // namespace
