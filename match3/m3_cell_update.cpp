@@ -59,28 +59,13 @@ void CM3Cell::Update(double dt) { Update(dt, CM3CellFrame(board_)); }
 inline void CM3Cell::StepTileGlow(double dt, const CM3CellFrame& frame) {
     if (!tile || GetItemKind(this) != M3Kind_Standart) return;
     const bool removes = frame.Removes(static_cast<const CM3StandartItem&>(*item).colour, tileNumber);
-    tileGlow = std::clamp(tileGlow + (removes ? 2.0 : -2.0) * dt, 0.0, 1.0);
+    // (A glow that is out stays out.)
+    if (removes || M3Bits(tileGlow) != 0) tileGlow = std::clamp(tileGlow + (removes ? 2.0 : -2.0) * dt, 0.0, 1.0);
 }
 
-// Each step is entered only when its state is set: the frame step runs for every
-// cell in every frame, and most cells have nothing to do in most steps. The steps
-// between the item's and the tile's are taken together: most cells have none of
-// their states set.
-void CM3Cell::Update(double dt, const CM3CellFrame& frame) {
-    blockerFade = std::clamp(blockerFade + (blocked ? 6.0 : -6.0) * dt, 0.0, 1.0);
-    if (pulseState != 0) StepPulse(dt);
-    if (flashState != 0) StepMatchFlash(dt);
-    age += dt;
-    if (lockClock > 0.0) StepLockClock(dt);
-    if (item) item->Update(dt);
-    // (A swap that ends in this update may have exchanged the cell's item.)
-    if (item && item->dying) EndMatchedItem(dt);
-    if (LessCommonStepsDue()) StepLessCommonStates(dt);
-    if (tile) StepTileGlow(dt, frame);
-}
-
-// Any of the conditions of the steps below, taken at once.
-bool CM3Cell::LessCommonStepsDue() const {
+// Any of the conditions of the less common steps (StepLessCommonStates), taken at
+// once.
+inline bool CM3Cell::LessCommonStepsDue() const {
     const uint64_t clocks =
         M3Bits(blockTime) | M3Bits(hitDelay) | M3Bits(fireIgniteCountdown) | M3Bits(bottomEdge.hit) | M3Bits(rightEdge.hit);
     const uintptr_t effects = reinterpret_cast<uintptr_t>(incomingItem.get()) |
@@ -97,6 +82,24 @@ bool CM3Cell::LessCommonStepsDue() const {
                                     cannonMark | hoverHighlight) |
                            unsigned(fireState) | unsigned(desc.DisableFire);
     return (clocks | effects | flags) != 0 || (!tile && tileFade > 0.0) || GetItemKind(this) == M3Kind_ToggleButton;
+}
+
+// Each step is entered only when its state is set: the frame step runs for every
+// cell in every frame, and most cells have nothing to do in most steps. The steps
+// between the item's and the tile's are taken together: most cells have none of
+// their states set.
+void CM3Cell::Update(double dt, const CM3CellFrame& frame) {
+    // (The fade of a cell that is not blocked stays at 0.)
+    if (blocked || M3Bits(blockerFade) != 0) blockerFade = std::clamp(blockerFade + (blocked ? 6.0 : -6.0) * dt, 0.0, 1.0);
+    if (pulseState != 0) StepPulse(dt);
+    if (flashState != 0) StepMatchFlash(dt);
+    age += dt;
+    if (lockClock > 0.0) StepLockClock(dt);
+    if (item) item->Update(dt);
+    // (A swap that ends in this update may have exchanged the cell's item.)
+    if (item && item->dying) EndMatchedItem(dt);
+    if (LessCommonStepsDue()) StepLessCommonStates(dt);
+    if (tile) StepTileGlow(dt, frame);
 }
 
 void CM3Cell::StepLessCommonStates(double dt) {

@@ -452,15 +452,24 @@ void CM3::FinishTransfer() {
 }
 
 void CM3::CheckLevelEnd(double dt) {
+    // The goals' tile numbers, each taken only when the level has that goal.
+    static_assert(kMaxGoals == 2);
     std::array<int, kMaxGoals> remaining{};
-    bool coinOrTrunk = false, tileLeft = false;
-    const int goals = std::clamp(level_.goalCount, 0, kMaxGoals);
+    const bool goal0 = level_.goalCount >= 1, goal1 = level_.goalCount >= 2;
+    const int tile0 = level_.goalTiles[0], tile1 = level_.goalTiles[1];
     auto countTile = [&](int number) {
-        for (int g = 0; g < goals; ++g) remaining[size_t(g)] += level_.goalTiles[size_t(g)] == number;
+        if (number == tile0) remaining[0] += goal0;
+        if (number == tile1) remaining[1] += goal1;
     };
-    for (const CM3Cell* cell : Cells()) {
-        const int kind = CM3Cell::GetItemKind(cell);
-        coinOrTrunk |= kind == M3Kind_Coin || kind == M3Kind_Trunk;
+    bool coinOrTrunk = false, tileLeft = false;
+    const bool coinsOrTrunksExist = M3BoardMayHoldKind(*this, M3Kind_Coin) || M3BoardMayHoldKind(*this, M3Kind_Trunk);
+    for (const std::unique_ptr<CM3Cell>& slot : grid_.cells) {
+        const CM3Cell* cell = slot.get();
+        if (!cell) continue;
+        if (coinsOrTrunksExist) {
+            const int kind = CM3Cell::GetItemKind(cell);
+            coinOrTrunk |= kind == M3Kind_Coin || kind == M3Kind_Trunk;
+        }
         if (cell->tile) {
             tileLeft = true;
             countTile(cell->tileNumber);

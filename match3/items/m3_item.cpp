@@ -76,10 +76,14 @@ void CM3Item::QueueOnDyingList(std::unique_ptr<CM3Item> self) {
 }
 
 void CM3Item::Update(double dt) {
-    if (StandsStill()) {
-        if (!onDyingList && !CarriedByOwnEffect()) board_.CellToScreen(column, row, &x, &y);
+    if (!StandsStill()) {
+        StepCommonStates(dt);
         return;
     }
+    if (!onDyingList && !CarriedByOwnEffect()) board_.CellToScreen(column, row, &x, &y);
+}
+
+[[gnu::noinline]] void CM3Item::StepCommonStates(double dt) {
     if (countdown > 0.0) {
         countdown -= dt;
         if (countdown < 0.0) countdown = 0.0;

@@ -149,6 +149,8 @@ protected:
     }
 
 private:
+    // The common step of an item that does not stand still.
+    void StepCommonStates(double dt);
     void StepSparkle(double dt);
     void Move(double dt);
     void EndSwap();

@@ -103,10 +103,14 @@ void CM3StandartItem::StartFlyIn(double startX, double startY, double spin) {
 
 void CM3StandartItem::Update(double dt) {
     // Most figures of a board in most frames: only standing at the cell's corner.
-    if (!(highlight | onDyingList | flyIn | flyOff | shake | hasOld) && StandsStill()) {
-        Board().CellToScreen(column, row, &x, &y);
+    if ((highlight | onDyingList | flyIn | flyOff | shake | hasOld) || !StandsStill()) {
+        StepFigureStates(dt);
         return;
     }
+    Board().CellToScreen(column, row, &x, &y);
+}
+
+[[gnu::noinline]] void CM3StandartItem::StepFigureStates(double dt) {
     if (highlight) highlightPhase += 16.0 * dt;
     if (onDyingList) {
         deathTime += dt;

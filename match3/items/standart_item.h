@@ -74,6 +74,8 @@ protected:
     bool CarriedByOwnEffect() const override { return flyIn || flyOff; }
 
 private:
+    // The frame step of a figure that does more than stand at its cell's corner.
+    void StepFigureStates(double dt);
     void ComputeDrawnState();
 };
 

@@ -218,6 +218,11 @@ TEST_F(CellUpdateTest, FlashPulseLockClockAndBlockerFollowTheirRates) {
     Run(1.0);
     EXPECT_EQ(cell->flashState, 0);
     EXPECT_EQ(cell->flashValue, 0.0);
+    cell->blocked = false;
+    Run(0.1);
+    EXPECT_NEAR(cell->blockerFade, 0.4, 1e-9) << "unblocked, it fades out at the same rate";
+    Run(0.1);
+    EXPECT_EQ(cell->blockerFade, 0.0);
 }
 
 TEST_F(CellUpdateTest, TilesGlowUnderFiguresThatRemoveThemAndFadeWhenRemoved) {

@@ -534,6 +534,20 @@ TEST_F(FlowTest, AClosedTutorialHintReleasesTheBoard) {
     }
 }
 
+// A coin on the board keeps a level without tiles going until it has gone.
+TEST_F(FlowTest, ACoinLeftOnTheBoardKeepsTheLevelFromEnding) {
+    CM3& board = Start(kNoGoals);
+    m3test::PutCoin(board, 2, 0, M3Coin_Plain);
+    Run(2.0);
+    EXPECT_EQ(board.Outcome().coinsOrTrunksRemain, 1);
+    EXPECT_FALSE(board.Outcome().ended);
+    EXPECT_FALSE(Outcome());
+    board.GetCell(2, 0)->item.reset();
+    ASSERT_TRUE(RunUntil([&] { return Outcome(); }, 3.0));
+    EXPECT_EQ(board.Outcome().coinsOrTrunksRemain, 0);
+    EXPECT_TRUE(board.Outcome().won);
+}
+
 // The goal indicator counts the tiles still on the board or in flight, and fades out
 // with the coin indicator once nothing of its kind is left.
 TEST_F(FlowTest, GoalIndicatorsCountWhatIsLeftAndFadeWhenMet) {
