@@ -21,15 +21,7 @@ CM3Cell::CM3Cell(CM3& board, int cellColumn, int cellRow) : column(cellColumn), 
 
 CM3Cell::~CM3Cell() = default;
 
-bool CM3Cell::AnyLock() const {
-    return std::any_of(locks.begin(), locks.end(), [](bool b) { return b; });
-}
-
 int CM3Cell::GetItemIdentity(const CM3Cell* cell) { return cell && cell->item ? cell->item->identity : -1; }
-
-bool CM3Cell::HasRightWall(const CM3Cell* cell) { return cell && (cell->rightEdge.present || cell->secondRightEdge); }
-
-bool CM3Cell::HasBottomWall(const CM3Cell* cell) { return cell && cell->bottomEdge.present; }
 
 bool CM3Cell::HasLeftWall(const CM3Cell* cell) {
     if (!cell || cell->column <= 0) return false;

@@ -100,8 +100,9 @@ public:
     static int GetItemKind(const CM3Cell* cell) { return cell ? CM3Item::GetKind(cell->item.get()) : -1; }
     // Identity number of the cell's item, -1 for no cell or no item.
     static int GetItemIdentity(const CM3Cell* cell);
-    static bool HasRightWall(const CM3Cell* cell);   // right edge, or a flask side
-    static bool HasBottomWall(const CM3Cell* cell);
+    // The right edge, or a flask side.
+    static bool HasRightWall(const CM3Cell* cell) { return cell && (cell->rightEdge.present || cell->secondRightEdge); }
+    static bool HasBottomWall(const CM3Cell* cell) { return cell && cell->bottomEdge.present; }
     static bool HasLeftWall(const CM3Cell* cell);    // the left neighbour's right wall
     static bool HasTopWall(const CM3Cell* cell);     // the upper neighbour's bottom wall
     static int GetRightWallType(const CM3Cell* cell);
@@ -137,7 +138,11 @@ public:
     void SetHoverHighlight(bool on);
 
     bool IsDarkBlackFog() const { return desc.BlackFog != 0 && blackFogCounter == 0; }
-    bool AnyLock() const;
+    bool AnyLock() const {
+        for (bool lock : locks)
+            if (lock) return true;
+        return false;
+    }
     CM3& Board() const { return board_; }
 
     bool hitMark = false;
