@@ -4,13 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-float InvSqrt(float x) {
-    const int32_t bits = std::bit_cast<int32_t>(x);
-    const uint32_t guess = 0x5f3759dfu - uint32_t(bits >> 1);
-    const float y = std::bit_cast<float>(guess);
-    return (1.5f - x * 0.4999f * y * y) * y;
-}
-
 float VectorAngle(vector2f* v, vector2f* other) {
     float angle;
     if (other) {

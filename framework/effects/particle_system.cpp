@@ -1,7 +1,9 @@
 #include "framework/effects/particle_system.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "engine/canvas.h"
 #include "engine/kiln.h"
@@ -15,6 +17,7 @@
 namespace {
 
 constexpr float kHalfPi = 1.5707964f;
+constexpr float kMaxFloat = std::numeric_limits<float>::max();
 constexpr float kPi = 3.1415927f;
 constexpr const char* kNoParticleCaption = "Cannot find particle";
 constexpr const char* kNoParticleTextureCaption = "Cannot find texture for particle";
@@ -106,6 +109,11 @@ const EffectFloatAttribute<Plain> kPlainFloats[] = {
     {"AlphaMultiplierEnd", &Plain::AlphaMultiplierEnd, false, 0},
     {"AlphaVar", &Plain::AlphaVar, false, 0},
 };
+
+// Both are zeros (of either sign), told from their bits.
+bool BothZero(float a, float b) {
+    return ((std::bit_cast<uint32_t>(a) | std::bit_cast<uint32_t>(b)) & 0x7fffffffu) == 0;
+}
 
 float Rand(float min, float max) { return g_engine ? g_engine->Random_Float(min, max) : min; }
 
@@ -235,11 +243,17 @@ void CParticleSystem::Update(float dt) {
     const float divider = in.dtDivider != 0 ? in.dtDivider : 1.0f;
     dt = dt / divider;
     const double m = alphaMultiplier_;
-    const bool fades = in.FadeIn > 0 || in.FadeOut > 0;
+    // Read once: a particle's floats could alias them, so the loop would read them
+    // again after every store.
+    const float cx = x_, cy = y_;
+    const float fadeIn = in.FadeIn, fadeOut = in.FadeOut;
+    const float startA = in.ColorStartA, endA = in.ColorEndA;
+    const bool fades = fadeIn > 0 || fadeOut > 0;
 
-    for (uint16_t i = pool_.First(); i != pool_.End();) {
-        const uint16_t next = pool_.Next(i);
-        if (next != pool_.End()) __builtin_prefetch(&pool_[next]);
+    const uint16_t end = pool_.End();
+    for (uint16_t i = pool_.First(); i != end;) {
+        const uint16_t next = pool_.NextTaken(i);
+        if (next != end) __builtin_prefetch(&pool_[next]);
         CParticle& p = pool_[i];
         p.age += dt;
         if (p.age >= p.life) {
@@ -248,11 +262,17 @@ void CParticleSystem::Update(float dt) {
             i = next;
             continue;
         }
-        const float dx = p.x - x_, dy = p.y - y_;
-        const float k = InvSqrt(dx * dx + dy * dy);
-        const float nx = dx * k, ny = dy * k;
-        p.vx += (p.radialAccel * nx - p.tangentialAccel * ny) * dt;
-        p.vy += (p.radialAccel * ny + p.tangentialAccel * nx) * dt;
+        const float dx = p.x - cx, dy = p.y - cy;
+        const float d2 = dx * dx + dy * dy;
+        // Without radial and tangential acceleration the term is a zero (the direction
+        // is finite at any finite distance), which leaves a speed that is not zero as
+        // it is: most effects have none, and skip the direction.
+        if (!(BothZero(p.radialAccel, p.tangentialAccel) && p.vx != 0 && p.vy != 0 && d2 <= kMaxFloat)) {
+            const float k = InvSqrt(d2);
+            const float nx = dx * k, ny = dy * k;
+            p.vx += (p.radialAccel * nx - p.tangentialAccel * ny) * dt;
+            p.vy += (p.radialAccel * ny + p.tangentialAccel * nx) * dt;
+        }
         p.vy += p.gravity * dt;
         p.x += p.vx * dt;
         p.y += p.vy * dt;
@@ -263,15 +283,17 @@ void CParticleSystem::Update(float dt) {
         p.b += p.db * dt;
         p.a += p.da * dt;
 
-        if (in.FadeIn > 0 && p.age < in.FadeIn) {
-            p.a = float(in.ColorStartA * m * (p.age / in.FadeIn));
-        } else if (in.FadeOut > 0 && p.age > p.life - in.FadeOut) {
-            p.a = std::min(p.a, float(in.ColorEndA * m * ((p.life - p.age) / in.FadeOut)));
-        } else if (fades) {
-            // A life no longer than its two fades has no middle part: it sits at the end.
-            const float middle = p.life - in.FadeIn - in.FadeOut;
-            const float u = middle > 0 ? (p.age - in.FadeIn) / middle : 1.0f;
-            p.a = float(((1 - u) * double(in.ColorStartA) + u * double(in.ColorEndA)) * m);
+        if (fades) {
+            if (fadeIn > 0 && p.age < fadeIn) {
+                p.a = float(startA * m * (p.age / fadeIn));
+            } else if (fadeOut > 0 && p.age > p.life - fadeOut) {
+                p.a = std::min(p.a, float(endA * m * ((p.life - p.age) / fadeOut)));
+            } else {
+                // A life no longer than its two fades has no middle part: it sits at the end.
+                const float middle = p.life - fadeIn - fadeOut;
+                const float u = middle > 0 ? (p.age - fadeIn) / middle : 1.0f;
+                p.a = float(((1 - u) * double(startA) + u * double(endA)) * m);
+            }
         }
         i = next;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "tests/framework/effects/effect_files.h"
@@ -89,6 +90,44 @@ TEST_F(ParticleTest, ParticlesMoveUnderTheirVelocityAndGravityAfterTheirBirthFra
     EXPECT_NEAR(p->x, 210, 1e-3);
     EXPECT_NEAR(p->vy, 10, 1e-4) << "gravity 100 for 0.1 s";
     EXPECT_NEAR(p->y, 301, 1e-3) << "moved with the new velocity";
+}
+
+TEST_F(ParticleTest, RadialAccelerationPushesAlongTheLineFromTheEmitterAndTangentialAcrossIt) {
+    struct Case {
+        const char* what;
+        const char* speed;
+        const char* radial;
+        const char* tangential;
+        float vx, vy;  // after the third update
+    } cases[] = {
+        // Born going down-right at 45 degrees, 7.07 pixels along each axis from the
+        // emitter by the third update.
+        {"none", "100", "0", "0", 70.71f, 70.71f},
+        {"radial", "100", "100", "0", 77.78f, 77.78f},
+        {"radial inwards", "100", "-100", "0", 63.64f, 63.64f},
+        {"tangential", "100", "0", "100", 63.64f, 77.78f},
+        {"both", "100", "100", "100", 70.71f, 84.85f},
+        {"at rest without acceleration", "0", "0", "0", 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Attributes a = PsiAttributes();
+        a["Direction"] = "2.3561945";  // a quarter turn past the right, then 45 degrees
+        a["SpeedMin"] = a["SpeedMax"] = c.speed;
+        a["RadialAccelMin"] = a["RadialAccelMax"] = c.radial;
+        a["TangentialAccelMin"] = a["TangentialAccelMax"] = c.tangential;
+        CParticleSystem ps;
+        ps.Init(Load(a, (std::string("particles\\accel ") + c.what + ".psi").c_str()));
+        ps.FireAt(200, 300);
+        ps.Update(0.1f);  // born on the emitter
+        ASSERT_EQ(ps.LiveCount(), 1) << c.what;
+        const CParticle* p = Live(ps)[0];
+        ps.Update(0.1f);  // moves off the emitter, where no acceleration has a direction
+        ps.Update(0.1f);
+        EXPECT_NEAR(p->vx, c.vx, 0.05f) << c.what;
+        EXPECT_NEAR(p->vy, c.vy, 0.05f) << c.what;
+        EXPECT_NEAR(p->x, 200 + 0.1f * 70.71f * (c.speed[0] != '0') + 0.1f * c.vx, 0.01f) << c.what;
+        EXPECT_NEAR(p->y, 300 + 0.1f * 70.71f * (c.speed[0] != '0') + 0.1f * c.vy, 0.01f) << c.what;
+    }
 }
 
 TEST_F(ParticleTest, ASeedGivesTheSameParticlesAndTheDrawsComeInTheirOrder) {
