@@ -68,6 +68,7 @@ CM3ShardPieces M3Pieces(const CM3Assets& assets, const char* format,
 // holds, is handed to take(item, side).
 template <class Item, class MayTake, class Take>
 void M3ForMatchesBeside(CM3& board, const CM3MatchMask& mask, int kind, MayTake mayTake, Take take) {
+    if (!M3BoardMayHoldKind(board, kind)) return;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
             CM3Cell* cell = board.GetCell(c, r);

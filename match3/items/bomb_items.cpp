@@ -431,6 +431,7 @@ void MakeCellBombButton(CM3& board, CM3Cell& cell) {
 }
 
 void PressBombButtonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool) {
+    if (!M3BoardMayHoldKind(board, M3Kind_BombButton)) return;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
             CM3Cell* cell = board.GetCell(c, r);

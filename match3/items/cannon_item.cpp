@@ -351,6 +351,7 @@ std::unique_ptr<CM3Item> MakeCannon(CM3& board, CM3Cell& cell) {
 }
 
 void FireCannonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool) {
+    if (!M3BoardMayHoldKind(board, M3Kind_Cannon)) return;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
             CM3CannonItem* cannon = CannonIn(board.GetCell(c, r));

@@ -216,6 +216,7 @@ std::unique_ptr<CM3Item> MakeToggleButton(CM3& board, CM3Cell& cell) {
 }
 
 void PressToggleButtonsNextToMatch(CM3& board, const CM3MatchMask& mask, bool ignoreLocks) {
+    if (!M3BoardMayHoldKind(board, M3Kind_ToggleButton)) return;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
             CM3Cell* cell = board.GetCell(c, r);
