@@ -15,6 +15,10 @@ namespace {
 Kiln_Impl* g_instance = nullptr;
 int g_refCount = 0;
 bool g_timerPeriodSet = false;
+// Waiting for the next frame, the loop sleeps 1 ms at a time until this many remain and
+// polls over the rest. A 1 ms sleep here takes a little over 1 ms, so polling longer
+// would only burn the processor (3 ms of every 16 is a fifth of a core).
+constexpr int kPollBeforeFrameMs = 1;
 }  // namespace
 
 void KilnCopyText(char* dest, size_t destSize, const char* text) {
@@ -368,7 +372,7 @@ bool Kiln_Impl::System_Start() {
         } while (dt == 0);
         const int period = fixedDelta ? fixedDelta : pacedDelta;
         if (int(dt) < period) {
-            if (int(dt) + 3 < period) platform::SleepMs(1);
+            if (int(dt) + kPollBeforeFrameMs < period) platform::SleepMs(1);
             continue;
         }
         delta = float(dt) / 1000.0f;

@@ -86,7 +86,7 @@ TEST_P(PacingCaseTest, FramesKeepTheRefreshPeriodWhateverTheSwapDoes) {
     EXPECT_NEAR(steady, expected, expected * 0.05);
     EXPECT_NEAR(frames.back().fps, 1 / c.delta, 2.5) << "the frames-per-second count";
     if (c.loopSleeps) {
-        EXPECT_GT(sleeps, steady * 8) << "1 ms sleeps while more than 3 ms remain";
+        EXPECT_GT(sleeps, steady * 8) << "1 ms sleeps while more than 1 ms remains";
     } else {
         EXPECT_LE(sleeps, int(frames.size()) + 2) << "only the swaps wait";
     }

@@ -48,8 +48,8 @@ TEST_F(EngineTest, ClampedDeltaBecomesTheFixedPeriod) {
 }
 
 // With a 20 ms period and 5 ms spent in a frame, the loop sleeps 1 ms at a time
-// while more than 3 ms remain (elapsed 5 to 16) and spins over the last 3 ms.
-TEST_F(EngineTest, PacingSleepsOnlyWhileMoreThanThreeMillisecondsRemain) {
+// while more than 1 ms remains (elapsed 5 to 18) and polls over the last one.
+TEST_F(EngineTest, PacingSleepsOnlyWhileMoreThanOneMillisecondRemains) {
     k->System_SetStateInt(State_Fps, 50);
     Initiate();
     std::vector<float> deltas;
@@ -65,7 +65,7 @@ TEST_F(EngineTest, PacingSleepsOnlyWhileMoreThanThreeMillisecondsRemain) {
     ASSERT_TRUE(k->System_Start());
     for (size_t i = 1; i < deltas.size(); ++i) {
         EXPECT_FLOAT_EQ(deltas[i], 0.02f) << "frame " << i;
-        EXPECT_EQ(sleeps[i], 12) << "frame " << i;
+        EXPECT_EQ(sleeps[i], 14) << "frame " << i;
     }
 }
 
