@@ -172,9 +172,34 @@ void Prims(const Frame& f, const Run& r, std::vector<Prim>* prims) {
     }
 }
 
-// How far ahead a run's primitives are searched for the place where two runs agree
-// again after primitives that differ.
+// How far ahead two lists (of primitives, or of runs) are searched for the place
+// where they agree again after what differs.
 constexpr size_t kLookAhead = 8;
+
+// Two lists that differ at a[i] and b[j]: how many of each to pass over to the nearest
+// pair that is the same within the look-ahead (as many of both: changed in place;
+// some of a alone: left out; some of b alone: put in), or one of each where none is.
+template <class Same>
+void Resync(size_t i, size_t sizeA, size_t j, size_t sizeB, const Same& same, size_t* skipA, size_t* skipB) {
+    for (size_t d = 1; d <= kLookAhead; ++d) {
+        const bool inA = i + d < sizeA, inB = j + d < sizeB;
+        if (inA && inB && same(i + d, j + d)) {
+            *skipA = *skipB = d;
+            return;
+        }
+        if (inA && same(i + d, j)) {
+            *skipA = d;
+            *skipB = 0;
+            return;
+        }
+        if (inB && same(i, j + d)) {
+            *skipA = 0;
+            *skipB = d;
+            return;
+        }
+    }
+    *skipA = *skipB = 1;
+}
 
 // Two runs of one state, primitive by primitive: they are walked side by side, and
 // where they differ the nearest place where they agree again within the look-ahead
@@ -194,23 +219,8 @@ void DiffPrims(const std::vector<Prim>& a, const std::vector<Prim>& b, size_t pr
             ++j;
             continue;
         }
-        size_t skipA = 1, skipB = 1;
-        for (size_t d = 1; d <= kLookAhead; ++d) {
-            if (i + d < a.size() && j + d < b.size() && same(i + d, j + d)) {
-                skipA = skipB = d;
-                break;
-            }
-            if (i + d < a.size() && same(i + d, j)) {
-                skipA = d;
-                skipB = 0;
-                break;
-            }
-            if (j + d < b.size() && same(i, j + d)) {
-                skipA = 0;
-                skipB = d;
-                break;
-            }
-        }
+        size_t skipA, skipB;
+        Resync(i, a.size(), j, b.size(), same, &skipA, &skipB);
         for (size_t k = 0; k < skipA; ++k) sink->Add(a[i + k].box, run);
         for (size_t k = 0; k < skipB; ++k) sink->Add(b[j + k].box, run);
         i += skipA;
@@ -274,19 +284,8 @@ void Diff(const Frame& before, const Frame& after, RectSet* damage, int64_t give
             ++j;
             continue;
         }
-        size_t skipA = 1, skipB = 1;
-        for (size_t d = 1; d <= kLookAhead; ++d) {
-            if (i + d < runsA.size() && matches(i + d, j)) {
-                skipA = d;
-                skipB = 0;
-                break;
-            }
-            if (j + d < runsB.size() && matches(i, j + d)) {
-                skipA = 0;
-                skipB = d;
-                break;
-            }
-        }
+        size_t skipA, skipB;
+        Resync(i, runsA.size(), j, runsB.size(), matches, &skipA, &skipB);
         for (size_t k = 0; k < skipA; ++k) DamageRun(before, runsA[i + k], &sink, j);
         for (size_t k = 0; k < skipB; ++k) DamageRun(after, runsB[j + k], &sink, j + k);
         i += skipA;
