@@ -548,7 +548,9 @@ void CM3::DropItems() {
     if (turn_.fallPause > 0.0) return;
     // Only a cell without an item takes one, and a cell loses its item only to the
     // cell below it (or diagonally below), which a pass reaches after it: each pass
-    // looks at the cells that are empty when it starts, in its order.
+    // looks at the cells that are empty when it starts, in its order. A cell that
+    // waits for its falling item, or is held, stays so for the rest of the step and
+    // is looked at no more.
     CM3RowOrderSet empty;
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c < kBoardColumns; ++c) {
@@ -562,10 +564,13 @@ void CM3::DropItems() {
             const int r = position / kBoardColumns, c = position % kBoardColumns;
             CM3Cell* target = GetCell(c, r);
             if (!target || target->item) return;
-            // An item falling in first has to arrive.
+            // Waiting for the item falling in, or held by a block, an explosion or a lock.
             CM3Item* incoming = target->incomingItem.get();
-            if (incoming && !incoming->arrived) return;
-            if (target->blockTime > 0.0 || target->explosionTime > 0.0 || target->AnyLock()) return;
+            if ((incoming && !incoming->arrived) || target->blockTime > 0.0 || target->explosionTime > 0.0 ||
+                target->AnyLock()) {
+                empty.Remove(position);
+                return;
+            }
             if (incoming) {
                 target->item = std::move(target->incomingItem);
                 empty.Remove(position);
@@ -587,6 +592,7 @@ void CM3::DropItems() {
                 figure->fallProgress = 0.0;
                 figure->newItem = true;
                 target->incomingItem = std::move(figure);
+                empty.Remove(position);
                 return;
             }
             int sc = c;
@@ -602,6 +608,7 @@ void CM3::DropItems() {
             CM3Cell* source = GetCell(sc, r - 1);
             CM3Item* item = source->item.get();
             target->incomingItem = std::move(source->item);
+            empty.Remove(position);
             empty.Add(CM3RowOrderSet::Position(sc, r - 1));
             item->targetColumn = c;
             item->targetRow = r;
