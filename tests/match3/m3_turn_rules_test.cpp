@@ -400,6 +400,66 @@ TEST_F(TurnRulesTest, FallingStraightDiagonallyAndRefilling) {
     }
 }
 
+// What falls into each cell, as text rows: the colour of the figure falling in, '+'
+// for a new one, '.' for none, '#' for a hole.
+std::vector<std::string> FallingIn(const CM3& board, int columns, int rows) {
+    std::vector<std::string> out;
+    for (int r = 0; r < rows; ++r) {
+        std::string line;
+        for (int c = 0; c < columns; ++c) {
+            const CM3Cell* cell = board.GetCell(c, r);
+            const auto* figure = cell ? static_cast<const CM3StandartItem*>(cell->incomingItem.get()) : nullptr;
+            line += !cell ? '#' : !figure ? '.' : figure->newItem ? '+' : char('a' + figure->colour);
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST_F(TurnRulesTest, OneFallStepMovesEachItemOnceInItsPassOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines, items, falling;
+        void (*prepare)(CM3&);
+    } cases[] = {
+        {"the cell left by a diagonal fall is refilled in the last pass; the one below waits",
+         {"b #", "c .", "d ."},
+         {".#", "c.", "d."},
+         {"+#", ".b", ".."},
+         nullptr},
+        {"a column of empty cells takes one figure a step",
+         {"a", ".", "."},
+         {".", ".", "."},
+         {"+", "a", "."},
+         nullptr},
+        {"a locked or blocked cell stays empty",
+         {"a b c", ". . ."},
+         {"ab.", "..."},
+         {"..+", "..c"},
+         [](CM3& b) {
+             b.GetCell(0, 1)->locks[M3Lock_Key] = true;
+             b.GetCell(1, 1)->blockTime = 0.05;
+         }},
+        {"an arrived figure lands, one still falling waits",
+         {"a b", ". ."},
+         {"ab", "d."},
+         {"..", ".e"},
+         [](CM3& b) {
+             FallInto(b, 0, 1, 3)->arrived = true;
+             FallInto(b, 1, 1, 4);
+         }},
+    };
+    for (const Case& k : cases) {
+        BuildBoard(board, k.lines);
+        board.ForTesting().level.file.paletteCount = 4;
+        if (k.prepare) k.prepare(board);
+        board.DropItems();
+        const int columns = int(k.items[0].size()), rows = int(k.items.size());
+        ExpectBoard(Colours(board, columns, rows), k.items, k.what);
+        EXPECT_EQ(FallingIn(board, columns, rows), k.falling) << k.what;
+    }
+}
+
 TEST_F(TurnRulesTest, NothingFallsIntoAMatchedCellFor01Second) {
     BuildBoard(board, {"a a a"});
     board.ForTesting().level.file.paletteCount = 4;
