@@ -279,10 +279,11 @@ private:
     // The frame's look at the board; false when a creature walks.
     bool LookAtBoard();
     // What a cell holds, as the last look saw it.
+    static constexpr uint8_t kNoCell = 2;
     struct SeenCell {
         int item = kNoItem, incoming = kNoItem;  // identities
         int kind = 0;                            // of the item
-        uint8_t cell = 0;                        // kSeenCell, kSeenHit
+        uint8_t cell = kNoCell;                  // whether the cell is hit, kNoCell for a hole
     };
     void SeeCell(int index, SeenCell now);
     void SeeSlot(int slot, int old, int identity);
@@ -301,7 +302,7 @@ private:
     bool PlaceOf(int slot, const CM3HintTarget& t, int* column, int* row) const;
 
     bool watchBuilt_ = false;
-    bool watchesItems_ = false;  // some target follows an item or a cell
+    std::vector<uint8_t> followsBoard_;  // by checkpoint: some target follows an item or a cell
     std::vector<Followed> followed_;
     std::vector<int> followedTable_;  // open-addressed: index + 1 into followed_, 0 empty
     int tableBits_ = 4;
