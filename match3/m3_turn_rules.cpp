@@ -622,8 +622,7 @@ void CM3::DropItems() {
 
 int CM3::CountPossibleMoves() {
     CM3Snapshot snap;
-    CM3MatchKeys keys;
-    TakeSnapshot(&snap, &keys);
+    TakeSnapshot(&snap);
     int moves = 0;
     for (int c = 0; c < kBoardColumns; ++c)
         for (int r = 0; r < kBoardRows; ++r) {
@@ -632,9 +631,14 @@ int CM3::CountPossibleMoves() {
             if (IsKind(cell, M3Kind_Bonus) && BonusType(cell->item.get()) != kStarBonus) ++moves;
             if (cell->pendingBonus == kShuffleBonus) ++moves;
         }
-    // A figure's key goes with it to the other cell: the keys are gathered once.
+    // A figure's key goes with it to the other cell: the keys are gathered once, for
+    // the first swap allowed.
+    CM3MatchKeys keys;
+    bool keysGathered = false;
     auto trySwap = [&](int c1, int r1, int c2, int r2) {
         if (!SwapAllowed(c1, r1, c2, r2, nullptr)) return;
+        if (!keysGathered) GatherMatchKeys(snap, &keys);
+        keysGathered = true;
         const size_t a = size_t(CellIndex(c1, r1)), b = size_t(CellIndex(c2, r2));
         std::swap(snap[a], snap[b]);
         std::swap(keys[a], keys[b]);
