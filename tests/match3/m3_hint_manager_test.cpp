@@ -572,6 +572,25 @@ TEST_F(HintManagerTest, ChangesBetweenLooksAreSeenAtTheNextLook) {
     }
 }
 
+// Once the checkpoints that follow items are disabled the board's items are no longer
+// looked at, but a walking creature still holds the others.
+TEST_F(HintManagerTest, AWalkingCreatureHoldsTheCheckpointsAfterTheOnesThatFollowItemsHaveGone) {
+    CM3& b = StartWith("<Checkpoint TimeFromStart=\"100\" MovesFromStart=\"0\"><Item x=\"1\" y=\"1\"/></Checkpoint>"
+                       "<Checkpoint TimeFromStart=\"100\" MovesFromStart=\"0\"/>");
+    b.GetCell(1, 1)->item.reset();
+    Hints().Update(1.0 / 60);
+    ASSERT_TRUE(Hints().Checkpoints()[0].disabled);
+    EXPECT_TRUE(Hints().HintAvailable()) << "the second one waits for its time";
+    CM3Creature& creature = b.GetCell(4, 0)->creature;
+    creature.present = true;
+    creature.state = M3Creature_Walking;
+    Hints().Update(1.0 / 60);
+    EXPECT_FALSE(Hints().HintAvailable()) << "not looked at while a creature walks";
+    creature.state = M3Creature_Awake;
+    Hints().Update(1.0 / 60);
+    EXPECT_TRUE(Hints().HintAvailable());
+}
+
 TEST_F(HintManagerTest, AStumpWhoseColourNoLongerFallsLightsTheFiguresOfThatColour) {
     StartWith("<Checkpoint TimeFromStart=\"3\" MovesFromStart=\"0\" HintMask=\"5\" fname=\"Hints\\a.xml\"><Item x=\"0\" y=\"0\"/></Checkpoint>");
     CM3Cell* cell = env.board->GetCell(0, 0);
