@@ -399,11 +399,7 @@ bool CM3HintManager::LookAtBoard() {
     bool watching = false;
     for (size_t k = 0; k < checkpoints_.size() && !watching; ++k)
         watching = followsBoard_[k] && !checkpoints_[k].disabled;
-    if (!watching) {
-        for (const CM3Cell* cell : board_.Cells())
-            if (cell->creature.Walking()) return false;
-        return true;
-    }
+    if (!watching) return !m3_creatures::IsAnyCreatureWalking(board_);
     bool walking = false;
     int i = 0;
     for (int c = 0; c < kBoardColumns; ++c)
