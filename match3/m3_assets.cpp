@@ -278,17 +278,17 @@ void CM3Assets::LoadScenes() {
     for (const char* name : kScenes) scenes_[name] = g_resourceManager ? g_resourceManager->GetScene(name) : nullptr;
 }
 
-CScene2D* CM3Assets::Scene(const std::string& name) const {
+CScene2D* CM3Assets::Scene(std::string_view name) const {
     auto it = scenes_.find(name);
     return it == scenes_.end() ? nullptr : it->second;
 }
 
-const CParticleSystemInfo* CM3Assets::Particles(const std::string& name) const {
+const CParticleSystemInfo* CM3Assets::Particles(std::string_view name) const {
     auto it = particles_.find(name);
     return it == particles_.end() ? nullptr : it->second;
 }
 
-const CBeamSystemInfo* CM3Assets::Beam(const std::string& name) const {
+const CBeamSystemInfo* CM3Assets::Beam(std::string_view name) const {
     auto it = beams_.find(name);
     return it == beams_.end() ? nullptr : it->second;
 }
@@ -303,14 +303,14 @@ void CM3Assets::LoadSounds() {
     }
 }
 
-CTextureRegion* CM3Assets::Picture(const std::string& name) const {
+CTextureRegion* CM3Assets::Picture(std::string_view name) const {
     auto it = pictures_.find(name);
     return it == pictures_.end() ? nullptr : it->second;
 }
 
-CSoundSample* CM3Assets::Sound(const std::string& name) const {
+CSoundSample* CM3Assets::Sound(std::string_view name) const {
     auto it = sounds_.find(name);
     return it == sounds_.end() ? nullptr : it->second;
 }
 
-void CM3Assets::Play(const std::string& name) const { CSoundSample::Play(Sound(name), 0, -1.0); }
+void CM3Assets::Play(std::string_view name) const { CSoundSample::Play(Sound(name), 0, -1.0); }

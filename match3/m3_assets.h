@@ -16,6 +16,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/effects/lightning_fx_params.h"
@@ -51,18 +52,19 @@ public:
     // Gives back every texture hold and forgets every handle.
     void Clear();
 
-    // The picture of that resource name ("graph\\m3\\Chain.png"), or null.
-    CTextureRegion* Picture(const std::string& name) const;
+    // The picture of that resource name ("graph\\m3\\Chain.png"), or null. (The
+    // lookups below copy no name: the frame steps ask them every frame.)
+    CTextureRegion* Picture(std::string_view name) const;
     // The sample of that sound name without its extension ("box_explosion"), or null.
-    CSoundSample* Sound(const std::string& name) const;
+    CSoundSample* Sound(std::string_view name) const;
     // Plays a sample by name (interval 0, default volume); nothing when it is null.
-    void Play(const std::string& name) const;
+    void Play(std::string_view name) const;
     // The particle description of that resource name ("particles\\black_fog.psi"),
     // or null; the same for beam descriptions (".psb").
-    const CParticleSystemInfo* Particles(const std::string& name) const;
-    const CBeamSystemInfo* Beam(const std::string& name) const;
+    const CParticleSystemInfo* Particles(std::string_view name) const;
+    const CBeamSystemInfo* Beam(std::string_view name) const;
     // The mesh scene of that resource name ("graph\\m3\\drop_idle.scn"), or null.
-    CScene2D* Scene(const std::string& name) const;
+    CScene2D* Scene(std::string_view name) const;
     // For tests and benchmarks only: the picture found under that name from now on
     // (the caller keeps it).
     void SetPictureForTesting(const std::string& name, CTextureRegion* picture) { pictures_[name] = picture; }
@@ -86,15 +88,15 @@ private:
     CTextureRegion* LoadPicture(const std::string& name);
     CM3ShardPieces LoadPieces(const char* format, int count, const std::vector<std::pair<double, double>>& offsets);
 
-    std::map<std::string, CTextureRegion*> pictures_;
+    std::map<std::string, CTextureRegion*, std::less<>> pictures_;
     std::vector<std::string> pictureNames_;
     std::vector<CTextureRegion*> holds_;
     void LoadEffects();
     void LoadScenes();
-    std::map<std::string, CScene2D*> scenes_;
-    std::map<std::string, const CParticleSystemInfo*> particles_;
-    std::map<std::string, const CBeamSystemInfo*> beams_;
+    std::map<std::string, CScene2D*, std::less<>> scenes_;
+    std::map<std::string, const CParticleSystemInfo*, std::less<>> particles_;
+    std::map<std::string, const CBeamSystemInfo*, std::less<>> beams_;
     std::vector<std::string> effectNames_;
-    std::map<std::string, CSoundSample*> sounds_;
+    std::map<std::string, CSoundSample*, std::less<>> sounds_;
     std::vector<std::string> soundNames_;
 };
