@@ -27,6 +27,10 @@ bool X11WindowSize(SDL_Window* window, int* width, int* height);
 // The pointer in an X window's client points, wherever it is; false when the window
 // is not an X window or the pointer is on another screen.
 bool X11PointerPosition(SDL_Window* window, int* x, int* y);
+// Without a window manager, nobody carries out a full-screen request: the X window is
+// then moved to the screen's corner and given the width and height (the desktop's).
+// False when a manager runs (it does the work) or the window is not an X window.
+bool X11CoverScreenWithoutManager(SDL_Window* window, int width, int height);
 // Whether the window's current GLX context can present rectangles of its back buffer
 // (GLX_MESA_copy_sub_buffer), which leaves the back buffer as it is; false when the
 // window is not an X window drawn through GLX.

@@ -72,14 +72,16 @@ bool ReadSize(Window* w) {
     return changed;
 }
 
-// Full screen is a desktop-sized window without frame. Headless there is no window
-// manager to make it one: the window takes the desktop size itself.
+// Full screen is a desktop-sized window without frame. Headless, or on an X server
+// without a window manager, nobody makes it one: the window takes the desktop size
+// itself.
 void ApplyFullscreen(Window* w, bool fullscreen) {
     if (IsHeadless()) {
         if (fullscreen) SDL_SetWindowSize(w->sdl, DesktopWidth(), DesktopHeight());
         return;
     }
     SDL_SetWindowFullscreen(w->sdl, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (fullscreen) sdl::X11CoverScreenWithoutManager(w->sdl, DesktopWidth(), DesktopHeight());
 }
 
 void ReadToggles() {
@@ -302,6 +304,7 @@ Window* CreateWindow(const WindowDesc& desc, WindowProc proc) {
     SDL_Window* sdl = SDL_CreateWindow(desc.title.c_str(), x, y, width, height, flags);
     if (!sdl) sdl = SDL_CreateWindow(desc.title.c_str(), x, y, desc.width, desc.height, flags & ~SDL_WINDOW_OPENGL);
     if (!sdl) return nullptr;
+    if (fullscreen && !IsHeadless()) sdl::X11CoverScreenWithoutManager(sdl, DesktopWidth(), DesktopHeight());
     AllWindows().push_back(std::make_unique<Window>());
     Window* w = AllWindows().back().get();
     w->sdl = sdl;

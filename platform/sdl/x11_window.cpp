@@ -1,11 +1,15 @@
 // The size an X window really has, asked of the X server. SDL keeps its own idea of a
 // window's size, and a full-screen request that no window manager carried out leaves
-// that idea at the desktop's size while the window stays as it was. And where the
-// pointer is in a window that moved or changed size under it.
+// that idea at the desktop's size while the window stays as it was. Where the pointer
+// is in a window that moved or changed size under it. And full screen without a window
+// manager: the window covers the screen itself.
 //
 // Xlib's names (None, Bool, Window, ...) stay in this file.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 
 #include <string>
 
@@ -63,6 +67,48 @@ bool X11WindowSize(SDL_Window* window, int* width, int* height) {
     return true;
 }
 
+namespace {
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// The window a running window manager names in the root window's
+// _NET_SUPPORTING_WM_CHECK, or 0. A manager that ended without clearing it leaves a
+// name that no longer points at a window naming itself there too.
+::Window CheckWindow(Display* d, ::Window of, Atom check) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ::Window named = 0;
+    if (XGetWindowProperty(d, of, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        type == XA_WINDOW && format == 32 && count == 1 && data)
+        named = *reinterpret_cast<::Window*>(data);
+    if (data) XFree(data);
+    return named;
+}
+
+bool WindowManagerRuns(Display* d) {
+    const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return false;
+    const ::Window named = CheckWindow(d, DefaultRootWindow(d), check);
+    if (!named) return false;
+    // Asking a window that is gone is an X error, which would end the program.
+    XSync(d, False);
+    int (*before)(Display*, XErrorEvent*) = XSetErrorHandler(IgnoreError);
+    const bool alive = CheckWindow(d, named, check) == named;
+    XSync(d, False);
+    XSetErrorHandler(before);
+    return alive;
+}
+}  // namespace
+
+bool X11CoverScreenWithoutManager(SDL_Window* window, int width, int height) {
+    SDL_SysWMinfo info;
+    if (!X11Of(window, &info) || width <= 0 || height <= 0 || WindowManagerRuns(info.info.x11.display)) return false;
+    XMoveResizeWindow(info.info.x11.display, info.info.x11.window, 0, 0, unsigned(width), unsigned(height));
+    XSync(info.info.x11.display, False);
+    return true;
+}
+
 bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
     SDL_SysWMinfo info;
     if (!X11Of(window, &info)) return false;
@@ -74,6 +120,7 @@ bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
 #else
 bool X11WindowSize(SDL_Window*, int*, int*) { return false; }
 bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
+bool X11CoverScreenWithoutManager(SDL_Window*, int, int) { return false; }
 bool X11CanCopySubBuffer(SDL_Window*) { return false; }
 void X11CopySubBuffer(SDL_Window*, int, int, int, int) {}
 #endif
