@@ -24,6 +24,9 @@ constexpr int kMenuMusic = 1;
 constexpr uint32_t kMusicFadeMs = 1500;
 constexpr double kVersionX = 1250, kVersionY = 750;
 constexpr double kVersionScale = 0.5;
+// A font too wide for the room right of kVersionX moves the label in, to end this far
+// short of the canvas's right edge.
+constexpr double kVersionMargin = 16;
 
 // What the screen starts with, whether or not its window could be opened.
 void StartFontsAndMusic() {
@@ -90,7 +93,9 @@ bool CLoadingScreenWidget::Init() {
     // A missing font leaves the label out rather than drawing with nothing.
     CBitmapFont* font = g_resourceManager ? g_resourceManager->FindFont(kVersionFont) : nullptr;
     if (font) {
-        const int label = screen_->AddTextCopy(font, kVersionText, 0, kVersionX, kVersionY, kPictureNoCoord,
+        const double width = font->GetTextWidth(kVersionText, kVersionScale);
+        const double x = std::min(kVersionX, kCanvasWidth - kVersionMargin - width);
+        const int label = screen_->AddTextCopy(font, kVersionText, 0, x, kVersionY, kPictureNoCoord,
                                                kPictureNoCoord, 0);
         screen_->SetElementScale(label, kVersionScale);
     }

@@ -42,6 +42,8 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 bool CGameSettings::Init() {
     MakePath();
     Load();
+    // A file written on a larger desktop may ask for a window that this one cannot hold.
+    if (!CanWorkInWindowedMode) fullscreen_ = true;
     g_engine->System_SetStateBool(State_Windowed, !fullscreen_);
     g_engine->System_SetStateBool(State_Widescreen, widescreen_);
     g_engine->System_SetStateInt(State_ScreenWidth, videoModeW_);

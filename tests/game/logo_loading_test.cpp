@@ -391,18 +391,36 @@ TEST_F(LoadingScreen, WithoutListItIsDoneInTheFirstFrameAndWithoutTheFontThereIs
     DrawnTextures();  // draws without the font
 }
 
-TEST_F(LoadingScreen, WithTheFontTheVersionLabelIsAddedAtHalfScale) {
+// The version label stands at (1250, 750) at half scale; a font too wide for the room
+// there moves it in to end 16 pixels short of the canvas's right edge.
+struct VersionLabelCase {
+    int glyphWidth;  // of the label's lower-case letters, before the half scale
+    bool movesIn;
+};
+
+class LoadingVersionLabel : public LoadingScreen, public ::testing::WithParamInterface<VersionLabelCase> {
+protected:
+    LoadingVersionLabel() { kiln.AddFile("fonts\\main.fnt", picturestest::GlyphTable(GetParam().glyphWidth, 20)); }
+};
+
+TEST_P(LoadingVersionLabel, WithTheFontTheLabelIsAddedAtHalfScaleInsideTheCanvas) {
     Start();
     ASSERT_NE(widget, nullptr);
     const CPictureElement* label = nullptr;
     for (const CPictureElement& e : widget->GetScreen()->Elements())
         if (e.kind == PictureElement_Text) label = &e;
     ASSERT_NE(label, nullptr);
-    EXPECT_DOUBLE_EQ(label->x, 1250);
+    const double width = resources.FindFont("hints")->GetTextWidth(CLoadingScreenWidget::kVersionText, 0.5);
+    EXPECT_DOUBLE_EQ(label->x, GetParam().movesIn ? 1366 - 16 - width : 1250);
+    EXPECT_LE(label->x + width, 1366 - 16);
     EXPECT_DOUBLE_EQ(label->y, 750);
     EXPECT_DOUBLE_EQ(label->scale, 0.5);
     EXPECT_STREQ(widget->GetScreen()->GetElementText(label->id), CLoadingScreenWidget::kVersionText);
 }
+
+INSTANTIATE_TEST_SUITE_P(GlyphWidths, LoadingVersionLabel,
+                         ::testing::Values(VersionLabelCase{2, false}, VersionLabelCase{10, true},
+                                           VersionLabelCase{24, true}));
 
 // A broken installation without the loading window: a box names the file, the fonts
 // are still loaded, and the screen is over at once so the game can start.

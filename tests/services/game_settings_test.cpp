@@ -242,6 +242,18 @@ TEST_F(GameSettingsTest, AltEnterWhereWindowedIsNotAllowedIsUsedAndChangesNothin
     EXPECT_FALSE(fs::exists(settingsFile)) << "nothing written";
 }
 
+// Settings written on a desktop larger than the canvas, read on one that is not: the
+// game starts full screen and writes that back.
+TEST_F(GameSettingsTest, AStoredWindowWhereWindowedIsNotAllowedStartsFullScreen) {
+    WriteText(settingsFile, "[Graphics]\nFullscreen=0\n");
+    CanWorkInWindowedMode = false;
+    settings.Init();
+    EXPECT_TRUE(settings.Fullscreen());
+    EXPECT_FALSE(kiln.bools[State_Windowed]);
+    EXPECT_TRUE(settings.Save());
+    EXPECT_EQ(FileInt("Graphics", "Fullscreen"), 1);
+}
+
 TEST_F(GameSettingsTest, APendingChangeResetsTheDeviceAndFallsBackToWindowed) {
     settings.Init();
     settings.SetVideoMode(1366, 768, true, false);
