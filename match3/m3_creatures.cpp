@@ -12,6 +12,7 @@
 #include "match3/items/coin_item.h"
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
+#include "match3/m3_random.h"
 #include "match3/m3_cell.h"
 
 namespace m3_creatures {
@@ -36,8 +37,6 @@ struct Step {
 constexpr Step kLeft{-1, 0}, kRight{1, 0}, kUp{0, -1}, kDown{0, 1};
 constexpr Step kNeighbours[4] = {kLeft, kRight, kDown, kUp};
 
-int RandomInt(int lo, int hi) { return g_engine ? g_engine->Random_Int(lo, hi) : lo; }
-double RandomFloat(double lo, double hi) { return g_engine ? double(g_engine->Random_Float(float(lo), float(hi))) : lo; }
 
 // Item kinds a creature does not walk onto.
 bool KindBlocksCreature(int kind) {
@@ -125,7 +124,7 @@ Step ChooseDirection(CM3Cell& cell) {
         }
         if ((step.dc == 0) == (step.dr == 0) || !FreeNeighbour(cell, step)) continue;
         if (picked) {
-            c.stepsLeft = RandomInt(1, 3);
+            c.stepsLeft = M3RandomInt(1, 3);
             c.directionColumn = step.dc;
             c.directionRow = step.dr;
         } else {
@@ -176,7 +175,7 @@ void StepAwake(CM3Cell& cell, double dt) {
         if (before != 0 && c.animation->Frame() == 0) {  // a loop ended
             if (c.lastAction == kLastActionWalked) c.idleLoops = 0;
             if (c.idleLoops == 0) {
-                c.idleLoops = RandomInt(3, 6);
+                c.idleLoops = M3RandomInt(3, 6);
                 c.lastAction = kLastActionIdle;
                 SetScene(c, board, kIdleScene);
             } else {
@@ -248,8 +247,8 @@ void CreateCreature(CM3& board, int column, int row, int kind) {
     c.hitPoints = kind == 3 || kind == 4 ? kStrongHitPoints : kHitPoints;
     c.heading = 90.0 * (CrtRand() % 4);
     c.lastAction = kLastActionIdle;
-    c.speed = RandomFloat(kSpeedMin, kSpeedMax);
-    c.idleLoops = RandomInt(0, 2);
+    c.speed = M3RandomFloat(kSpeedMin, kSpeedMax);
+    c.idleLoops = M3RandomInt(0, 2);
     c.animation = std::make_unique<CFrameAnim>(board.Assets().Scene(kIdleScene));
     c.animation->SetFps(c.speed);
     c.present = true;

@@ -16,6 +16,7 @@
 #include "game/profile_manager.h"
 #include "match3/items/blocker_pass.h"
 #include "match3/m3.h"
+#include "match3/m3_random.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ constexpr double kUncoverProtection = 1.0;
 constexpr double kReleaseSpacing = 0.2;
 constexpr double kFirstRelease = 0.01;
 
-double RandomFloat(double lo, double hi) { return g_engine ? g_engine->Random_Float(float(lo), float(hi)) : lo; }
 
 CM3CoinItem* CoinIn(const CM3Cell* cell) { return cell ? m3_coins::AsCoin(cell->item.get()) : nullptr; }
 
@@ -52,7 +52,7 @@ int CoinsOnBoard(const CM3& board) {
 // --- the item ---------------------------------------------------------------------
 
 CM3CoinItem::CM3CoinItem(CM3& board) : CM3Item(board, M3Kind_Coin) {
-    shineDelay = RandomFloat(3, 30);
+    shineDelay = M3RandomFloat(3, 30);
     if (const CParticleSystemInfo* info = board.Assets().Particles("particles\\coin_glow.psi")) {
         glow = std::make_unique<CParticleSystem>();
         glow->Init(info);
@@ -150,12 +150,12 @@ void CM3CoinItem::StepShine(double dt) {
                 idleTimer = 0.0;
                 const int coins = CoinsOnBoard(Board());
                 if (plain) {
-                    shineDelay = coins < 4 ? RandomFloat(2, 6) : coins < 11 ? RandomFloat(8, 15) : RandomFloat(15, 25);
+                    shineDelay = coins < 4 ? M3RandomFloat(2, 6) : coins < 11 ? M3RandomFloat(8, 15) : M3RandomFloat(15, 25);
                     if (!trunkBlocked) StartShining(false);
                 } else {
-                    shineDelay = type == M3Coin_Locked ? RandomFloat(2, 5)
-                                 : coins < 4          ? RandomFloat(2, 6)
-                                                      : RandomFloat(10, 50);
+                    shineDelay = type == M3Coin_Locked ? M3RandomFloat(2, 5)
+                                 : coins < 4          ? M3RandomFloat(2, 6)
+                                                      : M3RandomFloat(10, 50);
                     StartShining(true);
                 }
             }
@@ -179,8 +179,8 @@ void CM3CoinItem::StepShine(double dt) {
     if (wiggleStep >= kWiggleStepTime) {
         wiggleStep = 0.0;
         const double w = std::max(wiggleTime, 0.0);
-        wiggleX = RandomFloat(-2.5 * w, 2.5 * w);
-        wiggleY = RandomFloat(-2.5 * w, 2.5 * w);
+        wiggleX = M3RandomFloat(-2.5 * w, 2.5 * w);
+        wiggleY = M3RandomFloat(-2.5 * w, 2.5 * w);
     }
     if (wiggleTime <= 0.0) {
         wiggling = shining = false;
@@ -334,12 +334,12 @@ void CM3CoinItem::Destroy(std::unique_ptr<CM3Item> self) {
     if (IsHalf()) return;
     if (g_profileManager) g_profileManager->AddTotalCoins(1);
     Board().Assets().Play("coin_taken");
-    gravity = RandomFloat(1000, 1250);
-    maxFallSpeed = RandomFloat(800, 900);
-    fadeLength = RandomFloat(0.2, 0.3);
-    fadeStart = RandomFloat(0.6, 1.0);
-    const double angle = RandomFloat(40, 75) * std::numbers::pi / 180.0;
-    const double speed = RandomFloat(250, 350);
+    gravity = M3RandomFloat(1000, 1250);
+    maxFallSpeed = M3RandomFloat(800, 900);
+    fadeLength = M3RandomFloat(0.2, 0.3);
+    fadeStart = M3RandomFloat(0.6, 1.0);
+    const double angle = M3RandomFloat(40, 75) * std::numbers::pi / 180.0;
+    const double speed = M3RandomFloat(250, 350);
     velocityX = std::cos(angle) * speed;
     velocityY = -std::sin(angle) * speed;
     if (g_engine && g_engine->Random_Int(0, 1) == 1) velocityX = -velocityX;

@@ -17,6 +17,7 @@
 #include "match3/items/standart_item.h"
 #include "match3/items/stump_item.h"
 #include "match3/m3.h"
+#include "match3/m3_random.h"
 #include "match3/m3_cell.h"
 #include "match3/m3_creatures.h"
 #include "services/sound_sample.h"
@@ -74,7 +75,6 @@ bool ValidValue(const CM3& board, int type, int v, std::string* why) {
     }
 }
 
-double RandomFloat(double lo, double hi) { return g_engine ? g_engine->Random_Float(float(lo), float(hi)) : lo; }
 
 // The item an attribute of a cell's description would make there, the attribute set
 // to that value for the making only.
@@ -304,10 +304,10 @@ void CM3TrunkItem::StepLooks(double dt) {
         wobbleTimer += dt;
         if (wobbleTimer >= 0.05) {
             wobbleTimer -= 0.05;
-            bodyShakeX = RandomFloat(-0.3, 0.3);
-            bodyShakeY = RandomFloat(-0.3, 0.3);
-            capShakeX = RandomFloat(-0.5, 0.5);
-            capShakeY = RandomFloat(-0.5, 0.5);
+            bodyShakeX = M3RandomFloat(-0.3, 0.3);
+            bodyShakeY = M3RandomFloat(-0.3, 0.3);
+            capShakeX = M3RandomFloat(-0.5, 0.5);
+            capShakeY = M3RandomFloat(-0.5, 0.5);
         }
         pulsePhase += 6 * dt;
         scalePulse = 1.0 + 0.01 * std::sin(pulsePhase);
