@@ -264,7 +264,13 @@ public:
 
 private:
     bool MakeBackBuffer(std::string* error);
+    // Decides from the window's drawable size whether the back buffer is the window's
+    // own framebuffer, and has the driver take a new size of it.
     void UpdateDirect(int drawableW, int drawableH);
+    // A window presented by copies is never swapped, and the driver takes the window's
+    // size for its framebuffer only after a swap: until then it keeps drawing at the
+    // old size, which lands the picture shifted in the window. One swap (of black).
+    void SwapForNewWindowSize();
     // Asks for the parameters' swap interval and notes whether it was accepted.
     void ApplySwapInterval();
     void DropBackBuffer();
@@ -339,6 +345,10 @@ private:
     bool presented_ = false;     // the window's frame was presented since it was drawn
     bool doubleBuffered_ = true;
     int windowDepthBits_ = 0;
+    // The drawable size of the window at the last UpdateDirect: while the back buffer
+    // is the window's own framebuffer presented by copies, the size the driver's
+    // framebuffer has.
+    int windowW_ = 0, windowH_ = 0;
 
     GLuint backFbo_ = 0, backColorRb_ = 0, backDepthRb_ = 0;
     std::unique_ptr<Surface> backColor_, backDepth_;
@@ -585,7 +595,24 @@ void GfxDeviceImpl::UpdateDirect(int drawableW, int drawableH) {
         ForgetFrames();
         direct_ = direct;
         targetDirty_ = true;
+    } else if (direct_ && copySubBuffer_ && (drawableW != windowW_ || drawableH != windowH_)) {
+        // (Coming from a back buffer copied into the window, the last present swapped.)
+        SwapForNewWindowSize();
     }
+    windowW_ = drawableW;
+    windowH_ = drawableH;
+}
+
+void GfxDeviceImpl::SwapForNewWindowSize() {
+    MakeCurrent();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window_);
+    // Nothing of the window's last frame is left: the next one is drawn and shown whole.
+    ForgetFrames();
+    targetDirty_ = true;
 }
 
 bool GfxDeviceImpl::MakeBackBuffer(std::string* error) {

@@ -28,15 +28,6 @@ namespace {
 constexpr const char* kTitle = "Quillmere 7";
 constexpr uint32_t kBright = 96;  // of the brightest channel
 
-struct Box {
-    double x0 = 1e9, y0 = 1e9, x1 = -1, y1 = -1;
-    bool Empty() const { return x1 < 0; }
-    void Add(int x, int y) {
-        x0 = std::min(x0, double(x)), y0 = std::min(y0, double(y));
-        x1 = std::max(x1, double(x + 1)), y1 = std::max(y1, double(y + 1));
-    }
-};
-
 bool Bright(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > kBright || ((rgb >> 8) & 0xFF) > kBright || (rgb & 0xFF) > kBright; }
 
 }  // namespace
@@ -54,7 +45,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    Box expected;
+    x11probe::Box expected;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
             const uint32_t p = picture.argb[size_t(y) * size_t(picture.width) + size_t(x)];
@@ -71,7 +62,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         x11probe::Picture shown;
         if (!x11probe::ReadPicture(d, x11probe::FindWindowByTitle(d, kTitle), &shown)) continue;
-        Box seen;
+        x11probe::Box seen;
         for (int y = 0; y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x)
                 if (Bright(shown.At(x, y))) seen.Add(x, y);

@@ -24,4 +24,14 @@ struct Picture {
 // What the window shows; false while it is not mapped or cannot be read.
 bool ReadPicture(Display* display, Window window, Picture* picture);
 
+// The bounds of the pixels added, in pixels from the top left (x1, y1 exclusive).
+struct Box {
+    double x0 = 1e9, y0 = 1e9, x1 = -1, y1 = -1;
+    bool Empty() const { return x1 < 0; }
+    void Add(int x, int y) {
+        x0 = x < x0 ? x : x0, y0 = y < y0 ? y : y0;
+        x1 = x + 1 > x1 ? x + 1 : x1, y1 = y + 1 > y1 ? y + 1 : y1;
+    }
+};
+
 }  // namespace x11probe
