@@ -1,6 +1,7 @@
 #include "match3/items/m3_item.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -37,6 +38,24 @@ constexpr double kDiagonalCap = 42.0;
 constexpr double kStartFallSpeed = 6.0;
 constexpr double kWobbleEnd = 4.0 * std::numbers::pi;  // two periods
 constexpr double kLandingVolumes[5] = {1.0, 0.7, 0.5, 0.4, 0.3};
+
+// The landing wobble's offset from the cell's corner at a phase: a sine that dies
+// out over two periods. Every landing at the same frame time passes the same
+// phases, so the offsets are kept by the phase's exact bits (a phase seen before
+// gives the offset it gave then, a new one takes the place of what its slot held);
+// the slots are told apart by the phase's lower exponent bits and upper mantissa
+// bits, so that each phase of a landing at 30 to 240 frames a second has its own.
+double WobbleOffset(double phase) {
+    struct Seen {
+        uint64_t bits;
+        double offset;
+    };
+    static std::array<Seen, 512> seen{};  // all the phase 0, whose offset is 0
+    const uint64_t bits = M3Bits(phase);
+    Seen& slot = seen[(bits >> 46) & 511];
+    if (slot.bits != bits) slot = {bits, std::sin(phase) * (2.0 - phase * 2.0 / kWobbleEnd)};
+    return slot.offset;
+}
 
 }  // namespace
 
@@ -164,7 +183,7 @@ inline void CM3Item::Move(double dt) {
             diagonal = true;
         }
         x = cx;
-        y = cy + std::sin(wobblePhase) * (2.0 - wobblePhase * 2.0 / kWobbleEnd);
+        y = cy + WobbleOffset(wobblePhase);
     } else if (!swapping) {
         if (!onDyingList && !CarriedByOwnEffect()) {
             x = cx;

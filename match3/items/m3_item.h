@@ -147,10 +147,11 @@ protected:
         return (M3Bits(countdown) | reinterpret_cast<uintptr_t>(sparkle.get()) |
                 unsigned(appearing | falling | landed | swapping | chained)) == 0;
     }
+    // The common step of an item that does not stand still: what Update does for
+    // it. A kind with nothing of its own to do this frame may call it directly.
+    void StepCommonStates(double dt);
 
 private:
-    // The common step of an item that does not stand still.
-    void StepCommonStates(double dt);
     void StepSparkle(double dt);
     void Move(double dt);
     void EndSwap();

@@ -102,9 +102,14 @@ void CM3StandartItem::StartFlyIn(double startX, double startY, double spin) {
 }
 
 void CM3StandartItem::Update(double dt) {
-    // Most figures of a board in most frames: only standing at the cell's corner.
-    if ((highlight | onDyingList | flyIn | flyOff | shake | hasOld) || !StandsStill()) {
+    if (highlight | onDyingList | flyIn | flyOff | shake | hasOld) {
         StepFigureStates(dt);
+        return;
+    }
+    // A falling or wobbling figure has only the common motion to take; most figures
+    // of a board in most frames only stand at the cell's corner.
+    if (!StandsStill()) {
+        StepCommonStates(dt);
         return;
     }
     Board().CellToScreen(column, row, &x, &y);

@@ -74,7 +74,8 @@ protected:
     bool CarriedByOwnEffect() const override { return flyIn || flyOff; }
 
 private:
-    // The frame step of a figure that does more than stand at its cell's corner.
+    // The frame step of a figure with a state of its own set: highlight, death flight,
+    // fly-in or fly-off, shake, old figure.
     void StepFigureStates(double dt);
     void ComputeDrawnState();
 };

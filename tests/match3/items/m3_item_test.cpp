@@ -1,6 +1,10 @@
 // Item motion: swaps, falls, the landing wobble and identities.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+#include <vector>
+
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
 #include "tests/match3/m3_test_env.h"
@@ -97,6 +101,44 @@ TEST_F(ItemTest, StraightFallArrivesOnceAndThenWobbles) {
     EXPECT_FALSE(a->landed);
     EXPECT_EQ(a->fallSpeed, 6.0);
     EXPECT_EQ(a->y, board.OriginY() + 64);
+}
+
+// The landing wobble: the offset below the cell's corner is sin(phase) * (2 - phase /
+// 2 pi), the phase growing by 30 a second, until it has passed two periods; then the
+// figure stands at the corner. Landings at frame times whose phases differ only in
+// their last bits, a frame of one after a frame of the other, each follow their own
+// curve, as do landings at other frame times after them.
+TEST_F(ItemTest, LandingWobbleFollowsItsCurveWhateverLandedBefore) {
+    constexpr double kEnd = 4.0 * std::numbers::pi;
+    const std::vector<std::vector<double>> rounds = {{1.0 / 60, 1.0 / 60 + 1e-12}, {1.0 / 30}, {0.013, 1.0 / 144}};
+    for (const std::vector<double>& frameTimes : rounds) {
+        BuildBoard(board, {"a b"});
+        std::vector<CM3Item*> items;
+        for (size_t i = 0; i < frameTimes.size(); ++i) {
+            items.push_back(board.GetCell(int(i), 0)->item.get());
+            items.back()->landed = true;
+        }
+        std::vector<int> frames(items.size(), 0);
+        for (bool wobbling = true; wobbling;) {
+            wobbling = false;
+            for (size_t i = 0; i < items.size(); ++i) {
+                CM3Item* item = items[i];
+                if (!item->landed) continue;
+                SCOPED_TRACE(testing::Message() << "frame time " << frameTimes[i] << ", frame " << frames[i]);
+                item->Update(frameTimes[i]);
+                ++frames[i];
+                double cornerX = 0, cornerY = 0;
+                board.CellToScreen(item->column, item->row, &cornerX, &cornerY);
+                EXPECT_EQ(item->x, cornerX);
+                const double phase = item->wobblePhase;
+                EXPECT_EQ(item->y, cornerY + std::sin(phase) * (2.0 - phase * 2.0 / kEnd));
+                if (item->landed) wobbling = true;
+                else EXPECT_EQ(item->y, cornerY);
+            }
+        }
+        for (size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(frames[i], int(std::ceil(kEnd / (30.0 * frameTimes[i])))) << "frame time " << frameTimes[i];
+    }
 }
 
 TEST_F(ItemTest, DiagonalStepSlowsOnlyOncePerRun) {
