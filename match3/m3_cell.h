@@ -73,12 +73,17 @@ struct CM3CellFrame {
     // Whether a figure of that colour removes a tile of that number (its palette
     // entry lists the number).
     bool Removes(int colour, int tileNumber) const;
+    // Whether a figure of some colour may remove a tile of that number: false only
+    // when no colour's entry lists it.
+    bool MayRemove(int tileNumber) const;
 
     int colours = 0;
     const std::array<CM3PaletteEntry, kPaletteSize>* palette = nullptr;
     // Bit n: the colour's entry lists tile number n (0..63); other numbers are looked
     // up in the entry.
     std::array<uint64_t, kPaletteSize> removedTiles{};
+    // Bit n: some colour's entry lists tile number n.
+    uint64_t removedByAnyColour = 0;
 };
 
 inline bool CM3CellFrame::Removes(int colour, int tileNumber) const {
@@ -86,6 +91,10 @@ inline bool CM3CellFrame::Removes(int colour, int tileNumber) const {
     if (tileNumber >= 0 && tileNumber < 64) return (removedTiles[size_t(colour)] >> tileNumber) & 1;
     const auto& tiles = (*palette)[size_t(colour)].removeTiles;
     return std::find(tiles.begin(), tiles.end(), tileNumber) != tiles.end();
+}
+
+inline bool CM3CellFrame::MayRemove(int tileNumber) const {
+    return tileNumber < 0 || tileNumber >= 64 || ((removedByAnyColour >> tileNumber) & 1);
 }
 
 class CM3Cell {
@@ -218,14 +227,20 @@ public:
 private:
     // The explosion effects of a hit, its delay and the source's walls.
     static void StartHitEffects(CM3Cell& cell, int sourceColumn, int sourceRow, bool sourceIsBomb, bool quiet);
-    // The steps of the frame step, in their order.
+    // The frame step's steps before the cell's item and after it, each list in its
+    // order (m3_cell_update.cpp): asked (kTake false), a list takes no step and
+    // answers 0 when none of its steps has anything to do; taken, it takes each step
+    // that may have something to do at its turn.
+    template <bool kTake>
+    uint64_t StepsBeforeTheItem(double dt);
+    template <bool kTake>
+    uint64_t StepsAfterTheItem(double dt, const CM3CellFrame& frame);
+    void TakeStepsBeforeTheItem(double dt);
+    void TakeStepsAfterTheItem(double dt, const CM3CellFrame& frame);
     void StepPulse(double dt);
     void StepMatchFlash(double dt);
     void StepLockClock(double dt);
     void EndMatchedItem(double dt);
-    bool LessCommonStepsDue() const;
-    // The steps from the block time to the toggle button's hover, in their order.
-    void StepLessCommonStates(double dt);
     void StepExplosion(double dt);
     void ShakeOpenNeighbours();
     void BreakHitIce();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 
 #include "engine/canvas.h"
 #include "engine/kiln.h"
@@ -44,13 +45,68 @@ inline bool StepEffect(std::unique_ptr<CParticleSystem>& ps, double dt) { return
 // Moves value by step towards 0 (never past it).
 void CountDown(double& value, double step) { value = std::max(0.0, value - step); }
 
+// A list of frame steps in their order, each given with the states it looks at to
+// know whether it has anything to do: a flag, a number, a clock, an effect slot (or
+// a row of them), or bits worked out from several. A state at rest is all 0 bits (a
+// flag cleared, a clock at exactly 0.0, an empty slot); any other bits only send the
+// step on to its own exact checks. Asked (kTake false), the list takes no step and
+// gathers the bits of all its states, so that a cell with nothing to do in any step
+// is passed over after one look at each state; taken, each step runs whose states are
+// not all at rest at its turn (a step may set the state of a later one).
+template <bool kTake>
+class StepList {
+public:
+    template <class Step, class... States>
+    void operator()(Step&& step, const States&... states) {
+        if constexpr (kTake) {
+            if ((Set(states) || ...)) step();
+        } else {
+            (Gather(states), ...);
+        }
+    }
+    uint64_t Due() const { return wide_ | numbers_ | flags_; }
+
+private:
+    static bool Set(bool flag) { return flag; }
+    static bool Set(int number) { return number != 0; }
+    static bool Set(double clock) { return M3Bits(clock) != 0; }
+    static bool Set(uint64_t bits) { return bits != 0; }
+    template <class T>
+    static bool Set(const std::unique_ptr<T>& slot) {
+        return slot != nullptr;
+    }
+    template <class T, size_t N>
+    static bool Set(const std::array<std::unique_ptr<T>, N>& slots) {
+        return std::any_of(slots.begin(), slots.end(), [](const std::unique_ptr<T>& slot) { return slot != nullptr; });
+    }
+    // (Kinds gathered apart, each ORed in at its own width.)
+    void Gather(bool flag) { flags_ |= uint8_t(flag); }
+    void Gather(int number) { numbers_ |= unsigned(number); }
+    void Gather(double clock) { wide_ |= M3Bits(clock); }
+    void Gather(uint64_t bits) { wide_ |= bits; }
+    template <class T>
+    void Gather(const std::unique_ptr<T>& slot) {
+        wide_ |= reinterpret_cast<uintptr_t>(slot.get());
+    }
+    template <class T, size_t N>
+    void Gather(const std::array<std::unique_ptr<T>, N>& slots) {
+        for (const std::unique_ptr<T>& slot : slots) Gather(slot);
+    }
+
+    uint64_t wide_ = 0;
+    unsigned numbers_ = 0;
+    uint8_t flags_ = 0;
+};
+
 }  // namespace
 
 CM3CellFrame::CM3CellFrame(const CM3& board)
     : colours(std::clamp(board.Level().file.paletteCount, 0, kPaletteSize)), palette(&board.Level().file.palette) {
-    for (int c = 0; c < colours; ++c)
+    for (int c = 0; c < colours; ++c) {
         for (int n : (*palette)[size_t(c)].removeTiles)
             if (n >= 0 && n < 64) removedTiles[size_t(c)] |= uint64_t(1) << n;
+        removedByAnyColour |= removedTiles[size_t(c)];
+    }
 }
 
 void CM3Cell::Update(double dt) { Update(dt, CM3CellFrame(board_)); }
@@ -63,63 +119,63 @@ inline void CM3Cell::StepTileGlow(double dt, const CM3CellFrame& frame) {
     if (removes || M3Bits(tileGlow) != 0) tileGlow = std::clamp(tileGlow + (removes ? 2.0 : -2.0) * dt, 0.0, 1.0);
 }
 
-// Any of the conditions of the less common steps (StepLessCommonStates), taken at
-// once.
-inline bool CM3Cell::LessCommonStepsDue() const {
-    const uint64_t clocks =
-        M3Bits(blockTime) | M3Bits(hitDelay) | M3Bits(fireIgniteCountdown) | M3Bits(bottomEdge.hit) | M3Bits(rightEdge.hit);
-    const uintptr_t effects = reinterpret_cast<uintptr_t>(incomingItem.get()) |
-                              reinterpret_cast<uintptr_t>(blackFogParticles.get()) |
-                              reinterpret_cast<uintptr_t>(iceParticles.get()) |
-                              reinterpret_cast<uintptr_t>(bombButtonEffects[0].get()) |
-                              reinterpret_cast<uintptr_t>(bombButtonEffects[1].get()) |
-                              reinterpret_cast<uintptr_t>(bombButtonEffects[2].get()) |
-                              reinterpret_cast<uintptr_t>(fireEffects[0].get()) |
-                              reinterpret_cast<uintptr_t>(fireEffects[1].get()) |
-                              reinterpret_cast<uintptr_t>(spareEffect.get()) |
-                              reinterpret_cast<uintptr_t>(tileParticles.get());
-    const unsigned flags = unsigned(fog | explosion | (iced & iceHit) | frozen | bombButton | creature.Present() |
-                                    cannonMark | hoverHighlight) |
-                           unsigned(fireState) | unsigned(desc.DisableFire);
-    return (clocks | effects | flags) != 0 || (!tile && tileFade > 0.0) || GetItemKind(this) == M3Kind_ToggleButton;
+// The blocker's fade, the toggle pulse, the match flash and the coin pass's lock.
+template <bool kTake>
+uint64_t CM3Cell::StepsBeforeTheItem(double dt) {
+    StepList<kTake> steps;
+    // (The fade of a cell that is not blocked stays at 0.)
+    steps([&] { blockerFade = std::clamp(blockerFade + (blocked ? 6.0 : -6.0) * dt, 0.0, 1.0); }, blocked, blockerFade);
+    steps([&] { StepPulse(dt); }, pulseState);
+    steps([&] { StepMatchFlash(dt); }, flashState);
+    steps([&] { StepLockClock(dt); }, lockClock);
+    return steps.Due();
+}
+
+// From the block time to the tile's glow.
+template <bool kTake>
+uint64_t CM3Cell::StepsAfterTheItem(double dt, const CM3CellFrame& frame) {
+    StepList<kTake> steps;
+    steps([&] {
+        if (blockTime > 0.0) CountDown(blockTime, dt);
+    }, blockTime);
+    steps([&] { incomingItem->Update(dt); }, incomingItem);
+    steps([&] { m3_fog::UpdateFog(*this, dt); }, fog);
+    steps([&] { UpdateParticleAlpha(this, dt); }, blackFogParticles);
+    steps([&] { StepExplosion(dt); }, explosion, hitDelay);
+    steps([&] { BreakHitIce(); }, bool(iced & iceHit));
+    steps([&] { StepFreezing(dt); }, frozen, iceParticles);
+    steps([&] { StepBombButton(dt); }, bombButton, bombButtonEffects);
+    steps([&] { StepFire(dt); }, fireState, fireIgniteCountdown, fireEffects);
+    steps([&] { m3_creatures::UpdateCreature(*this, dt); }, creature.Present());
+    steps([&] { StepDisableFire(dt); }, desc.DisableFire);
+    steps([&] { StepCannonMark(dt); }, cannonMark);
+    steps([&] { StepEffect(spareEffect, dt); }, spareEffect);
+    steps([&] { FadeBrokenWalls(dt); }, bottomEdge.hit, rightEdge.hit);
+    steps([&] {
+        if (tileFade > 0.0) CountDown(tileFade, 2.0 * dt);
+    }, tile ? 0 : M3Bits(tileFade));
+    steps([&] { StepEffect(tileParticles, dt); }, tileParticles);
+    steps([&] { m3_toggles::StepHover(*this, dt); }, hoverHighlight, GetItemKind(this) == M3Kind_ToggleButton);
+    // (A glow that is out stays out where no colour removes the tile.)
+    steps([&] { StepTileGlow(dt, frame); }, tile ? uint64_t(frame.MayRemove(tileNumber)) | M3Bits(tileGlow) : 0);
+    return steps.Due();
 }
 
 // Each step is entered only when its state is set: the frame step runs for every
-// cell in every frame, and most cells have nothing to do in most steps. The steps
-// between the item's and the tile's are taken together: most cells have none of
-// their states set.
+// cell in every frame, and most cells have nothing to do in most steps.
 void CM3Cell::Update(double dt, const CM3CellFrame& frame) {
-    // (The fade of a cell that is not blocked stays at 0.)
-    if (blocked || M3Bits(blockerFade) != 0) blockerFade = std::clamp(blockerFade + (blocked ? 6.0 : -6.0) * dt, 0.0, 1.0);
-    if (pulseState != 0) StepPulse(dt);
-    if (flashState != 0) StepMatchFlash(dt);
+    if (StepsBeforeTheItem<false>(dt) != 0) TakeStepsBeforeTheItem(dt);
     age += dt;
-    if (lockClock > 0.0) StepLockClock(dt);
     if (item) item->Update(dt);
     // (A swap that ends in this update may have exchanged the cell's item.)
     if (item && item->dying) EndMatchedItem(dt);
-    if (LessCommonStepsDue()) StepLessCommonStates(dt);
-    if (tile) StepTileGlow(dt, frame);
+    if (StepsAfterTheItem<false>(dt, frame) != 0) TakeStepsAfterTheItem(dt, frame);
 }
 
-void CM3Cell::StepLessCommonStates(double dt) {
-    if (blockTime > 0.0) CountDown(blockTime, dt);
-    if (incomingItem) incomingItem->Update(dt);
-    if (fog) m3_fog::UpdateFog(*this, dt);
-    if (blackFogParticles) UpdateParticleAlpha(this, dt);
-    if (explosion || hitDelay > 0.0) StepExplosion(dt);
-    if (iced && iceHit) BreakHitIce();
-    if (frozen || iceParticles) StepFreezing(dt);
-    if (bombButton || bombButtonEffects[0] || bombButtonEffects[1] || bombButtonEffects[2]) StepBombButton(dt);
-    if (fireState != 0 || fireIgniteCountdown > 0.0 || fireEffects[0] || fireEffects[1]) StepFire(dt);
-    if (creature.Present()) m3_creatures::UpdateCreature(*this, dt);
-    if (desc.DisableFire) StepDisableFire(dt);
-    if (cannonMark) StepCannonMark(dt);
-    StepEffect(spareEffect, dt);
-    if (bottomEdge.hit > 0.0 || rightEdge.hit > 0.0) FadeBrokenWalls(dt);
-    if (!tile && tileFade > 0.0) CountDown(tileFade, 2.0 * dt);
-    StepEffect(tileParticles, dt);
-    if (hoverHighlight || (item && item->kind == M3Kind_ToggleButton)) m3_toggles::StepHover(*this, dt);
+// Out of the frame step's way: few cells have anything to do in these steps.
+[[gnu::noinline]] void CM3Cell::TakeStepsBeforeTheItem(double dt) { StepsBeforeTheItem<true>(dt); }
+[[gnu::noinline]] void CM3Cell::TakeStepsAfterTheItem(double dt, const CM3CellFrame& frame) {
+    StepsAfterTheItem<true>(dt, frame);
 }
 
 // A toggle button's pulse: up at 5 a second to 1, down at 3 a second to 0.

@@ -2,6 +2,7 @@
 // broken walls, freezing and ice, pending figures, fire and the cell's clocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -248,14 +249,18 @@ TEST_F(CellUpdateTest, TilesGlowUnderFiguresThatRemoveThemAndFadeWhenRemoved) {
 }
 
 // A figure removes the tiles whose numbers its palette entry lists, whatever the
-// number; a figure without an entry removes none.
+// number; a figure without an entry removes none. A glow that is out starts only
+// under a figure that removes its tile.
 TEST_F(CellUpdateTest, ATileGlowsOnlyUnderAFigureWhoseEntryListsItsNumber) {
     struct Case {
         int colour, tileNumber;
         bool glows;
-    } cases[] = {{0, 2, true},   {0, 63, true},  {0, 70, true}, {0, -3, true}, {0, 5, false},
-                 {0, 64, false}, {1, 2, false},  {1, 7, true},  {11, 2, false}, {-1, 2, false}};
-    BuildBoard(board, {"a a a a a a a a a a"});
+        double start;
+    } cases[] = {{0, 2, true, 0.5},   {0, 63, true, 0.5},   {0, 70, true, 0.5},  {0, -3, true, 0.5},
+                 {0, 5, false, 0.5},  {0, 64, false, 0.5},  {1, 2, false, 0.5},  {1, 7, true, 0.5},
+                 {11, 2, false, 0.5}, {-1, 2, false, 0.5},  {0, 2, true, 0.0},   {0, 70, true, 0.0},
+                 {1, 7, true, 0.0},   {0, 5, false, 0.0},   {1, 2, false, 0.0},  {-1, 70, false, 0.0}};
+    BuildBoard(board, {"a a a a a a a a a a a a a a a a"});
     auto& palette = board.ForTesting().level.file.palette;
     palette[0].removeTiles = {2, 63, 70, -3, 9, 9, 9, 9, 9, 9};
     palette[1].removeTiles = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
@@ -264,12 +269,13 @@ TEST_F(CellUpdateTest, ATileGlowsOnlyUnderAFigureWhoseEntryListsItsNumber) {
         static_cast<CM3StandartItem*>(cell->item.get())->colour = cases[c].colour;
         cell->tile = true;
         cell->tileNumber = cases[c].tileNumber;
-        cell->tileGlow = 0.5;
+        cell->tileGlow = cases[c].start;
     }
     Run(0.1);
     for (int c = 0; c < int(std::size(cases)); ++c) {
-        SCOPED_TRACE(testing::Message() << "colour " << cases[c].colour << ", tile " << cases[c].tileNumber);
-        EXPECT_NEAR(board.GetCell(c, 0)->tileGlow, cases[c].glows ? 0.7 : 0.3, 1e-9);
+        const Case& k = cases[c];
+        SCOPED_TRACE(testing::Message() << "colour " << k.colour << ", tile " << k.tileNumber << ", from " << k.start);
+        EXPECT_NEAR(board.GetCell(c, 0)->tileGlow, std::max(0.0, k.start + (k.glows ? 0.2 : -0.2)), 1e-9);
     }
 }
 
