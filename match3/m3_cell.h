@@ -141,8 +141,9 @@ public:
 
     // The cell's frame step (m3_cell_update.cpp); dt is the board's scaled frame time.
     void Update(double dt);
-    // The same with the frame's facts already taken (the board's cell pass).
-    void Update(double dt, const CM3CellFrame& frame);
+    // The same with the frame's facts already taken: the board's cell pass
+    // (CM3::UpdateCells), which takes it in line in the same file.
+    inline void Update(double dt, const CM3CellFrame& frame);
     // Mouse over a toggle button.
     void SetHoverHighlight(bool on);
 

@@ -8,6 +8,7 @@
 #include "engine/canvas.h"
 #include "engine/kiln.h"
 #include "framework/effects/particle_system.h"
+#include "match3/items/bomb_items.h"
 #include "match3/items/bonus_item.h"
 #include "match3/items/fog_cover.h"
 #include "match3/items/m3_item.h"
@@ -29,6 +30,7 @@ constexpr double kFreezeDelay = 1.0;
 constexpr double kWallFadeSpeed = 30.0;
 constexpr double kFlameTime = 0.8;
 constexpr double kHoverDelay = 0.5;
+constexpr int kMaxFlashGroups = 2;  // bomb groups the board flashes in turn
 
 // Updates a running effect and deletes it once it has stopped; true while it still runs.
 [[gnu::noinline]] bool StepRunningEffect(std::unique_ptr<CParticleSystem>& ps, double dt) {
@@ -121,7 +123,7 @@ inline void CM3Cell::StepTileGlow(double dt, const CM3CellFrame& frame) {
 
 // The blocker's fade, the toggle pulse, the match flash and the coin pass's lock.
 template <bool kTake>
-uint64_t CM3Cell::StepsBeforeTheItem(double dt) {
+[[gnu::always_inline]] inline uint64_t CM3Cell::StepsBeforeTheItem(double dt) {
     StepList<kTake> steps;
     // (The fade of a cell that is not blocked stays at 0.)
     steps([&] { blockerFade = std::clamp(blockerFade + (blocked ? 6.0 : -6.0) * dt, 0.0, 1.0); }, blocked, blockerFade);
@@ -133,7 +135,7 @@ uint64_t CM3Cell::StepsBeforeTheItem(double dt) {
 
 // From the block time to the tile's glow.
 template <bool kTake>
-uint64_t CM3Cell::StepsAfterTheItem(double dt, const CM3CellFrame& frame) {
+[[gnu::always_inline]] inline uint64_t CM3Cell::StepsAfterTheItem(double dt, const CM3CellFrame& frame) {
     StepList<kTake> steps;
     steps([&] {
         if (blockTime > 0.0) CountDown(blockTime, dt);
@@ -163,13 +165,34 @@ uint64_t CM3Cell::StepsAfterTheItem(double dt, const CM3CellFrame& frame) {
 
 // Each step is entered only when its state is set: the frame step runs for every
 // cell in every frame, and most cells have nothing to do in most steps.
-void CM3Cell::Update(double dt, const CM3CellFrame& frame) {
+[[gnu::always_inline]] inline void CM3Cell::Update(double dt, const CM3CellFrame& frame) {
     if (StepsBeforeTheItem<false>(dt) != 0) TakeStepsBeforeTheItem(dt);
     age += dt;
     if (item) item->Update(dt);
     // (A swap that ends in this update may have exchanged the cell's item.)
     if (item && item->dying) EndMatchedItem(dt);
     if (StepsAfterTheItem<false>(dt, frame) != 0) TakeStepsAfterTheItem(dt, frame);
+}
+
+// Every cell, rows outer, and the bomb groups seen on the way (at most two). (Next
+// to the cell's frame step, which it takes in line.)
+void CM3::UpdateCells(double t) {
+    turn_.busy = false;
+    const CM3CellFrame frame(*this);
+    int groupsSeen = 0, lastGroup = 0;
+    for (int r = 0; r < kBoardRows; ++r)
+        for (int c = 0; c < kBoardColumns; ++c) {
+            CM3Cell* cell = GetCell(c, r);
+            if (!cell) continue;
+            cell->Update(t, frame);
+            const int g = m3_bombs::FlashGroupOf(*cell);
+            if (g != 0 && groupsSeen < kMaxFlashGroups && g != lastGroup) {
+                lastGroup = g;
+                ++groupsSeen;
+            }
+        }
+    flash_.groupsPresent = groupsSeen;
+    flash_.lastGroupSeen = lastGroup;
 }
 
 // Out of the frame step's way: few cells have anything to do in these steps.

@@ -86,7 +86,6 @@ constexpr double kRestartAddsTimeBelow = 20.0;
 constexpr int kHelpFirstPage = 1;
 constexpr int kHelpPageOfLevel14 = 6;
 constexpr int kLevelWithOwnHelpPage = 14;
-constexpr int kMaxGroups = 2;
 
 CProfileManager* Profile() { return g_profileManager; }
 int AddedMoves() { return Profile() ? Profile()->GetAddedMoves() : 0; }
@@ -231,26 +230,6 @@ bool CM3::IsHeld() const {
 
 bool CM3::DialogHoldsTheBoard() const {
     return screen_.menu || screen_.help || screen_.tutorialHint || screen_.skipOffer;
-}
-
-// Every cell, rows outer, and the bomb groups seen on the way (at most two).
-void CM3::UpdateCells(double t) {
-    turn_.busy = false;
-    const CM3CellFrame frame(*this);
-    int groupsSeen = 0, lastGroup = 0;
-    for (int r = 0; r < kBoardRows; ++r)
-        for (int c = 0; c < kBoardColumns; ++c) {
-            CM3Cell* cell = GetCell(c, r);
-            if (!cell) continue;
-            cell->Update(t, frame);
-            const int g = m3_bombs::FlashGroupOf(*cell);
-            if (g != 0 && groupsSeen < kMaxGroups && g != lastGroup) {
-                lastGroup = g;
-                ++groupsSeen;
-            }
-        }
-    flash_.groupsPresent = groupsSeen;
-    flash_.lastGroupSeen = lastGroup;
 }
 
 // The fire sources are armed once no trunk releases items.
