@@ -138,8 +138,9 @@ inline void CM3Item::StepSparkle(double dt) {
 }
 
 // Exactly one motion a frame: the fall step, the landing wobble, rest in the cell, or
-// the swap there (and, when refused, back).
-inline void CM3Item::Move(double dt) {
+// the swap there (and, when refused, back). Part of the common step, whose one call
+// it is.
+[[gnu::always_inline]] inline void CM3Item::Move(double dt) {
     CM3* board = &board_;
     double cx, cy;
     board->CellToScreen(column, row, &cx, &cy);
