@@ -323,6 +323,11 @@ public:
     // A bonus went off: the level counts it (its clock runs from the first move or
     // bonus).
     void CountBonusActivation() { ++turn_.bonusActivations; }
+    // A bonus has been armed (by a swap) and may not have gone off yet: the bonuses'
+    // spawn pass looks for the armed ones only while this holds, and clears it once
+    // it has left none armed.
+    bool BonusMayBeArmed() const { return bonusArmed_; }
+    void SetBonusMayBeArmed(bool on) { bonusArmed_ = on; }
     // The dice asks for a reshuffle of the figures.
     void RequestReshuffle() { turn_.reshuffleRequested = true; }
     // A blast or a slide: the highlight clear starts its wait again.
@@ -469,6 +474,7 @@ private:
     CM3Effects effects_;
     CM3CreatureRoom creatures_;
     int largestFireDistance_ = 0;
+    bool bonusArmed_ = false;
     const std::array<uint64_t, kM3KindSlots>& layerMasks_;
 };
 

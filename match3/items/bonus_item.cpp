@@ -90,6 +90,7 @@ bool CM3BonusItem::Activate(bool arm, bool timed) {
     if (type == kStar && chosenColour < 0) return false;
     if (arm) {
         armed = true;
+        Board().SetBonusMayBeArmed(true);
         return false;
     }
     if (fired) return false;
@@ -438,10 +439,17 @@ void MarkGroupSpawns(CM3& board, const CM3MatchMask& mask) {
 void MarkBonusSpawns(CM3& board, const CM3MatchMask& mask, bool) {
     // Most frames match nothing.
     if (mask != CM3MatchMask{}) MarkGroupSpawns(board, mask);
-    if (!M3BoardMayHoldKind(board, M3Kind_Bonus)) return;
+    // Only a swap arms a bonus (and it stays in its cell until it goes off).
+    if (!M3BoardMayHoldKind(board, M3Kind_Bonus) || !board.BonusMayBeArmed()) return;
     std::vector<CM3BonusItem*> due;
-    for (CM3Cell* cell : board.Cells())
-        if (CM3BonusItem* bonus = BonusIn(cell); bonus && bonus->armed && bonus->countdown <= 0) due.push_back(bonus);
+    bool waiting = false;
+    for (CM3Cell* cell : board.Cells()) {
+        CM3BonusItem* bonus = BonusIn(cell);
+        if (!bonus || !bonus->armed) continue;
+        if (bonus->countdown <= 0) due.push_back(bonus);
+        else waiting = true;
+    }
+    board.SetBonusMayBeArmed(waiting);
     for (CM3BonusItem* bonus : due) {
         bonus->armed = false;
         if (CM3Cell* cell = board.GetCell(bonus->column, bonus->row)) cell->pendingBonus = 0;

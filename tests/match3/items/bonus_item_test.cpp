@@ -156,6 +156,36 @@ TEST_F(BonusTest, AnArmedBonusGoesOffAtTheSpawnPassOnceItsWaitIsOver) {
     }
 }
 
+// The spawn pass looks for armed bonuses only after a swap has armed one: one that
+// is still waiting keeps it looking, and one armed after a look that found none is
+// found too.
+TEST_F(BonusTest, EveryArmedBonusGoesOffAtALaterSpawnPassOnceItsWaitIsOver) {
+    Build({"a b c a b", "b c a b c", "c a b c a"});
+    CM3BonusItem* first = PutBonus(0, 2, CM3BonusItem::kDynamite);
+    CM3BonusItem* waiting = PutBonus(4, 0, CM3BonusItem::kDynamite);
+    const CM3MatchMask none{};
+    m3_bonuses::MarkBonusSpawns(board, none, false);
+    first->Activate(true, false);
+    waiting->Activate(true, false);
+    waiting->countdown = 0.2;
+    m3_bonuses::MarkBonusSpawns(board, none, false);
+    EXPECT_TRUE(first->fired);
+    EXPECT_FALSE(waiting->fired);
+    m3_bonuses::MarkBonusSpawns(board, none, false);
+    EXPECT_FALSE(waiting->fired);
+    waiting->countdown = 0.0;
+    m3_bonuses::MarkBonusSpawns(board, none, false);
+    EXPECT_TRUE(waiting->fired);
+    EXPECT_EQ(board.Turn().bonusActivations, 2);
+    // Armed after a look that left none armed.
+    CM3BonusItem* late = PutBonus(2, 1, CM3BonusItem::kDynamite);
+    m3_bonuses::MarkBonusSpawns(board, none, false);
+    late->Activate(true, false);
+    m3_bonuses::MarkBonusSpawns(board, none, false);
+    EXPECT_TRUE(late->fired);
+    EXPECT_EQ(board.Turn().bonusActivations, 3);
+}
+
 TEST_F(BonusTest, ActivationFiresEachTypeOnceAndRefusesWhatItMust) {
     Build({"a b c a b", "b c a b c", "c a b c a", "a b c a b", "b c a b c"});
     // A star without a colour refuses even to be armed.
