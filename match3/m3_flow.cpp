@@ -431,29 +431,37 @@ void CM3::FinishTransfer() {
 }
 
 void CM3::CheckLevelEnd(double dt) {
-    // The goals' tile numbers, each taken only when the level has that goal.
+    // The goals' tile numbers, each counted only when the level has that goal. The
+    // cells' tiles are gathered first and counted after, in a vector loop over whole
+    // blocks of sixteen (the slots beyond the board hold no tile).
     static_assert(kMaxGoals == 2);
-    std::array<int, kMaxGoals> remaining{};
     const bool goal0 = level_.goalCount >= 1, goal1 = level_.goalCount >= 2;
     const int tile0 = level_.goalTiles[0], tile1 = level_.goalTiles[1];
+    constexpr size_t kTileSlots = (kBoardCells + 15) / 16 * 16;
+    std::array<int, kTileSlots> tiled, numbers;
+    for (size_t i = 0; i < size_t(kBoardCells); ++i) {
+        const CM3Cell* cell = grid_.cells[i].get();
+        tiled[i] = cell && cell->tile;
+        numbers[i] = cell ? cell->tileNumber : 0;
+    }
+    for (size_t i = kBoardCells; i < kTileSlots; ++i) tiled[i] = numbers[i] = 0;
+    int onTile0 = 0, onTile1 = 0, tiles = 0;
+    for (size_t i = 0; i < kTileSlots; ++i) {
+        onTile0 += tiled[i] & (numbers[i] == tile0);
+        onTile1 += tiled[i] & (numbers[i] == tile1);
+        tiles += tiled[i];
+    }
+    std::array<int, kMaxGoals> remaining = {goal0 ? onTile0 : 0, goal1 ? onTile1 : 0};
     auto countTile = [&](int number) {
         if (number == tile0) remaining[0] += goal0;
         if (number == tile1) remaining[1] += goal1;
     };
-    bool coinOrTrunk = false, tileLeft = false;
-    const bool coinsOrTrunksExist = M3BoardMayHoldKind(*this, M3Kind_Coin) || M3BoardMayHoldKind(*this, M3Kind_Trunk);
-    for (const std::unique_ptr<CM3Cell>& slot : grid_.cells) {
-        const CM3Cell* cell = slot.get();
-        if (!cell) continue;
-        if (coinsOrTrunksExist) {
+    bool tileLeft = tiles > 0, coinOrTrunk = false;
+    if (M3BoardMayHoldKind(*this, M3Kind_Coin) || M3BoardMayHoldKind(*this, M3Kind_Trunk))
+        for (const CM3Cell* cell : Cells()) {
             const int kind = CM3Cell::GetItemKind(cell);
             coinOrTrunk |= kind == M3Kind_Coin || kind == M3Kind_Trunk;
         }
-        if (cell->tile) {
-            tileLeft = true;
-            countTile(cell->tileNumber);
-        }
-    }
     for (const auto& object : effects_.flyingObjects) {
         if (object->type != CM3FlyingObject::kTileFlight) continue;
         turn_.quietTime = 0;

@@ -574,4 +574,40 @@ TEST_F(FlowTest, GoalIndicatorsCountWhatIsLeftAndFadeWhenMet) {
     EXPECT_LT(board.Screen().hud->GetElementAlpha(203), 0.01);
 }
 
+// Each goal counts the tiles of its number left on the board, a goal the level does
+// not have counts none, and any tile left, of a goal or not, keeps the level going.
+TEST(LevelEndCount, EachGoalCountsTheTilesOfItsNumberLeft) {
+    struct Case {
+        const char* name;
+        std::vector<int> tiles;  // row 0, cell by cell: 0 no tile, else its number
+        int goals;
+        std::array<int, kMaxGoals> goalTiles, remaining;
+        bool ended;
+    } cases[] = {
+        {"two goals", {1, 2, 2, 0, 3}, 2, {1, 2}, {1, 2}, false},
+        {"the second goal not in the level", {1, 2, 2, 0, 3}, 1, {2, 1}, {2, 0}, false},
+        {"both goals of one number", {1, 2, 2, 0, 3}, 2, {2, 2}, {2, 2}, false},
+        {"a tile of no goal left", {0, 0, 3, 0, 0}, 2, {1, 2}, {0, 0}, false},
+        {"no goal, tiles left", {1, 2, 0, 0, 0}, 0, {1, 2}, {0, 0}, false},
+        {"no tile left", {0, 0, 0, 0, 0}, 2, {1, 2}, {0, 0}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        m3test::BoardEnv env;
+        CM3& board = env.NewBoard();
+        m3test::BuildBoard(board, {"a b c # a b"});
+        for (int c = 0; c < int(k.tiles.size()); ++c)
+            if (CM3Cell* cell = board.GetCell(c < 3 ? c : c + 1, 0); cell && k.tiles[size_t(c)]) {
+                cell->tile = true;
+                cell->tileNumber = k.tiles[size_t(c)];
+            }
+        board.ForTesting().level.goalCount = k.goals;
+        board.ForTesting().level.goalTiles = k.goalTiles;
+        board.CheckLevelEnd(1.0 / 60);
+        EXPECT_EQ(board.Outcome().goalRemaining, k.remaining);
+        EXPECT_EQ(board.Outcome().ended, k.ended);
+        EXPECT_EQ(board.Outcome().goalsMet, k.ended);
+    }
+}
+
 }  // namespace
