@@ -155,73 +155,79 @@ public:
     }
     CM3& Board() const { return board_; }
 
-    bool hitMark = false;
+    // What the frame step looks at in every cell in every frame, together at the
+    // start of the cell: the board's cell pass runs over all of them.
     std::unique_ptr<CM3Item> item;
     std::unique_ptr<CM3Item> incomingItem;
     double age = 0.0;  // seconds since the last hit (a hit within 0.05 s is ignored)
-    int column = 0, row = 0;
-    double x = 0.0, y = 0.0;
     double blockTime = 0.0;
-    int pendingBonus = 0;
-    bool pendingFigure = false;
-    bool tile = false;
-    int tileNumber = 0;
-    double tileFade = 0.0;
-    std::unique_ptr<CParticleSystem> tileParticles;
-    double tileGlow = 0.0;
-    double lockClock = 0.0;
-    CM3CellDesc desc;
-    CM3Creature creature;
-    bool bombButton = false;
-    int bombButtonGroup = 0;
-    std::array<std::unique_ptr<CParticleSystem>, 3> bombButtonEffects;
-    bool bombButtonEffectFlag = false;
-    double bombButtonTimer = 0.0;
-    bool blocked = false;
-    int blockingGroup = 0;
     double blockerFade = 0.0;
-    double blockerHighlight = 0.0;
-    std::array<CM3ToggleSlot, kMaxCellToggleButtons> toggleButtons{};
-    int pulseState = 0;
-    double pulseValue = 0.0;
-    bool frozen = false;
-    double freezeClock = 0.0;
-    bool iced = false;
-    std::unique_ptr<CParticleSystem> iceParticles;
-    bool iceHit = false;
-    bool cover = false;
-    bool coverHit = false;  // the fog's clear request (a hit or a match beside it)
-    // The Fog cover: its flag (set once, never cleared), its effect and its clearing,
-    // when its effect drifts upward faster and faster.
-    bool fog = false;
-    std::unique_ptr<CParticleSystem> fogParticles;
-    double fogDriftSpeed = 0.0, fogClearTime = 0.0, fogDriftVelocity = 0.0, fogDriftOffset = 0.0;
-    std::unique_ptr<CParticleSystem> blackFogParticles;
-    int blackFogCounter = 0;
-    float fogAlpha = 1.0f, fogTarget = 1.0f;
-    bool explosion = false;
-    std::array<std::unique_ptr<CParticleSystem>, 2> explosionEffects;
+    double lockClock = 0.0;
     double hitDelay = 0.0;
-    double explosionTime = 0.0;
+    double fireIgniteCountdown = 0.0;
+    double tileFade = 0.0;
+    double tileGlow = 0.0;
+    std::unique_ptr<CParticleSystem> tileParticles;
+    std::unique_ptr<CParticleSystem> blackFogParticles;
+    std::unique_ptr<CParticleSystem> iceParticles;
+    std::unique_ptr<CParticleSystem> spareEffect;
+    std::array<std::unique_ptr<CParticleSystem>, 3> bombButtonEffects;
+    std::array<std::unique_ptr<CParticleSystem>, 2> fireEffects;
+    CM3WallRecord rightEdge;
+    CM3WallRecord bottomEdge;
+    int tileNumber = 0;
+    int pulseState = 0;
+    int flashState = 0;
     // fire: 0 none, 1 burning, 2 going out (the fire source's passes set the counters)
     int fireState = 0;
+    int bombButtonGroup = 0;
+    bool hitMark = false;
+    bool tile = false;
+    bool blocked = false;
+    bool explosion = false;
+    bool iced = false;
+    bool iceHit = false;
+    bool frozen = false;
+    bool bombButton = false;
+    bool cannonMark = false;
+    bool hoverHighlight = false;
+    bool secondRightEdge = false;
+    // The Fog cover's flag (set once, never cleared); its effect and its clearing
+    // are below.
+    bool fog = false;
+    CM3Creature creature;
+    CM3CellDesc desc;
+
+    int column = 0, row = 0;
+    double x = 0.0, y = 0.0;
+    int pendingBonus = 0;
+    bool pendingFigure = false;
+    bool bombButtonEffectFlag = false;
+    double bombButtonTimer = 0.0;
+    int blockingGroup = 0;
+    double blockerHighlight = 0.0;
+    std::array<CM3ToggleSlot, kMaxCellToggleButtons> toggleButtons{};
+    double pulseValue = 0.0;
+    double freezeClock = 0.0;
+    bool cover = false;
+    bool coverHit = false;  // the fog's clear request (a hit or a match beside it)
+    // The Fog cover's effect and its clearing, when its effect drifts upward faster
+    // and faster.
+    std::unique_ptr<CParticleSystem> fogParticles;
+    double fogDriftSpeed = 0.0, fogClearTime = 0.0, fogDriftVelocity = 0.0, fogDriftOffset = 0.0;
+    int blackFogCounter = 0;
+    float fogAlpha = 1.0f, fogTarget = 1.0f;
+    std::array<std::unique_ptr<CParticleSystem>, 2> explosionEffects;
+    double explosionTime = 0.0;
     int fireMovesLeft = 0, fireMovesToBurn = 0, fireDistance = 0;
-    double fireBurnTime = 0.0, fireIgniteCountdown = 0.0, fireFlameTime = 0.0;
-    std::array<std::unique_ptr<CParticleSystem>, 2> fireEffects;
+    double fireBurnTime = 0.0, fireFlameTime = 0.0;
     std::array<std::unique_ptr<CParticleSystem>, 2> disableFireEffects;
     // cannon mark: rising value, countdown and its two effects
-    bool cannonMark = false;
     double cannonRise = 0.0, cannonCountdown = 0.0;
     std::array<std::unique_ptr<CParticleSystem>, 2> cannonEffects;
-    std::unique_ptr<CParticleSystem> spareEffect;
     std::array<bool, kM3LockCount> locks{};
     int random = 0;
-    CM3WallRecord rightEdge;
-    bool secondRightEdge = false;
-    CM3WallRecord bottomEdge;
     double flashValue = 0.0;
-    int flashState = 0;
-    bool hoverHighlight = false;
     double highlightClock = 0.0;
     bool madeByFlask = false;
 
