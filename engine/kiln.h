@@ -114,6 +114,11 @@ enum GfxBlend : uint32_t {
 
 enum GfxPrimitive : int { Prim_Lines = 2, Prim_Triples = 3, Prim_Quads = 4 };
 
+// The bounds of one Random_Float draw.
+struct RandomRange {
+    float min, max;
+};
+
 struct GfxVertex {
     float x, y, z;
     uint32_t color;  // ARGB
@@ -228,6 +233,12 @@ public:
     virtual void Random_Seed(int seed = 0) = 0;
     virtual int Random_Int(int min, int max) = 0;
     virtual float Random_Float(float min, float max) = 0;
+    // n draws of Random_Float in a row, out[k] in ranges[k]: the same numbers as n
+    // calls in that order. The engine's own advances the seed for them all in one
+    // step, so no other thread's draw falls between them.
+    virtual void Random_Floats(const RandomRange* ranges, float* out, int n) {
+        for (int k = 0; k < n; ++k) out[k] = Random_Float(ranges[k].min, ranges[k].max);
+    }
 
     // Timer: the figures of the frame being run, updated by the main loop before
     // each frame function. Main thread only.

@@ -75,6 +75,7 @@ public:
     void Random_Seed(int seed) override;
     int Random_Int(int min, int max) override;
     float Random_Float(float min, float max) override;
+    void Random_Floats(const RandomRange* ranges, float* out, int n) override;
 
     float Timer_GetTime() override;
     float Timer_GetDelta() override;

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/power_status.h"
 #include "platform/files.h"
@@ -28,14 +29,22 @@ const float kRandomFloatScale = std::bit_cast<float>(uint32_t(0x37800080));
 // The INI value text the engine reads: at most 255 characters.
 constexpr size_t kIniValueChars = 255;
 
+uint32_t StepSeed(uint32_t seed) { return seed * kRandomMultiplier + kRandomIncrement; }
+
 // Advances the seed once and returns its new value.
 uint32_t NextSeed() {
     uint32_t old = g_seed.load(std::memory_order_relaxed);
     uint32_t next;
     do {
-        next = old * kRandomMultiplier + kRandomIncrement;
+        next = StepSeed(old);
     } while (!g_seed.compare_exchange_weak(old, next, std::memory_order_relaxed));
     return next;
+}
+
+// The float drawn from a new seed value.
+float FloatFromSeed(uint32_t x, float min, float max) {
+    if (min > max) std::swap(min, max);
+    return float(x >> 16) * kRandomFloatScale * (max - min) + min;
 }
 
 // The native path of the engine's INI file, or empty without one.
@@ -80,10 +89,18 @@ int Kiln_Impl::Random_Int(int min, int max) {
     return int(uint32_t(min) + offset);
 }
 
-float Kiln_Impl::Random_Float(float min, float max) {
-    if (min > max) std::swap(min, max);
-    const uint32_t x = NextSeed();
-    return float(x >> 16) * kRandomFloatScale * (max - min) + min;
+float Kiln_Impl::Random_Float(float min, float max) { return FloatFromSeed(NextSeed(), min, max); }
+
+void Kiln_Impl::Random_Floats(const RandomRange* ranges, float* out, int n) {
+    uint32_t old = g_seed.load(std::memory_order_relaxed);
+    uint32_t x;
+    do {
+        x = old;
+        for (int k = 0; k < n; ++k) {
+            x = StepSeed(x);
+            out[k] = FloatFromSeed(x, ranges[k].min, ranges[k].max);
+        }
+    } while (!g_seed.compare_exchange_weak(old, x, std::memory_order_relaxed));
 }
 
 void Kiln_Impl::Ini_SetInt(const char* section, const char* name, int value) {

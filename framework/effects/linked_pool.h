@@ -16,7 +16,8 @@
 //   the first time); the caller sets every field it reads.
 // - Free refuses (false) an index that is not a taken record, so a double free or a
 //   stray index cannot corrupt the lists.
-// - Iterate with First / Next / End. Read Next of a record before freeing it.
+// - Iterate with First / Next / End. Read Next of a record before freeing it. Sweep
+//   walks the taken records and frees those its function refuses on the way.
 // Main thread only.
 #pragma once
 
@@ -85,14 +86,24 @@ public:
     // index is not a taken record.
     bool Free(uint16_t index) {
         if (index >= untaken_ || !records_[index].taken) return false;
-        Record& r = records_[index];
-        Node(r.prev).next = r.next;
-        Node(r.next).prev = r.prev;
-        r.next = Node(freeHead_).next;
-        Node(freeHead_).next = index;
-        r.taken = false;
-        --used_;
+        Release(index);
         return true;
+    }
+
+    // Hands every taken record's payload to keep(T&), oldest first, and frees each one
+    // for which it answers false there and then, as Free would.
+    template <typename Keep>
+    void Sweep(Keep&& keep) {
+        Record* const records = records_.data();
+        const uint16_t end = activeTail_;
+        for (uint16_t i = Node(activeHead_).next; i != end;) {
+            Record& r = records[i];
+            const uint16_t next = r.next;
+            // Taken records are scattered over the pool once records come and go.
+            if (next != end) __builtin_prefetch(&records[next]);
+            if (!keep(r.payload)) Release(i);
+            i = next;
+        }
     }
 
     // Iteration over the taken records, oldest first: for (i = First(); i != End();
@@ -127,6 +138,17 @@ private:
         bool taken = false;
         T payload{};
     };
+
+    // Unlinks a taken record and puts it at the front of the free list.
+    void Release(uint16_t index) {
+        Record& r = records_[index];
+        Node(r.prev).next = r.next;
+        Node(r.next).prev = r.prev;
+        r.next = Node(freeHead_).next;
+        Node(freeHead_).next = index;
+        r.taken = false;
+        --used_;
+    }
 
     // The links of a record or of a sentinel.
     Link& Node(uint16_t index) { return index < capacity_ ? records_[index] : ends_[index - capacity_]; }

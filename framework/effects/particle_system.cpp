@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "engine/canvas.h"
@@ -115,7 +117,41 @@ bool BothZero(float a, float b) {
     return ((std::bit_cast<uint32_t>(a) | std::bit_cast<uint32_t>(b)) & 0x7fffffffu) == 0;
 }
 
-float Rand(float min, float max) { return g_engine ? g_engine->Random_Float(min, max) : min; }
+// Four floats in one register: each lane is rounded as the same float operation alone.
+typedef float Floats4 __attribute__((vector_size(16)));
+
+// Adds each of the four rates after the row at that offset, times dt, to its value.
+template <size_t row>
+void AdvanceRow(CParticle& p, float dt) {
+    static_assert(row % sizeof(float) == 0 && row + 2 * sizeof(Floats4) <= sizeof(CParticle));
+    unsigned char* bytes = reinterpret_cast<unsigned char*>(&p) + row;
+    Floats4 value, rate;
+    std::memcpy(&value, bytes, sizeof value);
+    std::memcpy(&rate, bytes + sizeof value, sizeof rate);
+    value += rate * dt;
+    std::memcpy(bytes, &value, sizeof value);
+}
+static_assert(offsetof(CParticle, vx) == offsetof(CParticle, x) + 16 &&
+              offsetof(CParticle, spinDelta) == offsetof(CParticle, spin) + 16 &&
+              offsetof(CParticle, sizeDelta) == offsetof(CParticle, size) + 16 &&
+              offsetof(CParticle, spin) == offsetof(CParticle, x) + 8 &&
+              offsetof(CParticle, size) == offsetof(CParticle, x) + 12);
+static_assert(offsetof(CParticle, g) == offsetof(CParticle, r) + 4 && offsetof(CParticle, b) == offsetof(CParticle, r) + 8 &&
+              offsetof(CParticle, a) == offsetof(CParticle, r) + 12 && offsetof(CParticle, dr) == offsetof(CParticle, r) + 16 &&
+              offsetof(CParticle, dg) == offsetof(CParticle, g) + 16 && offsetof(CParticle, db) == offsetof(CParticle, b) + 16 &&
+              offsetof(CParticle, da) == offsetof(CParticle, a) + 16);
+
+// The most draws a particle's birth makes.
+constexpr int kSpawnDraws = 17;
+
+// Draws from each range in turn; without an engine every draw is its range's minimum.
+void DrawAll(const RandomRange* ranges, float* out, int n) {
+    if (g_engine) {
+        g_engine->Random_Floats(ranges, out, n);
+        return;
+    }
+    for (int k = 0; k < n; ++k) out[k] = ranges[k].min;
+}
 
 // A channel of 0..1 as a byte; out-of-range values are clamped so that one channel
 // can never bleed into its neighbour.
@@ -250,17 +286,12 @@ void CParticleSystem::Update(float dt) {
     const float startA = in.ColorStartA, endA = in.ColorEndA;
     const bool fades = fadeIn > 0 || fadeOut > 0;
 
-    const uint16_t end = pool_.End();
-    for (uint16_t i = pool_.First(); i != end;) {
-        const uint16_t next = pool_.NextTaken(i);
-        if (next != end) __builtin_prefetch(&pool_[next]);
-        CParticle& p = pool_[i];
+    int died = 0;
+    pool_.Sweep([=, &died](CParticle& p) {
         p.age += dt;
         if (p.age >= p.life) {
-            pool_.Free(i);
-            --liveCount_;
-            i = next;
-            continue;
+            ++died;
+            return false;
         }
         const float dx = p.x - cx, dy = p.y - cy;
         const float d2 = dx * dx + dy * dy;
@@ -274,14 +305,8 @@ void CParticleSystem::Update(float dt) {
             p.vy += (p.radialAccel * ny + p.tangentialAccel * nx) * dt;
         }
         p.vy += p.gravity * dt;
-        p.x += p.vx * dt;
-        p.y += p.vy * dt;
-        p.spin += p.spinDelta * dt;
-        p.size += p.sizeDelta * dt;
-        p.r += p.dr * dt;
-        p.g += p.dg * dt;
-        p.b += p.db * dt;
-        p.a += p.da * dt;
+        AdvanceRow<offsetof(CParticle, x)>(p, dt);  // x, y, spin, size
+        AdvanceRow<offsetof(CParticle, r)>(p, dt);  // r, g, b, a
 
         if (fades) {
             if (fadeIn > 0 && p.age < fadeIn) {
@@ -295,8 +320,9 @@ void CParticleSystem::Update(float dt) {
                 p.a = float(((1 - u) * double(startA) + u * double(endA)) * m);
             }
         }
-        i = next;
-    }
+        return true;
+    });
+    liveCount_ -= died;
 
     if (age_ != kStoppedAge) Emit(dt);
     prevX_ = x_;
@@ -324,38 +350,63 @@ void CParticleSystem::Emit(float dt) {
 void CParticleSystem::SpawnParticle(CParticle* p) {
     const CParticleSystemInfo& in = *info_;
     const double m = alphaMultiplier_;
+    // The particle's draws, in their order (the base angle's only with a random angle).
+    RandomRange ranges[kSpawnDraws];
+    int n = 0;
+    auto range = [&ranges, &n](float min, float max) { ranges[n++] = {min, max}; };
+    range(in.ParticleLifeMin, in.ParticleLifeMax);
+    range(0, 1);
+    range(-in.OriginXAmplitude, in.OriginXAmplitude);
+    range(-in.OriginYAmplitude, in.OriginYAmplitude);
+    range(0, in.Spread);
+    range(in.InitialDistMin, in.InitialDistMax);
+    range(in.SpeedMin, in.SpeedMax);
+    range(in.GravityMin, in.GravityMax);
+    range(in.RadialAccelMin, in.RadialAccelMax);
+    range(in.TangentialAccelMin, in.TangentialAccelMax);
+    range(in.SizeStart, in.SizeStart + (in.SizeEnd - in.SizeStart) * in.SizeVar);
+    range(in.SpinStart, in.SpinStart + (in.SpinEnd - in.SpinStart) * in.SpinVar);
+    if (in.bRandomAngle) range(-kPi, kPi);
+    range(in.ColorStartR, in.ColorStartR + (in.ColorEndR - in.ColorStartR) * in.ColorVar);
+    range(in.ColorStartG, in.ColorStartG + (in.ColorEndG - in.ColorStartG) * in.ColorVar);
+    range(in.ColorStartB, in.ColorStartB + (in.ColorEndB - in.ColorStartB) * in.ColorVar);
+    range(in.ColorStartA, in.ColorStartA + (in.ColorEndA - in.ColorStartA) * in.AlphaVar);
+    float drawn[kSpawnDraws];
+    DrawAll(ranges, drawn, n);
+    const float* next = drawn;
+
     p->age = 0;
-    p->life = Rand(in.ParticleLifeMin, in.ParticleLifeMax);
-    const float t = Rand(0, 1);
+    p->life = *next++;
+    const float t = *next++;
     p->x = prevX_ + (x_ - prevX_) * t;
     p->y = prevY_ + (y_ - prevY_) * t;
-    p->x += Rand(-in.OriginXAmplitude, in.OriginXAmplitude);
-    p->y += Rand(-in.OriginYAmplitude, in.OriginYAmplitude);
-    float angle = Rand(0, in.Spread) + (in.Direction - kHalfPi) - in.Spread * 0.5f;
+    p->x += *next++;
+    p->y += *next++;
+    float angle = *next++ + (in.Direction - kHalfPi) - in.Spread * 0.5f;
     if (in.bRelative) {
         vector2f back{prevX_ - x_, prevY_ - y_};
         angle += VectorAngle(&back) + kHalfPi;
     }
     p->vx = std::cos(angle);
     p->vy = std::sin(angle);
-    const float d = Rand(in.InitialDistMin, in.InitialDistMax);
+    const float d = *next++;
     p->x += p->vx * d;
     p->y += p->vy * d;
-    const float s = Rand(in.SpeedMin, in.SpeedMax);
+    const float s = *next++;
     p->vx *= s;
     p->vy *= s;
-    p->gravity = Rand(in.GravityMin, in.GravityMax);
-    p->radialAccel = Rand(in.RadialAccelMin, in.RadialAccelMax);
-    p->tangentialAccel = Rand(in.TangentialAccelMin, in.TangentialAccelMax);
-    p->size = Rand(in.SizeStart, in.SizeStart + (in.SizeEnd - in.SizeStart) * in.SizeVar);
+    p->gravity = *next++;
+    p->radialAccel = *next++;
+    p->tangentialAccel = *next++;
+    p->size = *next++;
     p->sizeDelta = (in.SizeEnd - p->size) / p->life;
-    p->spin = Rand(in.SpinStart, in.SpinStart + (in.SpinEnd - in.SpinStart) * in.SpinVar);
-    p->baseAngle = in.bRandomAngle ? Rand(-kPi, kPi) : 0.0f;
+    p->spin = *next++;
+    p->baseAngle = in.bRandomAngle ? *next++ : 0.0f;
     p->spinDelta = (in.SpinEnd - p->spin) / p->life;
-    p->r = Rand(in.ColorStartR, in.ColorStartR + (in.ColorEndR - in.ColorStartR) * in.ColorVar);
-    p->g = Rand(in.ColorStartG, in.ColorStartG + (in.ColorEndG - in.ColorStartG) * in.ColorVar);
-    p->b = Rand(in.ColorStartB, in.ColorStartB + (in.ColorEndB - in.ColorStartB) * in.ColorVar);
-    p->a = float(Rand(in.ColorStartA, in.ColorStartA + (in.ColorEndA - in.ColorStartA) * in.AlphaVar) * m);
+    p->r = *next++;
+    p->g = *next++;
+    p->b = *next++;
+    p->a = float(*next++ * m);
     if (in.FadeOut > 0 || in.FadeIn > 0) p->a = 0;
     p->dr = (in.ColorEndR - p->r) / p->life;
     p->dg = (in.ColorEndG - p->g) / p->life;

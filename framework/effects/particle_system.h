@@ -10,8 +10,8 @@
 //   Fire.
 // - At most kMaxParticles live particles, held in a fixed pool: nothing is allocated
 //   after construction. A full pool silently drops the frame's remaining births.
-// - Random numbers come from the engine (Kiln::Random_Float) in a fixed order per
-//   particle, so a seeded engine repeats an effect exactly.
+// - Random numbers come from the engine, one batch of Kiln::Random_Floats a birth in
+//   a fixed order, so a seeded engine repeats an effect exactly.
 // - The description and its texture belong to the resource manager.
 // Main thread only.
 #pragma once
@@ -65,17 +65,17 @@ struct CParticleSystemInfo {
     bool Load(const char* path);
 };
 
-// One live particle (the payload of a pool record).
+// One live particle (the payload of a pool record). A frame step adds each rate
+// times the time to the value four fields before it: position, spin and size, then
+// the colour, each a row of four floats.
 struct CParticle {
-    float x, y;
-    float vx, vy;
+    float x, y, spin, size;
+    float vx, vy, spinDelta, sizeDelta;
+    float r, g, b, a;
+    float dr, dg, db, da;
     float gravity;
     float radialAccel;
     float tangentialAccel;
-    float spin, spinDelta;
-    float size, sizeDelta;
-    float r, g, b, a;
-    float dr, dg, db, da;
     float age, life;
     float baseAngle;
 };

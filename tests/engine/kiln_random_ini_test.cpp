@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -119,6 +120,25 @@ TEST_F(KilnRandom, DrawsFromTwoThreadsNeverShareAState) {
     std::sort(both.begin(), both.end());
     std::sort(single.begin(), single.end());
     EXPECT_EQ(both, single);
+}
+
+// A batch of float draws gives what that many Random_Float calls in a row give, range
+// by range (swapped, equal and empty ones too), and leaves the seed where they would.
+TEST_F(KilnRandom, ABatchOfFloatsIsThatManyDrawsInARow) {
+    const RandomRange ranges[] = {{0, 1}, {4, -2}, {3, 3}, {-0.0f, 0.0f}, {-1e30f, 1e30f}, {0.25f, 0.5f}, {-7, -6}};
+    for (int n : {0, 1, 3, int(std::size(ranges))}) {
+        engine_->Random_Seed(2024);
+        std::vector<float> one;
+        for (int k = 0; k < n; ++k) one.push_back(engine_->Random_Float(ranges[k].min, ranges[k].max));
+        const int after = engine_->Random_Int(INT_MIN, INT_MAX);
+        engine_->Random_Seed(2024);
+        std::vector<float> batch(size_t(n) + 1, 123.0f);
+        engine_->Random_Floats(ranges, batch.data(), n);
+        for (int k = 0; k < n; ++k)
+            EXPECT_EQ(std::bit_cast<uint32_t>(batch[size_t(k)]), std::bit_cast<uint32_t>(one[size_t(k)])) << n << ", draw " << k;
+        EXPECT_EQ(batch[size_t(n)], 123.0f) << n << ": nothing written past the batch";
+        EXPECT_EQ(engine_->Random_Int(INT_MIN, INT_MAX), after) << n << ": the seed moved by the batch";
+    }
 }
 
 using KilnIni = KilnTest;

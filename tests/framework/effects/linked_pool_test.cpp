@@ -63,6 +63,49 @@ TEST(LinkedPool, FreeingDuringIterationAfterReadingTheNextIndexVisitsEveryOtherR
     EXPECT_EQ(Walk(pool), (std::vector<int>{1, 3, 5}));
 }
 
+// Sweep visits the taken records oldest first and frees the refused ones as Free
+// would in that order: the same records stay, and the next allocs hand out the same
+// records as after those frees.
+TEST(LinkedPool, ASweepFreesTheRefusedRecordsAsFreeWouldOnTheWay) {
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> freedBefore;  // by Free, before the sweep
+        std::vector<int> refused;           // payloads the sweep refuses
+    } cases[] = {
+        {"none refused", {}, {}},
+        {"every other one", {}, {0, 2, 4}},
+        {"all of them", {}, {0, 1, 2, 3, 4, 5}},
+        {"the oldest and the newest", {}, {0, 5}},
+        {"after a reuse", {1, 3}, {0, 3, 5}},
+    };
+    for (const Case& c : cases) {
+        CLinkedPool<int> swept(8), freed(8);
+        for (CLinkedPool<int>* pool : {&swept, &freed}) {
+            for (int k = 0; k < 6; ++k) *pool->Alloc() = k;
+            for (uint16_t i : c.freedBefore) pool->Free(i);
+            for (uint16_t i : c.freedBefore) *pool->Alloc() = int(i);
+        }
+        const auto refused = [&c](int v) { return std::find(c.refused.begin(), c.refused.end(), v) != c.refused.end(); };
+        std::vector<int> seen;
+        swept.Sweep([&](int& v) {
+            seen.push_back(v);
+            return !refused(v);
+        });
+        EXPECT_EQ(seen, Walk(freed)) << c.what << ": every taken record once, oldest first";
+        for (uint16_t i = freed.First(); i != freed.End();) {
+            const uint16_t next = freed.Next(i);
+            if (refused(freed[i])) freed.Free(i);
+            i = next;
+        }
+        EXPECT_EQ(Walk(swept), Walk(freed)) << c.what;
+        EXPECT_EQ(swept.Used(), freed.Used()) << c.what;
+        std::vector<uint16_t> a, b;
+        while (int* p = swept.Alloc()) a.push_back(IndexOf(swept, p));
+        while (int* p = freed.Alloc()) b.push_back(IndexOf(freed, p));
+        EXPECT_EQ(a, b) << c.what << ": the records handed out next";
+    }
+}
+
 TEST(LinkedPool, FreeRefusesRecordsThatAreNotTakenSoTheListsStayWhole) {
     CLinkedPool<int> pool(3);
     *pool.Alloc() = 7;

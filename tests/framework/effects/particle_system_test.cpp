@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,95 @@ TEST_F(ParticleTest, ASeedGivesTheSameParticlesAndTheDrawsComeInTheirOrder) {
     // Born in the first update, then moved twice by 0.25 s.
     EXPECT_NEAR(p.x, 50 + jx + 2 * 0.25f * std::cos(angle) * speed, 1e-3);
     EXPECT_NEAR(p.y, 60 + jy + 2 * 0.25f * std::sin(angle) * speed, 1e-3);
+}
+
+// Seeded runs of varied effects repeat every particle and every drawn vertex bit for
+// bit, with the engine's draws in their number: the hash below pins the whole state
+// (each field's bits, the pool's order, the next draw) of a run that spawns, moves,
+// accelerates, fades and kills particles and reuses their records. A change that
+// means to alter what an effect does changes these values; one that only makes the
+// step faster must not.
+TEST_F(ParticleTest, SeededEffectsRepeatTheirParticlesAndQuadsBitForBit) {
+    struct Case {
+        const char* what;
+        Attributes changes;
+        double alphaMultiplier;
+        uint64_t hash;
+    } cases[] = {
+        {"every range random",
+         {{"ParticleLifeMin", "0.2"}, {"ParticleLifeMax", "0.6"}, {"nEmission", "60"}, {"Spread", "6.2"},
+          {"SpeedMin", "20"}, {"SpeedMax", "90"}, {"GravityMin", "-30"}, {"GravityMax", "50"},
+          {"OriginXAmplitude", "5"}, {"OriginYAmplitude", "3"}, {"InitialDistMin", "1"}, {"InitialDistMax", "4"},
+          {"SizeStart", "0.5"}, {"SizeEnd", "1.5"}, {"SizeVar", "0.4"}, {"SpinStart", "-1"}, {"SpinEnd", "2"},
+          {"SpinVar", "0.7"}, {"bRandomAngle", "1"}, {"ColorVar", "0.3"}, {"AlphaVar", "0.6"},
+          {"ColorEndR", "0.2"}, {"ColorEndB", "0.9"}, {"ColorEndA", "0"}},
+         1.0, 0xb2c469465c9e74f1ull},
+        {"radial and tangential acceleration",
+         {{"ParticleLifeMin", "0.3"}, {"ParticleLifeMax", "0.9"}, {"nEmission", "40"}, {"Spread", "3"},
+          {"RadialAccelMin", "-80"}, {"RadialAccelMax", "120"}, {"TangentialAccelMin", "-60"},
+          {"TangentialAccelMax", "60"}, {"OriginXAmplitude", "2"}, {"OriginYAmplitude", "2"}},
+         1.0, 0xa473e55d4e02468cull},
+        {"fades in and out at half alpha",
+         {{"ParticleLifeMin", "0.3"}, {"ParticleLifeMax", "0.8"}, {"nEmission", "30"}, {"FadeIn", "0.1"},
+          {"FadeOut", "0.25"}, {"ColorStartA", "0.9"}, {"ColorEndA", "0.4"}, {"AlphaVar", "0.5"}},
+         0.5, 0x0cb8dcb0208df54dull},
+        {"relative to a moving emitter",
+         {{"ParticleLifeMin", "0.4"}, {"ParticleLifeMax", "0.5"}, {"nEmission", "50"}, {"bRelative", "1"},
+          {"Spread", "0.8"}, {"GravityMin", "10"}, {"GravityMax", "10"}},
+         1.0, 0xe088d6a25d6f1e7eull},
+        {"at rest on the emitter",
+         {{"ParticleLifeMin", "0.25"}, {"ParticleLifeMax", "0.25"}, {"nEmission", "20"}, {"SpeedMin", "0"},
+          {"SpeedMax", "0"}},
+         1.0, 0x7d8cdb2d8a3dffcdull},
+        {"a divider and a short life",
+         {{"Lifetime", "0.6"}, {"dtDivider", "2"}, {"ParticleLifeMin", "0.1"}, {"ParticleLifeMax", "0.3"},
+          {"nEmission", "70"}, {"SpeedMin", "5"}, {"SpeedMax", "50"}, {"Spread", "2"}},
+         1.0, 0x91d7a40cb76db1a3ull},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        Attributes a = PsiAttributes();
+        for (const auto& [name, value] : c.changes) a[name] = value;
+        const CParticleSystemInfo* info = Load(a, ("particles\\seeded" + std::to_string(n++) + ".psi").c_str());
+        ASSERT_NE(info, nullptr) << c.what;
+        kiln.Random_Seed(4321);
+        kiln.quads.clear();
+        CParticleSystem ps;
+        ps.Init(info);
+        ps.SetAlphaMultiplier(c.alphaMultiplier);
+        ps.FireAt(100, 200);
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](uint32_t bits) {
+            for (int k = 0; k < 4; ++k) h = (h ^ ((bits >> (8 * k)) & 0xFF)) * 1099511628211ull;
+        };
+        auto mixFloat = [&mix](float f) { mix(std::bit_cast<uint32_t>(f)); };
+        for (int frame = 0; frame < 40; ++frame) {
+            if (frame % 3 == 0) ps.MoveTo(100 + 7.5f * float(frame), 200 - 3.25f * float(frame), frame % 9 == 0);
+            ps.Update(frame % 4 == 0 ? 0.033f : 1.0f / 60);
+            const auto& pool = ps.Particles();
+            for (uint16_t i = pool.First(); i != pool.End(); i = pool.Next(i)) {
+                const CParticle& p = pool[i];
+                mix(i);
+                for (float f : {p.x, p.y, p.vx, p.vy, p.gravity, p.radialAccel, p.tangentialAccel, p.spin, p.spinDelta,
+                                p.size, p.sizeDelta, p.r, p.g, p.b, p.a, p.dr, p.dg, p.db, p.da, p.age, p.life,
+                                p.baseAngle})
+                    mixFloat(f);
+            }
+            mix(uint32_t(ps.LiveCount()));
+            if (frame % 5 == 4) ps.Render(0.75);
+        }
+        for (const GfxQuad& q : kiln.quads)
+            for (const GfxVertex& v : q.v) {
+                mixFloat(v.x);
+                mixFloat(v.y);
+                mix(v.color);
+                mixFloat(v.tx);
+                mixFloat(v.ty);
+            }
+        mix(uint32_t(kiln.Random_Int(0, 1 << 30)));  // the draws made, by the next one
+        EXPECT_GT(kiln.quads.size(), 20u) << c.what;
+        EXPECT_EQ(h, c.hash) << c.what << std::hex << ": 0x" << h;
+    }
 }
 
 TEST_F(ParticleTest, AMovingEmitterFillsItsPathAndAStoppedOneJumps) {
