@@ -442,14 +442,15 @@ private:
     // cell it stands in, so a trial swap exchanges the two keys.
     static constexpr int kMatchKeySlots = 256;
     using CM3MatchKeys = std::array<uint16_t, kMatchKeySlots>;
-    void GatherMatchKeys(const CM3Snapshot& snapshot, CM3MatchKeys* keys) const;
-    // The snapshot of the board and its keys.
-    void TakeSnapshot(CM3Snapshot* snapshot, CM3MatchKeys* keys) const;
+    // The keys of the snapshot's items; with no snapshot, of the cells' items as they
+    // are (the frame's match search, which takes no snapshot).
+    void GatherMatchKeys(const CM3Snapshot* snapshot, CM3MatchKeys* keys) const;
     // The figure that the match search may use (at rest, in a usable cell, not kept
     // out of the analysis), or null.
     const CM3StandartItem* MatchableFigure(const CM3Item* item) const;
-    // The match search on the keys of that snapshot (FindMatches).
-    int CountRuns(const CM3Snapshot& snapshot, const CM3MatchKeys& keys, CM3MatchMask* mask) const;
+    // The match search on the keys of that snapshot, or of the cells as they are
+    // (FindMatches).
+    int CountRuns(const CM3Snapshot* snapshot, const CM3MatchKeys& keys, CM3MatchMask* mask) const;
     // Re-colours the reshuffle's figures until there is no match and at least one
     // move; false when no arrangement was found.
     bool ReshuffleFigures();

@@ -56,14 +56,13 @@ CM3FlyingObject::~CM3FlyingObject() = default;
 // A trail without a head emitter (its description is missing) has nothing to fly.
 bool CM3FlyingObject::Arrived() const { return !trail || !trail->head || trail->arrived; }
 
-void CM3::TakeSnapshot(CM3Snapshot* snapshot) const {
-    for (size_t i = 0; i < size_t(kBoardCells); ++i) {
-        const CM3Cell* cell = grid_.cells[i].get();
-        (*snapshot)[i] = cell ? cell->item.get() : nullptr;
-    }
-}
-
 namespace {
+
+// The item of the cell of that index, or null.
+CM3Item* CellItem(const CM3Grid& grid, int index) {
+    const CM3Cell* cell = grid.cells[size_t(index)].get();
+    return cell ? cell->item.get() : nullptr;
+}
 
 // A cell's match key (CM3::CM3MatchKeys).
 uint16_t MatchKey(const CM3Item* item, int index) {
@@ -73,19 +72,17 @@ uint16_t MatchKey(const CM3Item* item, int index) {
 
 }  // namespace
 
-void CM3::TakeSnapshot(CM3Snapshot* snapshot, CM3MatchKeys* keys) const {
-    for (int i = 0; i < kBoardCells; ++i) {
-        const CM3Cell* cell = grid_.cells[size_t(i)].get();
-        CM3Item* item = cell ? cell->item.get() : nullptr;
-        (*snapshot)[size_t(i)] = item;
-        (*keys)[size_t(i)] = MatchKey(item, i);
-    }
-    for (int i = kBoardCells; i < kMatchKeySlots; ++i) (*keys)[size_t(i)] = MatchKey(nullptr, i);
+void CM3::TakeSnapshot(CM3Snapshot* snapshot) const {
+    for (int i = 0; i < kBoardCells; ++i) (*snapshot)[size_t(i)] = CellItem(grid_, i);
 }
 
-void CM3::GatherMatchKeys(const CM3Snapshot& snapshot, CM3MatchKeys* keys) const {
-    for (int i = 0; i < kBoardCells; ++i) (*keys)[size_t(i)] = MatchKey(snapshot[size_t(i)], i);
-    for (int i = kBoardCells; i < kMatchKeySlots; ++i) (*keys)[size_t(i)] = MatchKey(nullptr, i);
+void CM3::GatherMatchKeys(const CM3Snapshot* snapshot, CM3MatchKeys* keys) const {
+    auto gather = [keys](auto itemAt) {
+        for (int i = 0; i < kBoardCells; ++i) (*keys)[size_t(i)] = MatchKey(itemAt(i), i);
+        for (int i = kBoardCells; i < kMatchKeySlots; ++i) (*keys)[size_t(i)] = MatchKey(nullptr, i);
+    };
+    if (snapshot) gather([snapshot](int i) { return (*snapshot)[size_t(i)]; });
+    else gather([this](int i) { return CellItem(grid_, i); });
 }
 
 bool CM3::FallPathOpen(int column, int row, int direction) const {
@@ -160,7 +157,7 @@ bool ForEachFlag(const std::array<uint8_t, N>& flags, Visit visit) {
 
 }  // namespace
 
-int CM3::CountRuns(const CM3Snapshot& snapshot, const CM3MatchKeys& keys, CM3MatchMask* mask) const {
+int CM3::CountRuns(const CM3Snapshot* snapshot, const CM3MatchKeys& keys, CM3MatchMask* mask) const {
     static_assert(kMatchKeySlots == 256);
     if (mask) mask->fill(0);
     if (outcome_.goalsMet) return 0;
@@ -179,10 +176,11 @@ int CM3::CountRuns(const CM3Snapshot& snapshot, const CM3MatchKeys& keys, CM3Mat
         any |= down[size_t(i)];
     }
     if (!any) return 0;
+    auto itemAt = [&](int i) { return snapshot ? (*snapshot)[size_t(i)] : CellItem(grid_, i); };
     auto isRun = [&](int a, int b, int d) {
-        const CM3StandartItem* x = MatchableFigure(snapshot[size_t(a)]);
-        const CM3StandartItem* y = x ? MatchableFigure(snapshot[size_t(b)]) : nullptr;
-        const CM3StandartItem* z = y ? MatchableFigure(snapshot[size_t(d)]) : nullptr;
+        const CM3StandartItem* x = MatchableFigure(itemAt(a));
+        const CM3StandartItem* y = x ? MatchableFigure(itemAt(b)) : nullptr;
+        const CM3StandartItem* z = y ? MatchableFigure(itemAt(d)) : nullptr;
         return z && x->colour == y->colour && x->colour == z->colour;
     };
     // A falling item that will stop beside a run and may lengthen it: the whole
@@ -208,7 +206,7 @@ int CM3::CountRuns(const CM3Snapshot& snapshot, const CM3MatchKeys& keys, CM3Mat
         if (!isRun(i, i + 1, i + 2)) return true;
         const int c = i / kBoardRows, r = i % kBoardRows;
         // Arrow figures make horizontal runs only.
-        const auto* top = static_cast<const CM3StandartItem*>(snapshot[size_t(i)]);
+        const auto* top = static_cast<const CM3StandartItem*>(itemAt(i));
         if (IsKind(GetCell(c, r), M3Kind_Standart) && top->IsArrowFigure()) return true;
         if (r > 0 && !CM3Cell::HasBottomWall(GetCell(c, r - 1)) && waitsBeside(c, r - 1, true)) return false;
         if (CM3Cell::HasBottomWall(GetCell(c, r)) || CM3Cell::HasBottomWall(GetCell(c, r + 1))) return true;
@@ -223,8 +221,8 @@ int CM3::CountRuns(const CM3Snapshot& snapshot, const CM3MatchKeys& keys, CM3Mat
 
 int CM3::FindMatches(const CM3Snapshot& snapshot, CM3MatchMask* mask) const {
     CM3MatchKeys keys;
-    GatherMatchKeys(snapshot, &keys);
-    return CountRuns(snapshot, keys, mask);
+    GatherMatchKeys(&snapshot, &keys);
+    return CountRuns(&snapshot, keys, mask);
 }
 
 bool CM3::SwapAllowed(int c1, int r1, int c2, int r2, bool* byWall) const {
@@ -262,11 +260,12 @@ bool CM3::CanSwap(int c1, int r1, int c2, int r2) {
 bool CM3::TrySwap(int c1, int r1, int c2, int r2) {
     CM3Snapshot snap;
     CM3MatchKeys keys;
-    TakeSnapshot(&snap, &keys);
+    TakeSnapshot(&snap);
+    GatherMatchKeys(&snap, &keys);
     const size_t a = size_t(CellIndex(c1, r1)), b = size_t(CellIndex(c2, r2));
     std::swap(snap[a], snap[b]);
     std::swap(keys[a], keys[b]);
-    bool valid = CountRuns(snap, keys, nullptr) > 0;
+    bool valid = CountRuns(&snap, keys, nullptr) > 0;
     // A bonus makes the swap, except a star whose partner is no figure: it would
     // neither be armed nor fire, and the move would be spent for nothing.
     auto bonusFires = [this](const CM3Cell* bonus, const CM3Cell* partner) {
@@ -343,10 +342,9 @@ void CM3::DoSwap(int c1, int r1, int c2, int r2) {
 
 void CM3::ResolveMatches() {
     CM3MatchMask mask{};
-    CM3Snapshot snap;
     CM3MatchKeys keys;
-    TakeSnapshot(&snap, &keys);
-    const int n = CountRuns(snap, keys, &mask);
+    GatherMatchKeys(nullptr, &keys);
+    const int n = CountRuns(nullptr, keys, &mask);
     // Without a match only the passes that run on every frame.
     if (n == 0) {
         RunPassesFrom(kFirstEveryFramePass, mask, false);
@@ -637,14 +635,14 @@ int CM3::CountPossibleMoves() {
     bool keysGathered = false;
     auto trySwap = [&](int c1, int r1, int c2, int r2) {
         if (!SwapAllowed(c1, r1, c2, r2, nullptr)) return;
-        if (!keysGathered) GatherMatchKeys(snap, &keys);
+        if (!keysGathered) GatherMatchKeys(&snap, &keys);
         keysGathered = true;
         const size_t a = size_t(CellIndex(c1, r1)), b = size_t(CellIndex(c2, r2));
         std::swap(snap[a], snap[b]);
         std::swap(keys[a], keys[b]);
         // The same trials as a swap of the player's: a swap that only opens a lock,
         // joins two halves or feeds a mould is a move too.
-        if (CountRuns(snap, keys, nullptr) > 0 || RunSwapTrials(snap, c1, r1, c2, r2)) ++moves;
+        if (CountRuns(&snap, keys, nullptr) > 0 || RunSwapTrials(snap, c1, r1, c2, r2)) ++moves;
         std::swap(snap[a], snap[b]);
         std::swap(keys[a], keys[b]);
     };
@@ -674,10 +672,9 @@ bool CM3::ReshuffleFigures() {
                 if (reshuffled(cell))
                     cell->item = CM3StandartItem::Create(*this, PickFigureColour(c), std::move(cell->item), true);
             }
-        CM3Snapshot snap;
         CM3MatchKeys keys;
-        TakeSnapshot(&snap, &keys);
-        if (CountRuns(snap, keys, nullptr) == 0 && CountPossibleMoves() > 0) return true;
+        GatherMatchKeys(nullptr, &keys);
+        if (CountRuns(nullptr, keys, nullptr) == 0 && CountPossibleMoves() > 0) return true;
         // With no figure to change, one look decides.
         if (!anyReshuffled) return false;
     }
