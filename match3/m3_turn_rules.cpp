@@ -551,6 +551,9 @@ void CM3::DropItems() {
     // is looked at no more.
     CM3RowOrderSet empty;
     for (int r = 0; r < kBoardRows; ++r)
+        // Every frame looks at every cell here: unrolled, the loop's own steps cost
+        // less than its two looks a cell.
+#pragma GCC unroll 7
         for (int c = 0; c < kBoardColumns; ++c) {
             const CM3Cell* cell = grid_.cells[size_t(CellIndex(c, r))].get();
             if (cell && !cell->item) empty.Add(CM3RowOrderSet::Position(c, r));
