@@ -168,7 +168,9 @@ template <bool kTake>
 [[gnu::always_inline]] inline void CM3Cell::Update(double dt, const CM3CellFrame& frame) {
     if (StepsBeforeTheItem<false>(dt) != 0) TakeStepsBeforeTheItem(dt);
     age += dt;
-    if (item) item->Update(dt);
+    // (A standing figure is snapped here without its virtual Update.)
+    if (item && !(item->kind == M3Kind_Standart && static_cast<CM3StandartItem&>(*item).SnapIfStanding()))
+        item->Update(dt);
     // (A swap that ends in this update may have exchanged the cell's item.)
     if (item && item->dying) EndMatchedItem(dt);
     if (StepsAfterTheItem<false>(dt, frame) != 0) TakeStepsAfterTheItem(dt, frame);

@@ -102,17 +102,13 @@ void CM3StandartItem::StartFlyIn(double startX, double startY, double spin) {
 }
 
 void CM3StandartItem::Update(double dt) {
-    if (highlight | onDyingList | flyIn | flyOff | shake | hasOld) {
+    // Most figures of a board in most frames only stand at the cell's corner; a
+    // falling or wobbling figure has only the common motion to take.
+    if (SnapIfStanding()) return;
+    if (HasFigureStates())
         StepFigureStates(dt);
-        return;
-    }
-    // A falling or wobbling figure has only the common motion to take; most figures
-    // of a board in most frames only stand at the cell's corner.
-    if (!StandsStill()) {
+    else
         StepCommonStates(dt);
-        return;
-    }
-    Board().CellToScreen(column, row, &x, &y);
 }
 
 [[gnu::noinline]] void CM3StandartItem::StepFigureStates(double dt) {

@@ -10,6 +10,7 @@
 #include "framework/effects/spline_path_mover.h"
 #include "framework/matrix3f.h"
 #include "match3/items/m3_item.h"
+#include "match3/m3.h"
 
 class CM3StandartItem : public CM3Item {
 public:
@@ -33,6 +34,14 @@ public:
     virtual void DrawFigure();
 
     int GetColour() const { return colour; }
+    // A figure with nothing to do this frame but stand at its cell's corner is
+    // snapped there (true); any other is left for Update. (The board's cell step asks
+    // it of every figure in every frame before the full Update.)
+    bool SnapIfStanding() {
+        if (HasFigureStates() || !StandsStill()) return false;
+        Board().CellToScreen(column, row, &x, &y);
+        return true;
+    }
     bool IsArrowFigure() const;
     static bool IsArrowFigureName(const char* name);
     void StartTimedState();
@@ -74,6 +83,7 @@ protected:
     bool CarriedByOwnEffect() const override { return flyIn || flyOff; }
 
 private:
+    bool HasFigureStates() const { return highlight | onDyingList | flyIn | flyOff | shake | hasOld; }
     // The frame step of a figure with a state of its own set: highlight, death flight,
     // fly-in or fly-off, shake, old figure.
     void StepFigureStates(double dt);
