@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "match3/items/m3_item.h"
-#include "match3/m3.h"
 #include "match3/m3_cell.h"
 #include "match3/m3_types.h"
 
@@ -125,12 +124,10 @@ void PressBombButton(CM3Cell& cell);
 void ExplodeBomb(CM3& board, int column, int row, int group);
 
 // The bomb group of a cell for the board's flashing: its cell-level button's when
-// below 3, else its button item's; 0 for none. (Asked of every cell every frame:
-// the board's count of button items spares the look at the item of most boards.)
+// below 3, else its button item's; 0 for none. (Asked of every cell every frame.)
 inline int FlashGroupOf(const CM3Cell& cell) {
     if (cell.bombButton && cell.bombButtonGroup < 3) return cell.bombButtonGroup;
-    if (cell.Board().ItemsOfKind(M3Kind_BombButton) > 0 && CM3Cell::GetItemKind(&cell) == M3Kind_BombButton)
-        return static_cast<const CM3BombButtonItem&>(*cell.item).group;
+    if (CM3Cell::GetItemKind(&cell) == M3Kind_BombButton) return static_cast<const CM3BombButtonItem&>(*cell.item).group;
     return 0;
 }
 // The board has chosen a group to flash: every bomb of that group waits a moment,
