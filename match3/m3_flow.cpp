@@ -19,6 +19,7 @@
 #include "match3/items/standart_item.h"
 #include "match3/items/trunk_item.h"
 #include "match3/m3.h"
+#include "match3/m3_random.h"
 #include "match3/m3_creatures.h"
 #include "match3/m3_shard_effect.h"
 #include "services/sound_sample.h"
@@ -95,10 +96,6 @@ double TimeInLevel() { return Profile() ? Profile()->GetTimeInLevel() : 0.0; }
 
 void PlayMusic(int trackSet) {
     if (g_soundSystem) g_soundSystem->PlayMusic(trackSet, kMusicFadeMs);
-}
-
-double RandomFloat(double lo, double hi) {
-    return g_engine ? double(g_engine->Random_Float(float(lo), float(hi))) : lo;
 }
 
 std::string MinutesSeconds(double seconds) {
@@ -586,13 +583,13 @@ void CM3::FlyOffItems(bool restart) {
         if (CM3Cell::GetItemKind(cell) != M3Kind_Standart) continue;
         auto* figure = static_cast<CM3StandartItem*>(cell->item.get());
         const double x = figure->x, y = figure->y;
-        const double tx = x < kBoardCentreX ? RandomFloat(-50, x - 50) : RandomFloat(x + 50, 1372);
-        const double ty = y <= 380 ? RandomFloat(-50, y - 50) : RandomFloat(y + 50, 780);
+        const double tx = x < kBoardCentreX ? M3RandomFloat(-50, x - 50) : M3RandomFloat(x + 50, 1372);
+        const double ty = y <= 380 ? M3RandomFloat(-50, y - 50) : M3RandomFloat(y + 50, 780);
         figure->flyOff = true;
         figure->flyOffProgress = 0;
         figure->flyOffPath = std::make_unique<CSplinePathMover>();
         figure->flyOffPath->StartWideArc(x, y, tx, ty);
-        figure->flyOffSpin = RandomFloat(3.0, 3.5);
+        figure->flyOffSpin = M3RandomFloat(3.0, 3.5);
     }
     screen_.leaving = true;
     screen_.restartAfterLeaving = restart;

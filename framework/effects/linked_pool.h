@@ -110,8 +110,6 @@ public:
     // i = Next(i)).
     uint16_t First() const { return Node(activeHead_).next; }
     uint16_t Next(uint16_t index) const { return Node(index).next; }
-    // The same for a taken record, whose links are its own (no sentinel to tell apart).
-    uint16_t NextTaken(uint16_t index) const { return records_[index].next; }
     uint16_t End() const { return activeTail_; }
     // The newest taken record (End() when none), and the one taken before a record
     // (End() for the oldest).

@@ -11,6 +11,7 @@
 #include "framework/texture_region.h"
 #include "match3/items/stump_item.h"
 #include "match3/m3.h"
+#include "match3/m3_random.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr int kLayerFigures = 14;
 constexpr int kLayerDying = 27;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-double RandomFloat(double lo, double hi) { return g_engine ? g_engine->Random_Float(float(lo), float(hi)) : lo; }
 
 }  // namespace
 
@@ -69,8 +69,8 @@ bool CM3StandartItem::IsArrowFigureName(const char* name) { return name && std::
 void CM3StandartItem::StartTimedState() {
     shake = true;
     shakeTimer = 1.0;
-    shakeFrequency1 = RandomFloat(50, 70);
-    shakeFrequency2 = RandomFloat(50, 70);
+    shakeFrequency1 = M3RandomFloat(50, 70);
+    shakeFrequency2 = M3RandomFloat(50, 70);
 }
 
 std::unique_ptr<CM3Item> m3_standart::MakeFigure(CM3& board, CM3Cell& cell) {
@@ -83,9 +83,9 @@ std::unique_ptr<CM3Item> m3_standart::MakeFigure(CM3& board, CM3Cell& cell) {
         board.HoldInitialAnalysis();
     }
     const double x = cell.x, y = cell.y;
-    const double sx = x >= kBoardCentreX ? RandomFloat(x + 50, 1030) : RandomFloat(-50, x - 50);
-    const double sy = y <= 380 ? RandomFloat(-50, y - 50) : RandomFloat(y + 50, 780);
-    figure->StartFlyIn(sx, sy, RandomFloat(3.0, 3.5));
+    const double sx = x >= kBoardCentreX ? M3RandomFloat(x + 50, 1030) : M3RandomFloat(-50, x - 50);
+    const double sy = y <= 380 ? M3RandomFloat(-50, y - 50) : M3RandomFloat(y + 50, 780);
+    figure->StartFlyIn(sx, sy, M3RandomFloat(3.0, 3.5));
     return figure;
 }
 
@@ -278,13 +278,13 @@ void CM3StandartItem::Destroy(std::unique_ptr<CM3Item> self) {
     }
     QueueOnDyingList(std::move(self));
     spinAngle = 0;
-    spinSpeed = RandomFloat(1, 5);
-    gravity = RandomFloat(600, 1800);
-    maxFallSpeed = RandomFloat(400, 1200);
-    fadeLength = RandomFloat(0.3, 0.4);
-    fadeStart = RandomFloat(0.1, 0.2);
-    const double a = RandomFloat(62, 75) * std::numbers::pi / 180.0;
-    const double s = RandomFloat(150, 350);
+    spinSpeed = M3RandomFloat(1, 5);
+    gravity = M3RandomFloat(600, 1800);
+    maxFallSpeed = M3RandomFloat(400, 1200);
+    fadeLength = M3RandomFloat(0.3, 0.4);
+    fadeStart = M3RandomFloat(0.1, 0.2);
+    const double a = M3RandomFloat(62, 75) * std::numbers::pi / 180.0;
+    const double s = M3RandomFloat(150, 350);
     velocityX = std::cos(a) * s;
     velocityY = -std::sin(a) * s;
     if (g_engine && g_engine->Random_Int(0, 1) == 1) velocityX = -velocityX;
