@@ -14,7 +14,8 @@
 // strong, labelled "4") that take their steps between the moves and during them
 // (it prints the steps taken a move). Their scenes, shadow and label font come
 // from the sample content when the content build has made it (the content stage of
-// this build), else they draw nothing. Times are the bench thread's time on a core.
+// this build), else they draw nothing. Times are the bench thread's time on a core,
+// less the cost of reading that clock.
 // With "blockers" the board also keeps blockers in play: two iron boxes, a stump
 // that never fills, and boxes, stones and leaves put back into their cells before
 // each move once they have broken. With "coins" it keeps coins in play the same way:
@@ -89,7 +90,10 @@
 namespace {
 
 // The time this thread spent on a core: the board runs on one core, and the other
-// programs of a busy machine do not count against it.
+// programs of a busy machine do not count against it. Reading this clock is a system
+// call (about 0.6 us on a virtual machine, a tenth of a fire frame), so a timed span
+// gives back the clock's own cost: the median span between two readings in a row,
+// measured once at the start (Calibrate).
 struct Clock {
     using duration = std::chrono::nanoseconds;
     using rep = duration::rep;
@@ -101,6 +105,18 @@ struct Clock {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return time_point(duration(rep(ts.tv_sec) * 1000000000 + ts.tv_nsec));
     }
+    static void Calibrate() {
+        std::vector<duration> spans(1001);
+        for (duration& span : spans) {
+            const time_point t0 = now();
+            span = now() - t0;
+        }
+        std::nth_element(spans.begin(), spans.begin() + spans.size() / 2, spans.end());
+        readingCost = spans[spans.size() / 2];
+    }
+    // The time since t0, less the cost of the two readings.
+    static duration Since(time_point t0) { return std::max(duration{}, now() - t0 - readingCost); }
+    static inline duration readingCost{};
 };
 constexpr double kFrame = 1.0 / 60;
 constexpr int kColours = 6;
@@ -496,7 +512,7 @@ double WorstCoinFrame(CM3& board, Pictures& pictures) {
         g_engine->Gfx_BeginScene(nullptr);
         board.Render();
         g_engine->Gfx_EndScene();
-        worst = std::max(worst, Seconds(Clock::now() - t0));
+        worst = std::max(worst, Seconds(Clock::Since(t0)));
     }
     return 100 * worst / kFrame;
 }
@@ -608,7 +624,7 @@ Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, Extras extra
                 g_engine->Gfx_EndScene();
             }
             ++f;
-            const Clock::duration frame = Clock::now() - t0;
+            const Clock::duration frame = Clock::Since(t0);
             round.time += frame;
             round.slowest = std::max(round.slowest, frame);
             round.steps += CountStartedWalks(board);
@@ -631,7 +647,7 @@ Clock::duration TimedFrame(CM3& board, const std::function<void()>& before) {
     g_engine->Gfx_BeginScene(nullptr);
     board.Render();
     g_engine->Gfx_EndScene();
-    return Clock::now() - t0;
+    return Clock::Since(t0);
 }
 
 // 28 bonuses (every third column and row from the second) fired in one frame; the
@@ -777,6 +793,9 @@ int main(int argc, char** argv) {
 #endif
 
     if (!StartBenchEngine()) return 1;
+    Clock::Calibrate();
+    std::printf("reading the thread's clock costs %.2f us; each timed span gives it back\n",
+                std::chrono::duration<double, std::micro>(Clock::readingCost).count());
     g_resourceManager = new CResourceManager;
     g_profileManager = new CProfileManager;
     int status = 0;
