@@ -66,7 +66,8 @@ struct CM3FadeIn {
     double Alpha(const CM3& board) const;
 };
 
-class CM3Item {
+// Items start on a cache line of their own (see the fields below).
+class alignas(64) CM3Item {
 public:
     virtual ~CM3Item();
     CM3Item(const CM3Item&) = delete;
@@ -103,36 +104,39 @@ public:
 
     // Fixed for the item's life: the board counts its items by kind.
     const int kind = M3Kind_Base;
+    // What the board's frame passes read of every item (its kind, its state flags,
+    // place and clocks) lies together at the start of the item, in its first two
+    // cache lines; a kind's own fields come after the item's.
     bool chained = false;
-    double chainTime = 0.0;
-    int identity = 0;
-    bool keepIdentityOnRelease = false;
-    double x = 0.0, y = 0.0;
-    int column = 0, row = 0;
-    int targetColumn = 0, targetRow = 0;
-    double swapProgress = 0.0;
-    bool swapReturning = false;
     bool swapping = false;
-    bool swapCompletes = false;
     bool dying = false;
-    bool swapMatch = false;
-    double dyingProgress = 0.0;
-    bool deathFinished = false;
-    bool onDyingList = false;
     bool appearing = false;
-    double appearTime = 0.0;
-    std::unique_ptr<CBeamSystem> sparkle;
     bool falling = false;
-    double fallProgress = 0.0;
+    bool landed = false;
+    bool onDyingList = false;
+    bool swapReturning = false;
+    bool swapCompletes = false;
+    bool swapMatch = false;
+    bool deathFinished = false;
     bool arrived = false;
     bool newItem = false;
-    double fallSpeed = 6.0;
     bool diagonal = true;
-    bool landed = false;
-    double wobblePhase = 0.0;
-    double countdown = 0.0;
+    bool keepIdentityOnRelease = false;
     bool keepIdentityOnChange = false;
     bool generatorMark = false;
+    int column = 0, row = 0;
+    int targetColumn = 0, targetRow = 0;
+    int identity = 0;
+    double countdown = 0.0;
+    double x = 0.0, y = 0.0;
+    std::unique_ptr<CBeamSystem> sparkle;
+    double chainTime = 0.0;
+    double swapProgress = 0.0;
+    double dyingProgress = 0.0;
+    double appearTime = 0.0;
+    double fallProgress = 0.0;
+    double fallSpeed = 6.0;
+    double wobblePhase = 0.0;
 
 protected:
     CM3Item(CM3& board, int itemKind);

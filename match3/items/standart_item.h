@@ -48,34 +48,36 @@ public:
     // Starts the fly-in on a wide arc from a start point to the cell corner.
     void StartFlyIn(double startX, double startY, double spin);
 
+    // What the board's frame passes read of every figure, together right after the
+    // item's own: the colour (the match keys) and the flags of the figure's own states.
     int colour = 0;
+    bool flyIn = false;
+    bool flyOff = false;
+    bool shake = false;
+    bool hasOld = false;
+    bool highlight = false;
+    bool isOld = false;
+    bool keyRefused = false;
+    bool halfSize = false;
     // death flight
     double spinAngle = 0, spinSpeed = 0, gravity = 0, maxFallSpeed = 0, fadeLength = 0, fadeStart = 0;
     double velocityX = 0, velocityY = 0, deathTime = 0;
     // fly-in
-    bool flyIn = false;
     double flyInProgress = 0;
     std::unique_ptr<CSplinePathMover> flyInPath;
     double flyInSpin = 0;
     // fly-off
-    bool flyOff = false;
     double flyOffProgress = 0;
     std::unique_ptr<CSplinePathMover> flyOffPath;
     double flyOffSpin = 0;
     // shake
-    bool shake = false;
     double shakeTimer = 0, shakeFrequency1 = 0, shakeFrequency2 = 0;
-    bool keyRefused = false;
     // drawn state
     double drawAngle = 0, drawAlpha = 1, drawScale = 1, drawGlow = 0;
     matrix3f transform;
-    bool halfSize = false;
     // old figure
-    bool hasOld = false;
     std::unique_ptr<CM3StandartItem> oldFigure;
-    bool isOld = false;
     // highlight
-    bool highlight = false;
     double highlightPhase = 0;
     int skipInitialAnalysis = 0;
 
