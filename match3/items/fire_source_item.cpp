@@ -170,59 +170,67 @@ void SpreadFire(CM3& board, const CM3MatchMask& mask, bool limit) {
         int generation = 0, burnLength = 0, distance = 0;
     };
     std::array<Entry, kBoardCells> table{};
+    // The cells of the generation that passes the fire on in the round, in board order
+    // (rows outer), and those it reaches.
+    std::array<CM3Cell*, kBoardCells> passing, reached;
+    int passingCount = 0, reachedCount = 0;
     int counted = 0;
-    for (int r = 0; r < kBoardRows; ++r)
-        for (int c = 0; c < kBoardColumns; ++c) {
-            const CM3Cell* cell = board.GetCell(c, r);
-            if (!cell) continue;
-            Entry& e = table[size_t(CellIndex(c, r))];
-            if (cell->fireState != 0) {
-                ++counted;
-                e = {1, cell->fireMovesToBurn, cell->fireDistance};
-            }
-            if (IsLitTorch(cell->item.get())) {
-                e.generation = 1;
-                if (cell->item->countdown <= 0.0) {
-                    e.burnLength = static_cast<const CM3FireSourceItem&>(*cell->item).burnLength;
-                    e.distance = 0;
-                }
+    for (CM3Cell* cell : board.Cells()) {
+        const bool burning = cell->fireState != 0, torch = IsLitTorch(cell->item.get());
+        if (!burning && !torch) continue;
+        Entry& e = table[size_t(CellIndex(cell->column, cell->row))];
+        if (burning) {
+            ++counted;
+            e = {1, cell->fireMovesToBurn, cell->fireDistance};
+        }
+        if (torch) {
+            e.generation = 1;
+            if (cell->item->countdown <= 0.0) {
+                e.burnLength = static_cast<const CM3FireSourceItem&>(*cell->item).burnLength;
+                e.distance = 0;
             }
         }
+        if (!cell->tile) passing[size_t(passingCount++)] = cell;
+    }
     // A burning matched cell burns its whole length again; one going out is lit again.
-    for (int r = 0; r < kBoardRows; ++r)
-        for (int c = 0; c < kBoardColumns; ++c) {
-            CM3Cell* cell = board.GetCell(c, r);
-            if (!cell || !mask[size_t(CellIndex(c, r))] || cell->fireState == 0 || cell->tile || !FireMayEnter(*cell))
-                continue;
-            if (cell->fireState == 1) cell->fireMovesLeft = cell->fireMovesToBurn;
-            else cell->fireIgniteCountdown = kFirstDelay;
-        }
+    for (CM3Cell* cell : board.Cells()) {
+        if (!mask[size_t(CellIndex(cell->column, cell->row))] || cell->fireState == 0 || cell->tile ||
+            !FireMayEnter(*cell))
+            continue;
+        if (cell->fireState == 1) cell->fireMovesLeft = cell->fireMovesToBurn;
+        else cell->fireIgniteCountdown = kFirstDelay;
+    }
     // In round g the cells that got generation g + 1 pass the fire on to their matched
     // neighbours, which get g + 2: one cell further each round.
-    bool changed = true;
-    for (int g = 0; changed && g < kMaxRounds; ++g) {
-        changed = false;
-        for (int r = 0; r < kBoardRows; ++r)
-            for (int c = 0; c < kBoardColumns; ++c) {
-                CM3Cell* cell = board.GetCell(c, r);
-                const Entry from = table[size_t(CellIndex(c, r))];
-                if (!cell || from.generation != g + 1 || cell->tile) continue;
-                for (const CM3SideStep& s : kFireSides) {
-                    CM3Cell* next = OpenNeighbour(board, *cell, s);
-                    if (!next) continue;
-                    MeltFrozenCoin(board, *next);
-                    Entry& to = table[size_t(CellIndex(next->column, next->row))];
-                    if (!mask[size_t(CellIndex(next->column, next->row))] || to.generation != 0 ||
-                        next->desc.DisableFire || !FireMayEnter(*next))
-                        continue;
-                    to = {g + 2, from.burnLength, from.distance + 1};
-                    changed = true;
-                }
+    auto boardOrder = [](const CM3Cell* a, const CM3Cell* b) {
+        return a->row != b->row ? a->row < b->row : a->column < b->column;
+    };
+    for (int g = 0; passingCount > 0 && g < kMaxRounds; ++g) {
+        std::sort(passing.begin(), passing.begin() + passingCount, boardOrder);
+        const int firstReached = reachedCount;
+        for (int k = 0; k < passingCount; ++k) {
+            const CM3Cell* cell = passing[size_t(k)];
+            const Entry from = table[size_t(CellIndex(cell->column, cell->row))];
+            for (const CM3SideStep& s : kFireSides) {
+                CM3Cell* next = OpenNeighbour(board, *cell, s);
+                if (!next) continue;
+                MeltFrozenCoin(board, *next);
+                Entry& to = table[size_t(CellIndex(next->column, next->row))];
+                if (!mask[size_t(CellIndex(next->column, next->row))] || to.generation != 0 ||
+                    next->desc.DisableFire || !FireMayEnter(*next))
+                    continue;
+                to = {g + 2, from.burnLength, from.distance + 1};
+                reached[size_t(reachedCount++)] = next;
             }
+        }
+        passingCount = 0;
+        for (int k = firstReached; k < reachedCount; ++k)
+            if (!reached[size_t(k)]->tile) passing[size_t(passingCount++)] = reached[size_t(k)];
     }
-    for (CM3Cell* cell : board.Cells()) {
+    for (int k = 0; k < reachedCount; ++k) {
+        CM3Cell* cell = reached[size_t(k)];
+        if (cell->tile) continue;
         const Entry& e = table[size_t(CellIndex(cell->column, cell->row))];
-        if (e.generation <= 1 || cell->tile) continue;
         cell->fireIgniteCountdown = (e.generation - 2) * kDelayPerCell + kFirstDelay;
         cell->fireMovesToBurn = e.burnLength;
         cell->fireDistance = e.distance;

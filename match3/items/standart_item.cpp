@@ -115,7 +115,10 @@ void CM3StandartItem::Update(double dt) {
     if (highlight) highlightPhase += 16.0 * dt;
     if (onDyingList) {
         deathTime += dt;
-        spinAngle = std::fmod(spinAngle + spinSpeed * dt, kTwoPi);
+        // (Within a turn either way the remainder is the angle itself: a flight's
+        // spin rarely passes one.)
+        const double turned = spinAngle + spinSpeed * dt;
+        spinAngle = std::fabs(turned) < kTwoPi ? turned : std::fmod(turned, kTwoPi);
         x += velocityX * dt;
         y += velocityY * dt;
         velocityY = std::min(velocityY + gravity * dt, maxFallSpeed);
@@ -148,12 +151,16 @@ void CM3StandartItem::Update(double dt) {
             flyOffPath.reset();
         }
     }
-    CM3Item::Update(dt);
+    // The base step, taken here in line.
+    if (!StandsStill())
+        StepCommonStates(dt);
+    else if (!onDyingList && !CarriedByOwnEffect())
+        Board().CellToScreen(column, row, &x, &y);
     if (shake) {
         shakeTimer -= dt;
         if (shakeTimer <= 0) shake = false;
     }
-    if (!Board().Turn().reshuffleRunning && hasOld) {
+    if (hasOld && !Board().Turn().reshuffleRunning) {
         oldFigure.reset();
         hasOld = false;
     }

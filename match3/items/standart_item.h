@@ -12,7 +12,7 @@
 #include "match3/items/m3_item.h"
 #include "match3/m3.h"
 
-class CM3StandartItem : public CM3Item {
+class CM3StandartItem final : public CM3Item {
 public:
     explicit CM3StandartItem(CM3& board);
     ~CM3StandartItem() override;

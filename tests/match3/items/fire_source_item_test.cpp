@@ -89,6 +89,31 @@ TEST_F(FireTest, TheLitCellsBurnTheirTorchsLengthAndTheBoardKeepsTheLargestDista
     }
 }
 
+// Two fires that reach a matched cell in the same round: the one that comes first on
+// the board (rows first, then columns) gives it its burn length and distance.
+TEST_F(FireTest, OfTwoFiresReachingACellAtOnceTheFirstOnTheBoardLightsIt) {
+    const struct Case {
+        const char* what;
+        std::pair<int, int> torch, burning;  // a torch of burn length 5, a cell burning 2 moves at distance 4
+        int burnLength, distance;
+    } cases[] = {
+        {"the torch above comes first, a row before", {1, 0}, {0, 1}, 5, 1},
+        {"the burning cell on the left comes first", {2, 1}, {0, 1}, 2, 5},
+        {"the torch on the left comes first", {0, 1}, {1, 2}, 5, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Build({"a a a", "a a a", "a a a"});
+        Torch(k.torch.first, k.torch.second, CM3FireSourceItem::kLit)->burnLength = 5;
+        Burn(k.burning.first, k.burning.second, 2, 4);
+        board.RunPass(EM3Pass::Fire, Mask({{1, 1}}), false);
+        const CM3Cell* cell = board.GetCell(1, 1);
+        EXPECT_NEAR(cell->fireIgniteCountdown, 0.01, 1e-9);
+        EXPECT_EQ(cell->fireMovesToBurn, k.burnLength);
+        EXPECT_EQ(cell->fireDistance, k.distance);
+    }
+}
+
 TEST_F(FireTest, FireNextToAFrozenCoinMeltsItMatchedOrNot) {
     Build({". a a a", ". . . .", ". . . ."});
     Burn(0, 0);

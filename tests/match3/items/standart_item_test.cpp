@@ -2,7 +2,9 @@
 // flight, and the frame step of each of its states.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 
 #include "tests/match3/m3_test_env.h"
 
@@ -49,6 +51,36 @@ TEST_F(StandartItemTest, DeathFlightKeepsItsOwnPositionAndFinishes) {
     EXPECT_NE(a->x, x0) << "not snapped back to its cell";
     Step(a, 0.6);
     EXPECT_TRUE(a->deathFinished);
+}
+
+// A frame of the death flight turns the figure by its spin speed, and the angle stays
+// within a turn (on the side of the turn it started on).
+TEST_F(StandartItemTest, TheDeathSpinStaysWithinATurn) {
+    constexpr double kTurn = 2 * std::numbers::pi;
+    const struct Case {
+        const char* what;
+        double angle, speed, expected;
+    } cases[] = {
+        {"within a turn", 1.0, 3.0, 1.3},
+        {"a step past a turn", kTurn - 0.05, 3.0, 0.25},
+        {"several turns in one step", 0.0, 500.0, 50.0 - 7 * kTurn},
+        {"below zero", -1.0, 2.0, -0.8},
+        {"below zero past a turn", -kTurn + 0.1, -2.0, -0.1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        BuildBoard(board, {"a"});
+        CM3Cell* cell = board.GetCell(0, 0);
+        auto* figure = static_cast<CM3StandartItem*>(cell->item.get());
+        CM3Item::DestroyFrom(cell->item);
+        ASSERT_TRUE(figure->onDyingList);
+        figure->spinAngle = k.angle;
+        figure->spinSpeed = k.speed;
+        figure->Update(0.1);
+        EXPECT_NEAR(figure->spinAngle, k.expected, 1e-9);
+        EXPECT_LT(std::fabs(figure->spinAngle), kTurn);
+        board.ClearLevel();
+    }
 }
 
 // One frame of a figure (or of an item of another kind) moved off its cell's corner
