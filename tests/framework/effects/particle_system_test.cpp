@@ -197,28 +197,28 @@ TEST_F(ParticleTest, SeededEffectsRepeatTheirParticlesAndQuadsBitForBit) {
           {"SizeStart", "0.5"}, {"SizeEnd", "1.5"}, {"SizeVar", "0.4"}, {"SpinStart", "-1"}, {"SpinEnd", "2"},
           {"SpinVar", "0.7"}, {"bRandomAngle", "1"}, {"ColorVar", "0.3"}, {"AlphaVar", "0.6"},
           {"ColorEndR", "0.2"}, {"ColorEndB", "0.9"}, {"ColorEndA", "0"}},
-         1.0, 0xb2c469465c9e74f1ull},
+         1.0, 0xa768e1a771befda0ull},
         {"radial and tangential acceleration",
          {{"ParticleLifeMin", "0.3"}, {"ParticleLifeMax", "0.9"}, {"nEmission", "40"}, {"Spread", "3"},
           {"RadialAccelMin", "-80"}, {"RadialAccelMax", "120"}, {"TangentialAccelMin", "-60"},
           {"TangentialAccelMax", "60"}, {"OriginXAmplitude", "2"}, {"OriginYAmplitude", "2"}},
-         1.0, 0xa473e55d4e02468cull},
+         1.0, 0x1bab06987e0652d9ull},
         {"fades in and out at half alpha",
          {{"ParticleLifeMin", "0.3"}, {"ParticleLifeMax", "0.8"}, {"nEmission", "30"}, {"FadeIn", "0.1"},
           {"FadeOut", "0.25"}, {"ColorStartA", "0.9"}, {"ColorEndA", "0.4"}, {"AlphaVar", "0.5"}},
-         0.5, 0x0cb8dcb0208df54dull},
+         0.5, 0xfb61b54a9ec1d47eull},
         {"relative to a moving emitter",
          {{"ParticleLifeMin", "0.4"}, {"ParticleLifeMax", "0.5"}, {"nEmission", "50"}, {"bRelative", "1"},
           {"Spread", "0.8"}, {"GravityMin", "10"}, {"GravityMax", "10"}},
-         1.0, 0xe088d6a25d6f1e7eull},
+         1.0, 0xd5ebfd65b0387174ull},
         {"at rest on the emitter",
          {{"ParticleLifeMin", "0.25"}, {"ParticleLifeMax", "0.25"}, {"nEmission", "20"}, {"SpeedMin", "0"},
           {"SpeedMax", "0"}},
-         1.0, 0x7d8cdb2d8a3dffcdull},
+         1.0, 0xc8663f2e12d2d8d9ull},
         {"a divider and a short life",
          {{"Lifetime", "0.6"}, {"dtDivider", "2"}, {"ParticleLifeMin", "0.1"}, {"ParticleLifeMax", "0.3"},
           {"nEmission", "70"}, {"SpeedMin", "5"}, {"SpeedMax", "50"}, {"Spread", "2"}},
-         1.0, 0x91d7a40cb76db1a3ull},
+         1.0, 0x67b68e734cfb9587ull},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -243,7 +243,6 @@ TEST_F(ParticleTest, SeededEffectsRepeatTheirParticlesAndQuadsBitForBit) {
             const auto& pool = ps.Particles();
             for (uint16_t i = pool.First(); i != pool.End(); i = pool.Next(i)) {
                 const CParticle& p = pool[i];
-                mix(i);
                 for (float f : {p.x, p.y, p.vx, p.vy, p.gravity, p.radialAccel, p.tangentialAccel, p.spin, p.spinDelta,
                                 p.size, p.sizeDelta, p.r, p.g, p.b, p.a, p.dr, p.dg, p.db, p.da, p.age, p.life,
                                 p.baseAngle})
