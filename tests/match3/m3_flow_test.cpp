@@ -574,12 +574,13 @@ TEST_F(FlowTest, GoalIndicatorsCountWhatIsLeftAndFadeWhenMet) {
     EXPECT_LT(board.Screen().hud->GetElementAlpha(203), 0.01);
 }
 
-// Each goal counts the tiles of its number left on the board, a goal the level does
+// Each goal counts the tiles of its number left on the board (a taken tile keeps its
+// number but counts no more), a goal the level does
 // not have counts none, and any tile left, of a goal or not, keeps the level going.
 TEST(LevelEndCount, EachGoalCountsTheTilesOfItsNumberLeft) {
     struct Case {
         const char* name;
-        std::vector<int> tiles;  // row 0, cell by cell: 0 no tile, else its number
+        std::vector<int> tiles;  // row 0, cell by cell: 0 no tile, else its number (negative: taken)
         int goals;
         std::array<int, kMaxGoals> goalTiles, remaining;
         bool ended;
@@ -590,6 +591,8 @@ TEST(LevelEndCount, EachGoalCountsTheTilesOfItsNumberLeft) {
         {"a tile of no goal left", {0, 0, 3, 0, 0}, 2, {1, 2}, {0, 0}, false},
         {"no goal, tiles left", {1, 2, 0, 0, 0}, 0, {1, 2}, {0, 0}, false},
         {"no tile left", {0, 0, 0, 0, 0}, 2, {1, 2}, {0, 0}, true},
+        {"a taken tile keeps its number but counts no more", {-1, -2, 2, 0, -3}, 2, {1, 2}, {0, 1}, false},
+        {"only taken tiles left", {-1, -2, 0, 0, -3}, 2, {1, 2}, {0, 0}, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -598,8 +601,8 @@ TEST(LevelEndCount, EachGoalCountsTheTilesOfItsNumberLeft) {
         m3test::BuildBoard(board, {"a b c # a b"});
         for (int c = 0; c < int(k.tiles.size()); ++c)
             if (CM3Cell* cell = board.GetCell(c < 3 ? c : c + 1, 0); cell && k.tiles[size_t(c)]) {
-                cell->tile = true;
-                cell->tileNumber = k.tiles[size_t(c)];
+                cell->tile = k.tiles[size_t(c)] > 0;
+                cell->tileNumber = std::abs(k.tiles[size_t(c)]);
             }
         board.ForTesting().level.goalCount = k.goals;
         board.ForTesting().level.goalTiles = k.goalTiles;
