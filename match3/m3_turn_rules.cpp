@@ -65,9 +65,11 @@ CM3Item* CellItem(const CM3Grid& grid, int index) {
 }
 
 // A cell's match key (CM3::CM3MatchKeys).
-uint16_t MatchKey(const CM3Item* item, int index) {
-    return item && item->kind == M3Kind_Standart ? uint16_t(static_cast<const CM3StandartItem*>(item)->colour & 0x7fff)
-                                                 : uint16_t(0x8000 | index);
+constexpr int kMatchKeySlotsBeyond = 256 - kBoardCells;
+constexpr uint16_t MatchKey(const CM3Item* item, int index) {
+    if (item && item->kind == M3Kind_Standart) [[likely]]
+        return uint16_t(static_cast<const CM3StandartItem*>(item)->colour & 0x7fff);
+    return uint16_t(0x8000 | index);
 }
 
 }  // namespace
@@ -76,10 +78,28 @@ void CM3::TakeSnapshot(CM3Snapshot* snapshot) const {
     for (int i = 0; i < kBoardCells; ++i) (*snapshot)[size_t(i)] = CellItem(grid_, i);
 }
 
+namespace {
+
+// The keys of the slots beyond the board (no item there).
+constexpr std::array<uint16_t, kMatchKeySlotsBeyond> BeyondTheBoardKeys() {
+    std::array<uint16_t, kMatchKeySlotsBeyond> keys{};
+    for (int i = 0; i < kMatchKeySlotsBeyond; ++i) keys[size_t(i)] = MatchKey(nullptr, kBoardCells + i);
+    return keys;
+}
+constexpr std::array<uint16_t, kMatchKeySlotsBeyond> kBeyondTheBoardKeys = BeyondTheBoardKeys();
+
+}  // namespace
+
 void CM3::GatherMatchKeys(const CM3Snapshot* snapshot, CM3MatchKeys* keys) const {
+    // Every frame's search gathers every cell's key: a column at a time and unrolled,
+    // with a figure's key on the straight path (most cells hold one), the loop's own
+    // steps cost little; the keys beyond the board are copied whole.
+    static_assert(kBoardCells % kBoardRows == 0 && kBoardCells + kMatchKeySlotsBeyond == kMatchKeySlots);
     auto gather = [keys](auto itemAt) {
-        for (int i = 0; i < kBoardCells; ++i) (*keys)[size_t(i)] = MatchKey(itemAt(i), i);
-        for (int i = kBoardCells; i < kMatchKeySlots; ++i) (*keys)[size_t(i)] = MatchKey(nullptr, i);
+        for (int column = 0; column < kBoardCells; column += kBoardRows)
+#pragma GCC unroll 11
+            for (int i = column; i < column + kBoardRows; ++i) (*keys)[size_t(i)] = MatchKey(itemAt(i), i);
+        std::copy(kBeyondTheBoardKeys.begin(), kBeyondTheBoardKeys.end(), keys->begin() + kBoardCells);
     };
     if (snapshot) gather([snapshot](int i) { return (*snapshot)[size_t(i)]; });
     else gather([this](int i) { return CellItem(grid_, i); });
