@@ -66,10 +66,10 @@ CM3Item* CellItem(const CM3Grid& grid, int index) {
 
 // A cell's match key (CM3::CM3MatchKeys).
 constexpr int kMatchKeySlotsBeyond = 256 - kBoardCells;
-constexpr uint16_t MatchKey(const CM3Item* item, int index) {
+constexpr uint8_t MatchKey(const CM3Item* item, int index) {
     if (item && item->kind == M3Kind_Standart) [[likely]]
-        return uint16_t(static_cast<const CM3StandartItem*>(item)->colour & 0x7fff);
-    return uint16_t(0x8000 | index);
+        return uint8_t(static_cast<const CM3StandartItem*>(item)->colour & 0x7f);
+    return uint8_t(0x80 | (index & 0x7f));
 }
 
 }  // namespace
@@ -81,12 +81,12 @@ void CM3::TakeSnapshot(CM3Snapshot* snapshot) const {
 namespace {
 
 // The keys of the slots beyond the board (no item there).
-constexpr std::array<uint16_t, kMatchKeySlotsBeyond> BeyondTheBoardKeys() {
-    std::array<uint16_t, kMatchKeySlotsBeyond> keys{};
+constexpr std::array<uint8_t, kMatchKeySlotsBeyond> BeyondTheBoardKeys() {
+    std::array<uint8_t, kMatchKeySlotsBeyond> keys{};
     for (int i = 0; i < kMatchKeySlotsBeyond; ++i) keys[size_t(i)] = MatchKey(nullptr, kBoardCells + i);
     return keys;
 }
-constexpr std::array<uint16_t, kMatchKeySlotsBeyond> kBeyondTheBoardKeys = BeyondTheBoardKeys();
+constexpr std::array<uint8_t, kMatchKeySlotsBeyond> kBeyondTheBoardKeys = BeyondTheBoardKeys();
 
 }  // namespace
 
@@ -186,12 +186,12 @@ int CM3::CountRuns(const CM3Snapshot* snapshot, const CM3MatchKeys& keys, CM3Mat
     std::array<uint8_t, kDownScan> down;
     uint8_t any = 0;
     for (int i = 0; i < kAcrossScan; ++i) {
-        const uint16_t k = keys[size_t(i)];
+        const uint8_t k = keys[size_t(i)];
         across[size_t(i)] = uint8_t((k == keys[size_t(i + kBoardRows)]) & (k == keys[size_t(i + 2 * kBoardRows)]));
         any |= across[size_t(i)];
     }
     for (int i = 0; i < kDownScan; ++i) {
-        const uint16_t k = keys[size_t(i)];
+        const uint8_t k = keys[size_t(i)];
         down[size_t(i)] = uint8_t((k == keys[size_t(i + 1)]) & (k == keys[size_t(i + 2)]) & kDownWindowStarts[size_t(i)]);
         any |= down[size_t(i)];
     }
@@ -361,7 +361,7 @@ void CM3::DoSwap(int c1, int r1, int c2, int r2) {
 }
 
 void CM3::ResolveMatches() {
-    CM3MatchMask mask{};
+    CM3MatchMask mask;  // filled by the search
     CM3MatchKeys keys;
     GatherMatchKeys(nullptr, &keys);
     const int n = CountRuns(nullptr, keys, &mask);

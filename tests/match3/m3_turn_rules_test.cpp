@@ -157,6 +157,11 @@ TEST_F(TurnRulesTest, MatchSearchSeesOnlyFiguresAtRestInUsableCells) {
         {"a creature's cell", {"a a a"}, 0, 0, [](CM3& b) { b.GetCell(1, 0)->creature.present = true; }},
         {"chained figures", {"A a A"}, 1, 3, nullptr},
         {"items that are no figures", {"a 6 a a", "9 a 7 b"}, 0, 0, nullptr},
+        {"a colour 128 apart is no part of the run",
+         {"a a a a"},
+         1,
+         3,
+         [](CM3& b) { static_cast<CM3StandartItem*>(b.GetCell(0, 0)->item.get())->colour = 128; }},
     };
     for (const Case& k : cases) {
         BuildBoard(board, k.lines);
