@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -84,6 +85,14 @@ struct CM3CellFrame {
     std::array<uint64_t, kPaletteSize> removedTiles{};
     // Bit n: some colour's entry lists tile number n.
     uint64_t removedByAnyColour = 0;
+
+    // The canvas corner of a cell, as CM3::CellToScreen gives it (a standing figure
+    // is snapped to its cell's corner by the cell step): from the frame's corners of
+    // the board's columns and rows, worked out by it (m3_cell_update.cpp).
+    void CellToScreen(int column, int row, double* x, double* y) const;
+    const CM3* board = nullptr;
+    std::array<double, kBoardColumns> columnX{};
+    std::array<double, kBoardRows> rowY{};
 };
 
 inline bool CM3CellFrame::Removes(int colour, int tileNumber) const {
@@ -97,7 +106,50 @@ inline bool CM3CellFrame::MayRemove(int tileNumber) const {
     return tileNumber < 0 || tileNumber >= 64 || ((removedByAnyColour >> tileNumber) & 1);
 }
 
-class CM3Cell {
+// What the frame step of a cell looks at in every frame, first in the cell (its
+// base), which starts on a cache line of its own: the board's cell pass runs over
+// all of them. The cell's fields; see CM3Cell.
+struct CM3CellFrameStates {
+    std::unique_ptr<CM3Item> item;
+    double age = 0.0;  // seconds since the last hit (a hit within 0.05 s is ignored)
+    // The quiet block, from incomingItem to the end: every byte of it is 0 in a cell
+    // at rest (an empty slot, a clock at exactly 0.0, a cleared flag), so that the
+    // frame step's quick look reads the states of its steps that lie here in a few
+    // wide words rather than one by one. A field that is not 0 at rest belongs in
+    // the cell after it.
+    std::unique_ptr<CM3Item> incomingItem;
+    double blockTime = 0.0;
+    double blockerFade = 0.0;
+    double lockClock = 0.0;
+    double hitDelay = 0.0;
+    double fireIgniteCountdown = 0.0;
+    std::unique_ptr<CParticleSystem> tileParticles;
+    std::unique_ptr<CParticleSystem> blackFogParticles;
+    std::unique_ptr<CParticleSystem> iceParticles;
+    std::unique_ptr<CParticleSystem> spareEffect;
+    std::array<std::unique_ptr<CParticleSystem>, 3> bombButtonEffects;
+    std::array<std::unique_ptr<CParticleSystem>, 2> fireEffects;
+    int pulseState = 0;
+    int flashState = 0;
+    // fire: 0 none, 1 burning, 2 going out (the fire source's passes set the counters)
+    int fireState = 0;
+    int pendingBonus = 0;
+    bool blocked = false;
+    bool explosion = false;
+    bool iced = false;
+    bool frozen = false;
+    bool bombButton = false;
+    bool cannonMark = false;
+    bool hoverHighlight = false;
+    // The Fog cover's flag (set once, never cleared); its effect and its clearing
+    // are below.
+    bool fog = false;
+};
+// The quiet block is whole words, with no padding in it.
+static_assert(offsetof(CM3CellFrameStates, fog) + sizeof(bool) == sizeof(CM3CellFrameStates));
+static_assert((sizeof(CM3CellFrameStates) - offsetof(CM3CellFrameStates, incomingItem)) % 16 == 0);
+
+class alignas(64) CM3Cell : public CM3CellFrameStates {
 public:
     // Every field zero (empty description strings), fog alpha and target 1.0.
     CM3Cell(CM3& board, int column, int row);
@@ -142,8 +194,10 @@ public:
     // The cell's frame step (m3_cell_update.cpp); dt is the board's scaled frame time.
     void Update(double dt);
     // The same with the frame's facts already taken: the board's cell pass
-    // (CM3::UpdateCells), which takes it in line in the same file.
-    inline void Update(double dt, const CM3CellFrame& frame);
+    // (CM3::UpdateCells), which takes it in line in the same file. True when the
+    // cell had nothing to do but stand: no state of its steps set, and no item or a
+    // figure standing at its corner.
+    inline bool Update(double dt, const CM3CellFrame& frame);
     // Mouse over a toggle button.
     void SetHoverHighlight(bool on);
 
@@ -155,52 +209,21 @@ public:
     }
     CM3& Board() const { return board_; }
 
-    // What the frame step looks at in every cell in every frame, together at the
-    // start of the cell: the board's cell pass runs over all of them.
-    std::unique_ptr<CM3Item> item;
-    std::unique_ptr<CM3Item> incomingItem;
-    double age = 0.0;  // seconds since the last hit (a hit within 0.05 s is ignored)
-    double blockTime = 0.0;
-    double blockerFade = 0.0;
-    double lockClock = 0.0;
-    double hitDelay = 0.0;
-    double fireIgniteCountdown = 0.0;
     double tileFade = 0.0;
     double tileGlow = 0.0;
-    std::unique_ptr<CParticleSystem> tileParticles;
-    std::unique_ptr<CParticleSystem> blackFogParticles;
-    std::unique_ptr<CParticleSystem> iceParticles;
-    std::unique_ptr<CParticleSystem> spareEffect;
-    std::array<std::unique_ptr<CParticleSystem>, 3> bombButtonEffects;
-    std::array<std::unique_ptr<CParticleSystem>, 2> fireEffects;
     CM3WallRecord rightEdge;
     CM3WallRecord bottomEdge;
     int tileNumber = 0;
-    int pulseState = 0;
-    int flashState = 0;
-    // fire: 0 none, 1 burning, 2 going out (the fire source's passes set the counters)
-    int fireState = 0;
     int bombButtonGroup = 0;
-    bool hitMark = false;
     bool tile = false;
-    bool blocked = false;
-    bool explosion = false;
-    bool iced = false;
+    bool hitMark = false;
     bool iceHit = false;
-    bool frozen = false;
-    bool bombButton = false;
-    bool cannonMark = false;
-    bool hoverHighlight = false;
     bool secondRightEdge = false;
-    // The Fog cover's flag (set once, never cleared); its effect and its clearing
-    // are below.
-    bool fog = false;
     CM3Creature creature;
     CM3CellDesc desc;
 
     int column = 0, row = 0;
     double x = 0.0, y = 0.0;
-    int pendingBonus = 0;
     bool pendingFigure = false;
     bool bombButtonEffectFlag = false;
     double bombButtonTimer = 0.0;
@@ -235,13 +258,11 @@ private:
     // The explosion effects of a hit, its delay and the source's walls.
     static void StartHitEffects(CM3Cell& cell, int sourceColumn, int sourceRow, bool sourceIsBomb, bool quiet);
     // The frame step's steps before the cell's item and after it, each list in its
-    // order (m3_cell_update.cpp): asked (kTake false), a list takes no step and
-    // answers 0 when none of its steps has anything to do; taken, it takes each step
-    // that may have something to do at its turn.
-    template <bool kTake>
-    uint64_t StepsBeforeTheItem(double dt);
-    template <bool kTake>
-    uint64_t StepsAfterTheItem(double dt, const CM3CellFrame& frame);
+    // order (m3_cell_update.cpp), looked at or taken as the list of steps given says.
+    template <class Steps>
+    void StepsBeforeTheItem(Steps& steps, double dt);
+    template <class Steps>
+    void StepsAfterTheItem(Steps& steps, double dt, const CM3CellFrame& frame);
     void TakeStepsBeforeTheItem(double dt);
     void TakeStepsAfterTheItem(double dt, const CM3CellFrame& frame);
     void StepPulse(double dt);

@@ -2,8 +2,10 @@
 // matched item, the explosion after a hit, ice, fire, broken walls and tiles.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <type_traits>
+#include <utility>
 
 #include "engine/canvas.h"
 #include "engine/kiln.h"
@@ -51,22 +53,16 @@ void CountDown(double& value, double step) { value = std::max(0.0, value - step)
 // know whether it has anything to do: a flag, a number, a clock, an effect slot (or
 // a row of them), or bits worked out from several. A state at rest is all 0 bits (a
 // flag cleared, a clock at exactly 0.0, an empty slot); any other bits only send the
-// step on to its own exact checks. Asked (kTake false), the list takes no step and
-// gathers the bits of all its states, so that a cell with nothing to do in any step
-// is passed over after one look at each state; taken, each step runs whose states are
-// not all at rest at its turn (a step may set the state of a later one).
-template <bool kTake>
-class StepList {
+// step on to its own exact checks. Asked (a Look), the lists take no step and gather
+// the bits of all their states, so that a cell with nothing to do in any step is
+// passed over after one look at each state; taken (a Take), each step runs whose
+// states are not all at rest at its turn (a step may set the state of a later one).
+class Take {
 public:
     template <class Step, class... States>
     void operator()(Step&& step, const States&... states) {
-        if constexpr (kTake) {
-            if ((Set(states) || ...)) step();
-        } else {
-            (Gather(states), ...);
-        }
+        if ((Set(states) || ...)) step();
     }
-    uint64_t Due() const { return wide_ | numbers_ | flags_; }
 
 private:
     static bool Set(bool flag) { return flag; }
@@ -81,20 +77,69 @@ private:
     static bool Set(const std::array<std::unique_ptr<T>, N>& slots) {
         return std::any_of(slots.begin(), slots.end(), [](const std::unique_ptr<T>& slot) { return slot != nullptr; });
     }
-    // (Kinds gathered apart, each ORed in at its own width.)
-    void Gather(bool flag) { flags_ |= uint8_t(flag); }
-    void Gather(int number) { numbers_ |= unsigned(number); }
-    void Gather(double clock) { wide_ |= M3Bits(clock); }
-    void Gather(uint64_t bits) { wide_ |= bits; }
+};
+
+// A look gathers the states one by one. A look at the whole quiet block reads the
+// cell's quiet block in a few wide words instead (every byte of it is 0 at rest,
+// and the states of both lists lie there but for a few), and gathers one by one only
+// the states that lie outside it: the bits worked out from several and the fields
+// after the block. (Which fields lie inside is known where the look is compiled.)
+template <bool kWholeBlock>
+class Look {
+public:
+    explicit Look(const CM3Cell& cell) : cell_(cell), wide_(kWholeBlock ? QuietBits() : 0) {}
+    template <class Step, class... States>
+    void operator()(Step&&, States&&... states) {
+        (Gather(std::forward<States>(states)), ...);
+    }
+    uint64_t Due() const { return wide_ | numbers_ | flags_; }
+
+private:
+    static constexpr size_t kQuietBytes = sizeof(CM3CellFrameStates) - offsetof(CM3CellFrameStates, incomingItem);
+    const char* QuietBegin() const { return reinterpret_cast<const char*>(&cell_.incomingItem); }
+    const char* QuietEnd() const { return QuietBegin() + kQuietBytes; }
+    // The OR of the block's words, two at a time.
+    uint64_t QuietBits() const {
+        using Pair = uint64_t __attribute__((vector_size(16)));
+        // (The block starts on a whole pair: the cell starts on a cache line.)
+        const char* block = static_cast<const char*>(__builtin_assume_aligned(QuietBegin(), sizeof(Pair)));
+        Pair bits{};
+#pragma GCC unroll 16
+        for (size_t i = 0; i < kQuietBytes / sizeof(Pair); ++i) {
+            Pair pair;
+            std::memcpy(&pair, block + sizeof(Pair) * i, sizeof pair);
+            bits |= pair;
+        }
+        return bits[0] | bits[1];
+    }
     template <class T>
-    void Gather(const std::unique_ptr<T>& slot) {
+    bool InQuietBlock(const T& field) const {
+        const char* at = reinterpret_cast<const char*>(&field);
+        return at >= QuietBegin() && at + sizeof(T) <= QuietEnd();
+    }
+    // A field of the cell is gathered only outside the block; bits worked out for
+    // the look always.
+    template <class T>
+    void Gather(T&& state) {
+        if constexpr (kWholeBlock && std::is_lvalue_reference_v<T>)
+            if (InQuietBlock(state)) return;
+        Or(state);
+    }
+    // (Kinds gathered apart, each ORed in at its own width.)
+    void Or(bool flag) { flags_ |= uint8_t(flag); }
+    void Or(int number) { numbers_ |= unsigned(number); }
+    void Or(double clock) { wide_ |= M3Bits(clock); }
+    void Or(uint64_t bits) { wide_ |= bits; }
+    template <class T>
+    void Or(const std::unique_ptr<T>& slot) {
         wide_ |= reinterpret_cast<uintptr_t>(slot.get());
     }
     template <class T, size_t N>
-    void Gather(const std::array<std::unique_ptr<T>, N>& slots) {
-        for (const std::unique_ptr<T>& slot : slots) Gather(slot);
+    void Or(const std::array<std::unique_ptr<T>, N>& slots) {
+        for (const std::unique_ptr<T>& slot : slots) Or(slot);
     }
 
+    const CM3Cell& cell_;
     uint64_t wide_ = 0;
     unsigned numbers_ = 0;
     uint8_t flags_ = 0;
@@ -102,13 +147,25 @@ private:
 
 }  // namespace
 
-CM3CellFrame::CM3CellFrame(const CM3& board)
-    : colours(std::clamp(board.Level().file.paletteCount, 0, kPaletteSize)), palette(&board.Level().file.palette) {
+CM3CellFrame::CM3CellFrame(const CM3& cells)
+    : colours(std::clamp(cells.Level().file.paletteCount, 0, kPaletteSize)),
+      palette(&cells.Level().file.palette),
+      board(&cells) {
     for (int c = 0; c < colours; ++c) {
         for (int n : (*palette)[size_t(c)].removeTiles)
             if (n >= 0 && n < 64) removedTiles[size_t(c)] |= uint64_t(1) << n;
         removedByAnyColour |= removedTiles[size_t(c)];
     }
+    double unused;
+    for (int c = 0; c < kBoardColumns; ++c) board->CellToScreen(c, 0, &columnX[size_t(c)], &unused);
+    for (int r = 0; r < kBoardRows; ++r) board->CellToScreen(0, r, &unused, &rowY[size_t(r)]);
+}
+
+inline void CM3CellFrame::CellToScreen(int column, int row, double* x, double* y) const {
+    if (unsigned(column) >= unsigned(kBoardColumns) || unsigned(row) >= unsigned(kBoardRows))
+        return board->CellToScreen(column, row, x, y);
+    *x = columnX[size_t(column)];
+    *y = rowY[size_t(row)];
 }
 
 void CM3Cell::Update(double dt) { Update(dt, CM3CellFrame(board_)); }
@@ -122,21 +179,18 @@ inline void CM3Cell::StepTileGlow(double dt, const CM3CellFrame& frame) {
 }
 
 // The blocker's fade, the toggle pulse, the match flash and the coin pass's lock.
-template <bool kTake>
-[[gnu::always_inline]] inline uint64_t CM3Cell::StepsBeforeTheItem(double dt) {
-    StepList<kTake> steps;
+template <class Steps>
+[[gnu::always_inline]] inline void CM3Cell::StepsBeforeTheItem(Steps& steps, double dt) {
     // (The fade of a cell that is not blocked stays at 0.)
     steps([&] { blockerFade = std::clamp(blockerFade + (blocked ? 6.0 : -6.0) * dt, 0.0, 1.0); }, blocked, blockerFade);
     steps([&] { StepPulse(dt); }, pulseState);
     steps([&] { StepMatchFlash(dt); }, flashState);
     steps([&] { StepLockClock(dt); }, lockClock);
-    return steps.Due();
 }
 
 // From the block time to the tile's glow.
-template <bool kTake>
-[[gnu::always_inline]] inline uint64_t CM3Cell::StepsAfterTheItem(double dt, const CM3CellFrame& frame) {
-    StepList<kTake> steps;
+template <class Steps>
+[[gnu::always_inline]] inline void CM3Cell::StepsAfterTheItem(Steps& steps, double dt, const CM3CellFrame& frame) {
     steps([&] {
         if (blockTime > 0.0) CountDown(blockTime, dt);
     }, blockTime);
@@ -144,7 +198,7 @@ template <bool kTake>
     steps([&] { m3_fog::UpdateFog(*this, dt); }, fog);
     steps([&] { UpdateParticleAlpha(this, dt); }, blackFogParticles);
     steps([&] { StepExplosion(dt); }, explosion, hitDelay);
-    steps([&] { BreakHitIce(); }, bool(iced & iceHit));
+    steps([&] { BreakHitIce(); }, iced);
     steps([&] { StepFreezing(dt); }, frozen, iceParticles);
     steps([&] { StepBombButton(dt); }, bombButton, bombButtonEffects);
     steps([&] { StepFire(dt); }, fireState, fireIgniteCountdown, fireEffects);
@@ -160,20 +214,36 @@ template <bool kTake>
     steps([&] { m3_toggles::StepHover(*this, dt); }, hoverHighlight, GetItemKind(this) == M3Kind_ToggleButton);
     // (A glow that is out stays out where no colour removes the tile.)
     steps([&] { StepTileGlow(dt, frame); }, tile ? uint64_t(frame.MayRemove(tileNumber)) | M3Bits(tileGlow) : 0);
-    return steps.Due();
 }
 
 // Each step is entered only when its state is set: the frame step runs for every
-// cell in every frame, and most cells have nothing to do in most steps.
-[[gnu::always_inline]] inline void CM3Cell::Update(double dt, const CM3CellFrame& frame) {
-    if (StepsBeforeTheItem<false>(dt) != 0) TakeStepsBeforeTheItem(dt);
+// cell in every frame, and most cells have nothing to do in most steps. One look at
+// the states of both lists serves a cell whose item only stands at its corner (or
+// that has none), which changes none of them; after any other item's step the list
+// after the item is looked at again, on its own.
+[[gnu::always_inline]] inline bool CM3Cell::Update(double dt, const CM3CellFrame& frame) {
+    Look<true> both(*this);
+    StepsBeforeTheItem(both, dt);
+    StepsAfterTheItem(both, dt, frame);
+    const bool stirring = both.Due() != 0;
+    if (stirring) TakeStepsBeforeTheItem(dt);
     age += dt;
+    bool stepped = false;
     // (A standing figure is snapped here without its virtual Update.)
-    if (item && !(item->kind == M3Kind_Standart && static_cast<CM3StandartItem&>(*item).SnapIfStanding()))
+    if (item && !(item->kind == M3Kind_Standart && static_cast<CM3StandartItem&>(*item).SnapIfStanding(frame))) {
         item->Update(dt);
+        stepped = true;
+    }
     // (A swap that ends in this update may have exchanged the cell's item.)
-    if (item && item->dying) EndMatchedItem(dt);
-    if (StepsAfterTheItem<false>(dt, frame) != 0) TakeStepsAfterTheItem(dt, frame);
+    if (item && item->dying) {
+        EndMatchedItem(dt);
+        stepped = true;
+    }
+    if (!stirring && !stepped) return true;
+    Look<false> after(*this);
+    StepsAfterTheItem(after, dt, frame);
+    if (after.Due() != 0) TakeStepsAfterTheItem(dt, frame);
+    return false;
 }
 
 // Every cell, rows outer, and the bomb groups seen on the way (at most two). (Next
@@ -185,8 +255,8 @@ void CM3::UpdateCells(double t) {
     for (int r = 0; r < kBoardRows; ++r)
         for (int c = 0; c < kBoardColumns; ++c) {
             CM3Cell* cell = GetCell(c, r);
-            if (!cell) continue;
-            cell->Update(t, frame);
+            // (A quiet cell has no bomb button and no button item.)
+            if (!cell || cell->Update(t, frame)) continue;
             const int g = m3_bombs::FlashGroupOf(*cell);
             if (g != 0 && groupsSeen < kMaxFlashGroups && g != lastGroup) {
                 lastGroup = g;
@@ -198,9 +268,13 @@ void CM3::UpdateCells(double t) {
 }
 
 // Out of the frame step's way: few cells have anything to do in these steps.
-[[gnu::noinline]] void CM3Cell::TakeStepsBeforeTheItem(double dt) { StepsBeforeTheItem<true>(dt); }
+[[gnu::noinline]] void CM3Cell::TakeStepsBeforeTheItem(double dt) {
+    Take steps;
+    StepsBeforeTheItem(steps, dt);
+}
 [[gnu::noinline]] void CM3Cell::TakeStepsAfterTheItem(double dt, const CM3CellFrame& frame) {
-    StepsAfterTheItem<true>(dt, frame);
+    Take steps;
+    StepsAfterTheItem(steps, dt, frame);
 }
 
 // A toggle button's pulse: up at 5 a second to 1, down at 3 a second to 0.

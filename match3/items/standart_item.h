@@ -37,9 +37,13 @@ public:
     // A figure with nothing to do this frame but stand at its cell's corner is
     // snapped there (true); any other is left for Update. (The board's cell step asks
     // it of every figure in every frame before the full Update.)
-    bool SnapIfStanding() {
+    bool SnapIfStanding() { return SnapIfStanding(Board()); }
+    // The same with the corner from `corners` (the board, or the frame's corners of
+    // the board's cell step).
+    template <class Corners>
+    bool SnapIfStanding(const Corners& corners) {
         if (HasFigureStates() || !StandsStill()) return false;
-        Board().CellToScreen(column, row, &x, &y);
+        corners.CellToScreen(column, row, &x, &y);
         return true;
     }
     bool IsArrowFigure() const;

@@ -353,4 +353,141 @@ TEST_F(CellUpdateTest, FireBurnsItsMovesThenGoesOut) {
     EXPECT_EQ(cell->fireEffects[1], nullptr);
 }
 
+// Whatever one state alone is set in a cell whose figure stands at its corner, its
+// step runs in the same frame: the quick look at a quiet cell sees every state of
+// both lists of steps.
+TEST_F(CellUpdateTest, AnyOneStateSetInACellWithAStandingFigureIsSteppedThatFrame) {
+    AddEffect("particles\\disable_fire1.psi", "-1", "0.1");
+    board.ForTesting().assets.LoadGraphics();
+    struct Case {
+        const char* what;
+        std::function<void(CM3Cell&)> set;
+        std::function<bool(const CM3Cell&)> stepped;
+    } cases[] = {
+        {"blocked", [](CM3Cell& c) { c.blocked = true; }, [](const CM3Cell& c) { return c.blockerFade > 0.0; }},
+        {"blocker fade", [](CM3Cell& c) { c.blockerFade = 0.5; }, [](const CM3Cell& c) { return c.blockerFade < 0.5; }},
+        {"pulse", [](CM3Cell& c) { c.pulseState = 1; }, [](const CM3Cell& c) { return c.pulseValue > 0.0; }},
+        {"flash", [](CM3Cell& c) { c.flashState = 1; }, [](const CM3Cell& c) { return c.flashValue > 0.0; }},
+        {"lock clock", [](CM3Cell& c) { c.lockClock = 0.5; }, [](const CM3Cell& c) { return c.lockClock > 0.5; }},
+        {"block time", [](CM3Cell& c) { c.blockTime = 0.05; }, [](const CM3Cell& c) { return c.blockTime < 0.05; }},
+        {"hit delay", [](CM3Cell& c) { c.hitDelay = 0.05; }, [](const CM3Cell& c) { return c.hitDelay < 0.05; }},
+        {"explosion",
+         [](CM3Cell& c) {
+             c.explosion = true;
+             c.explosionTime = 0.01;
+         },
+         [](const CM3Cell& c) { return !c.explosion; }},
+        {"ignite countdown", [](CM3Cell& c) { c.fireIgniteCountdown = 0.5; },
+         [](const CM3Cell& c) { return c.fireIgniteCountdown < 0.5; }},
+        {"fire going out", [](CM3Cell& c) { c.fireState = 2; }, [](const CM3Cell& c) { return c.fireState == 0; }},
+        {"frozen", [](CM3Cell& c) { c.frozen = true; }, [](const CM3Cell& c) { return c.freezeClock > 0.0; }},
+        {"hit ice",
+         [](CM3Cell& c) {
+             c.iced = true;
+             c.iceHit = true;
+         },
+         [](const CM3Cell& c) { return !c.iced; }},
+        {"bomb button",
+         [](CM3Cell& c) {
+             c.bombButton = true;
+             c.bombButtonTimer = 0.01;
+         },
+         [](const CM3Cell& c) { return !c.bombButton; }},
+        {"cannon mark", [](CM3Cell& c) { c.cannonMark = true; }, [](const CM3Cell& c) { return !c.cannonMark; }},
+        {"fog cleared",
+         [](CM3Cell& c) {
+             c.fog = true;
+             c.coverHit = true;
+         },
+         [](const CM3Cell& c) { return c.fogClearTime != 0.0; }},
+        {"creature",
+         [](CM3Cell& c) {
+             c.creature.present = true;
+             c.creature.state = M3Creature_Appearing;
+         },
+         [](const CM3Cell& c) { return c.creature.progress > 0.0; }},
+        {"disable fire", [](CM3Cell& c) { c.desc.DisableFire = 1; },
+         [](const CM3Cell& c) { return c.disableFireEffects[0] != nullptr; }},
+        {"broken wall",
+         [](CM3Cell& c) {
+             c.bottomEdge = {true, M3Wall_Stones, 0.01};
+         },
+         [](const CM3Cell& c) { return !c.bottomEdge.present; }},
+        {"removed tile's fade",
+         [](CM3Cell& c) {
+             c.tile = false;
+             c.tileFade = 0.5;
+         },
+         [](const CM3Cell& c) { return c.tileFade < 0.5; }},
+        {"incoming item",
+         [](CM3Cell& c) {
+             c.incomingItem = CM3StandartItem::Create(c.Board(), 1);
+             c.incomingItem->PlaceIn(c);
+             c.incomingItem->countdown = 0.5;
+         },
+         [](const CM3Cell& c) { return c.incomingItem->countdown < 0.5; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        BuildBoard(board, {"a b"});
+        CM3Cell* cell = board.GetCell(0, 0);
+        cell->tile = true;
+        cell->tileNumber = 5;
+        cell->tileFade = 1.0;
+        Frame(1.0 / 60);
+        ASSERT_EQ(board.GetCell(0, 0)->item->x, board.OriginX()) << "the figure stands at its corner";
+        k.set(*cell);
+        Frame(1.0 / 60);
+        EXPECT_TRUE(k.stepped(*cell));
+    }
+}
+
+// An item whose own step sets a state of its cell has that state stepped in the same
+// frame, after it.
+TEST_F(CellUpdateTest, AStateThatTheItemsStepSetsIsSteppedAfterItInTheSameFrame) {
+    class Igniting : public m3test::KindItem {
+    public:
+        Igniting(CM3& board, CM3Cell& cell) : KindItem(board, M3Kind_Stone), cell_(cell) {}
+        void Update(double dt) override { cell_.blockTime = 0.5; }
+
+    private:
+        CM3Cell& cell_;
+    };
+    BuildBoard(board, {"a"});
+    CM3Cell* cell = board.GetCell(0, 0);
+    cell->item = std::make_unique<Igniting>(board, *cell);
+    Frame(0.1);
+    EXPECT_NEAR(cell->blockTime, 0.4, 1e-12);
+}
+
+// The cell step snaps a standing figure to the corner that the board gives its place,
+// whatever the board's origin and cell size, inside the board and outside it.
+TEST_F(CellUpdateTest, AStandingFigureIsSnappedToTheCornerTheBoardGivesItsPlace) {
+    struct Case {
+        double originX, originY;
+        int width, height;
+        int column, row;  // the figure's place
+    } cases[] = {{0, 0, 64, 64, 0, 0},          {112.5, -37.25, 64, 64, 20, 10}, {-3.1, 7.7, 50, 70, 7, 3},
+                 {300.3, 100.1, 48, 52, 1, 9}, {10, 20, 64, 64, 21, 4},          {10, 20, 64, 64, -1, 11},
+                 {1e9 + 0.1, -1e-7, 17, 93, 12, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "origin " << k.originX << ", " << k.originY << ", size " << k.width << "x"
+                                        << k.height << ", place " << k.column << ", " << k.row);
+        BuildBoard(board, {"a"});
+        CM3Grid& grid = board.ForTesting().grid;
+        grid.originX = k.originX;
+        grid.originY = k.originY;
+        grid.cellWidth = k.width;
+        grid.cellHeight = k.height;
+        CM3Item* figure = board.GetCell(0, 0)->item.get();
+        figure->column = figure->targetColumn = k.column;
+        figure->row = figure->targetRow = k.row;
+        Frame(1.0 / 60);
+        double x = 0, y = 0;
+        board.CellToScreen(k.column, k.row, &x, &y);
+        EXPECT_EQ(figure->x, x);
+        EXPECT_EQ(figure->y, y);
+    }
+}
+
 }  // namespace

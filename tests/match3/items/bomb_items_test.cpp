@@ -331,6 +331,39 @@ TEST_F(BombTest, ACellsFlashGroupIsItsCellButtonsBelowThreeElseItsButtonItems) {
     }
 }
 
+// The board's cell pass (its frame update), rows outer, sees the bomb groups for the
+// flashing: at most two changes of group, the last one seen kept; a cell-level
+// button under a standing figure counts as well as a button item.
+TEST_F(BombTest, TheCellPassSeesAtMostTwoBombGroupsRowsOuter) {
+    struct Case {
+        std::vector<std::string> rows;  // 'y' / 'Y': a button item of group 1 / 2
+        std::vector<std::array<int, 3>> cellButtons;  // column, row, group under a figure
+        int groupsPresent, lastGroupSeen;
+    } cases[] = {
+        {{"a b", "b a", "x X"}, {}, 0, 0},
+        {{"a y", "Y a", "x X"}, {}, 2, 2},
+        {{"a Y", "y a", "x X"}, {}, 2, 1},
+        {{"a b", "b a", "x X"}, {{1, 0, 1}, {0, 1, 2}}, 2, 2},
+        {{"a b", "b a", "x X"}, {{0, 1, 1}, {1, 0, 2}}, 2, 1},
+        {{"a b", "b a", "x X"}, {{1, 1, 3}}, 0, 0},
+        {{"y y", "a b", "x X"}, {}, 1, 1},
+        {{"y Y", "y a", "x X"}, {}, 2, 2},
+        {{"a b", "Y a", "x X"}, {{0, 0, 1}, {1, 0, 1}}, 2, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.rows[0] << " / " << k.rows[1]);
+        BuildBoard(board, k.rows);
+        for (const auto& [c, r, group] : k.cellButtons) {
+            board.GetCell(c, r)->bombButton = true;
+            board.GetCell(c, r)->bombButtonGroup = group;
+        }
+        board.ForTesting().level.loaded = true;
+        board.Update(kDt);
+        EXPECT_EQ(board.BombFlash().groupsPresent, k.groupsPresent);
+        EXPECT_EQ(board.BombFlash().lastGroupSeen, k.lastGroupSeen);
+    }
+}
+
 TEST_F(BombTest, TheChosenGroupsBombsWaitThenFlashUpAndDown) {
     BuildBoard(board, {"x a X"});
     m3_bombs::FlashGroup(board, 1);
