@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "engine/canvas.h"
 #include "engine/kiln.h"
@@ -112,34 +113,43 @@ const EffectFloatAttribute<Plain> kPlainFloats[] = {
     {"AlphaVar", &Plain::AlphaVar, false, 0},
 };
 
-// Both are zeros (of either sign), told from their bits.
-bool BothZero(float a, float b) {
-    return ((std::bit_cast<uint32_t>(a) | std::bit_cast<uint32_t>(b)) & 0x7fffffffu) == 0;
-}
-
 // Four floats in one register: each lane is rounded as the same float operation alone.
 typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+typedef uint32_t Bits4 __attribute__((vector_size(16)));
 
-// Adds each of the four rates after the row at that offset, times dt, to its value.
-template <size_t row>
-void AdvanceRow(CParticle& p, float dt) {
-    static_assert(row % sizeof(float) == 0 && row + 2 * sizeof(Floats4) <= sizeof(CParticle));
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(&p) + row;
-    Floats4 value, rate;
-    std::memcpy(&value, bytes, sizeof value);
-    std::memcpy(&rate, bytes + sizeof value, sizeof rate);
-    value += rate * dt;
-    std::memcpy(bytes, &value, sizeof value);
+Floats4 Load4(const float* p) {
+    Floats4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
-static_assert(offsetof(CParticle, vx) == offsetof(CParticle, x) + 16 &&
-              offsetof(CParticle, spinDelta) == offsetof(CParticle, spin) + 16 &&
-              offsetof(CParticle, sizeDelta) == offsetof(CParticle, size) + 16 &&
-              offsetof(CParticle, spin) == offsetof(CParticle, x) + 8 &&
-              offsetof(CParticle, size) == offsetof(CParticle, x) + 12);
-static_assert(offsetof(CParticle, g) == offsetof(CParticle, r) + 4 && offsetof(CParticle, b) == offsetof(CParticle, r) + 8 &&
-              offsetof(CParticle, a) == offsetof(CParticle, r) + 12 && offsetof(CParticle, dr) == offsetof(CParticle, r) + 16 &&
-              offsetof(CParticle, dg) == offsetof(CParticle, g) + 16 && offsetof(CParticle, db) == offsetof(CParticle, b) + 16 &&
-              offsetof(CParticle, da) == offsetof(CParticle, a) + 16);
+void Store4(float* p, Floats4 v) { std::memcpy(p, &v, sizeof v); }
+// Four values at k, each plus its rate times dt.
+void Advance4(float* value, const float* rate, int k, float dt) { Store4(value + k, Load4(value + k) + Load4(rate + k) * dt); }
+
+// Whether any lane, or every lane, of a comparison's result is set.
+bool AnyLane(Ints4 m) {
+#ifdef __SSE__
+    return __builtin_ia32_movmskps(std::bit_cast<Floats4>(m)) != 0;
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+bool AllLanes(Ints4 m) {
+#ifdef __SSE__
+    return __builtin_ia32_movmskps(std::bit_cast<Floats4>(m)) == 15;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
+// InvSqrt of each lane.
+Floats4 InvSqrt4(Floats4 x) {
+    const Ints4 bits = std::bit_cast<Ints4>(x);
+    const Bits4 guess = 0x5f3759dfu - std::bit_cast<Bits4>(bits >> 1);
+    const Floats4 y = std::bit_cast<Floats4>(guess);
+    return (1.5f - x * 0.4999f * y * y) * y;
+}
 
 // The most draws a particle's birth makes.
 constexpr int kSpawnDraws = 17;
@@ -211,7 +221,7 @@ bool CPlainParticleSystemInfo::Load(const char* path) {
 
 // ---------------------------------------------------------------- emitter
 
-CParticleSystem::CParticleSystem() { pool_.Reset(kMaxParticles); }
+CParticleSystem::CParticleSystem() = default;
 
 CParticleSystem::~CParticleSystem() { Stop(true); }
 
@@ -221,8 +231,7 @@ bool CParticleSystem::Init(const CParticleSystemInfo* info) {
     prevX_ = prevY_ = x_ = y_ = 0;
     offsetX_ = offsetY_ = 0;
     remainder_ = 0;
-    liveCount_ = 0;
-    pool_.Reset(kMaxParticles);
+    liveCount_ = places_ = gone_ = 0;
     age_ = kStoppedAge;
     initialised_ = true;
     return true;
@@ -239,9 +248,11 @@ void CParticleSystem::FireAt(float x, float y) {
 void CParticleSystem::MoveTo(float x, float y, bool moveParticles) {
     if (moveParticles) {
         const float dx = x - x_, dy = y - y_;
-        for (uint16_t i = pool_.First(); i != pool_.End(); i = pool_.Next(i)) {
-            pool_[i].x += dx;
-            pool_[i].y += dy;
+        float* px = Values(kX);
+        float* py = Values(kY);
+        for (int k = 0; k < places_; ++k) {
+            px[k] += dx;
+            py[k] += dy;
         }
         prevX_ += dx;
         prevY_ += dy;
@@ -258,10 +269,7 @@ void CParticleSystem::MoveTo(float x, float y, bool moveParticles) {
 
 void CParticleSystem::Stop(bool kill) {
     age_ = kStoppedAge;
-    if (kill) {
-        liveCount_ = 0;
-        pool_.Reset(kMaxParticles);
-    }
+    if (kill) liveCount_ = places_ = gone_ = 0;
 }
 
 bool CParticleSystem::IsStopped() const { return age_ == kStoppedAge && liveCount_ == 0; }
@@ -273,56 +281,198 @@ bool CParticleSystem::GetPresetPosition(float& x, float& y) const {
     return true;
 }
 
+int CParticleSystem::PlaceOf(int index) const {
+    const float* gone = Values(kGone);
+    int place = 0;
+    for (; place < places_ - 1; ++place)
+        if (gone[place] == 0 && index-- == 0) break;
+    return place;
+}
+
+CParticle CParticleSystem::Particle(int index) const {
+    const int k = PlaceOf(index);
+    CParticle p;
+    p.x = Values(kX)[k];
+    p.y = Values(kY)[k];
+    p.spin = Values(kSpin)[k];
+    p.size = Values(kSize)[k];
+    p.vx = Values(kVX)[k];
+    p.vy = Values(kVY)[k];
+    p.spinDelta = Values(kSpinDelta)[k];
+    p.sizeDelta = Values(kSizeDelta)[k];
+    p.r = Values(kR)[k];
+    p.g = Values(kG)[k];
+    p.b = Values(kB)[k];
+    p.a = Values(kA)[k];
+    p.dr = Values(kDR)[k];
+    p.dg = Values(kDG)[k];
+    p.db = Values(kDB)[k];
+    p.da = Values(kDA)[k];
+    p.gravity = Values(kGravity)[k];
+    p.radialAccel = Values(kRadialAccel)[k];
+    p.tangentialAccel = Values(kTangentialAccel)[k];
+    p.age = Values(kAge)[k];
+    p.life = Values(kLife)[k];
+    p.baseAngle = Values(kBaseAngle)[k];
+    return p;
+}
+
+void CParticleSystem::Put(int k, const CParticle& p) {
+    Values(kX)[k] = p.x;
+    Values(kY)[k] = p.y;
+    Values(kSpin)[k] = p.spin;
+    Values(kSize)[k] = p.size;
+    Values(kVX)[k] = p.vx;
+    Values(kVY)[k] = p.vy;
+    Values(kSpinDelta)[k] = p.spinDelta;
+    Values(kSizeDelta)[k] = p.sizeDelta;
+    Values(kR)[k] = p.r;
+    Values(kG)[k] = p.g;
+    Values(kB)[k] = p.b;
+    Values(kA)[k] = p.a;
+    Values(kDR)[k] = p.dr;
+    Values(kDG)[k] = p.dg;
+    Values(kDB)[k] = p.db;
+    Values(kDA)[k] = p.da;
+    Values(kGravity)[k] = p.gravity;
+    Values(kRadialAccel)[k] = p.radialAccel;
+    Values(kTangentialAccel)[k] = p.tangentialAccel;
+    Values(kAge)[k] = p.age;
+    Values(kLife)[k] = p.life;
+    Values(kBaseAngle)[k] = p.baseAngle;
+    Values(kGone)[k] = 0;
+}
+
+void CParticleSystem::Compact() {
+    const float* gone = Values(kGone);
+    uint16_t from[kMaxParticles];
+    int kept = 0;
+    for (int k = 0; k < places_; ++k)
+        if (gone[k] == 0) from[kept++] = uint16_t(k);
+    int first = 0;
+    while (first < kept && from[first] == first) ++first;
+    for (int f = 0; f < kFieldCount; ++f) {
+        float* field = Values(Field(f));
+        for (int t = first; t < kept; ++t) field[t] = field[from[t]];
+    }
+    places_ = kept;
+    gone_ = 0;
+}
+
+// The place after the others, and three more, fit in the store: the places of the
+// particles gone are given up first, and the store grows to twice what it needs (up
+// to twice the most particles, so that a full emitter gives up places only now and
+// then) once that is not enough.
+void CParticleSystem::MakeRoom() {
+    constexpr int kMostPlaces = 2 * kMaxParticles + 3;
+    if (places_ + 1 + 3 <= capacity_) return;
+    if (gone_ > 0) Compact();
+    const int needed = places_ + 1 + 3;
+    if (needed <= capacity_) return;
+    const int capacity = std::min(std::max(16, 2 * needed), kMostPlaces);
+    auto store = std::make_unique_for_overwrite<float[]>(size_t(kFieldCount) * size_t(capacity));
+    for (int f = 0; f < kFieldCount && places_ > 0; ++f)
+        std::memcpy(store.get() + size_t(f) * size_t(capacity), Values(Field(f)), size_t(places_) * sizeof(float));
+    store_ = std::move(store);
+    capacity_ = capacity;
+}
+
 void CParticleSystem::Update(float dt) {
     if (!info_) return;
     const CParticleSystemInfo& in = *info_;
     const float divider = in.dtDivider != 0 ? in.dtDivider : 1.0f;
     dt = dt / divider;
     const double m = alphaMultiplier_;
-    // Read once: a particle's floats could alias them, so the loop would read them
-    // again after every store.
-    const float cx = x_, cy = y_;
-    const float fadeIn = in.FadeIn, fadeOut = in.FadeOut;
-    const float startA = in.ColorStartA, endA = in.ColorEndA;
-    const bool fades = fadeIn > 0 || fadeOut > 0;
 
-    int died = 0;
-    pool_.Sweep([=, &died](CParticle& p) {
-        p.age += dt;
-        if (p.age >= p.life) {
-            ++died;
-            return false;
+    const int n = places_;
+    if (n > 0) {
+        float* age = Values(kAge);
+        const float* life = Values(kLife);
+        float* gone = Values(kGone);
+        float* x = Values(kX);
+        float* y = Values(kY);
+        float* vx = Values(kVX);
+        float* vy = Values(kVY);
+        const float* gravity = Values(kGravity);
+        const float* radial = Values(kRadialAccel);
+        const float* tangential = Values(kTangentialAccel);
+        float* spin = Values(kSpin);
+        float* size = Values(kSize);
+        float* r = Values(kR);
+        float* g = Values(kG);
+        float* b = Values(kB);
+        float* a = Values(kA);
+        const float* spinDelta = Values(kSpinDelta);
+        const float* sizeDelta = Values(kSizeDelta);
+        const float* dr = Values(kDR);
+        const float* dg = Values(kDG);
+        const float* db = Values(kDB);
+        const float* da = Values(kDA);
+        const Floats4 cx = Floats4{} + x_, cy = Floats4{} + y_;
+        const Ints4 lane = {0, 1, 2, 3};
+        // Four places at a time: the particles gone and the places after the last
+        // particle take the same steps, and their results are never read.
+        for (int k = 0; k < n; k += 4) {
+            // Every particle ages; one whose life is over is gone.
+            const Floats4 age4 = Load4(age + k) + dt;
+            Store4(age + k, age4);
+            const Floats4 gone4 = Load4(gone + k);
+            Ints4 dies = (age4 >= Load4(life + k)) & (gone4 == 0);
+            if (k + 4 > n) dies &= lane + k < n;
+            if (AnyLane(dies)) {
+                Store4(gone + k, dies ? Floats4{} + 1.0f : gone4);
+                const int died = -(dies[0] + dies[1] + dies[2] + dies[3]);
+                liveCount_ -= died;
+                gone_ += died;
+            }
+            const Floats4 dx = Load4(x + k) - cx, dy = Load4(y + k) - cy;
+            const Floats4 d2 = dx * dx + dy * dy;
+            const Floats4 ra = Load4(radial + k), ta = Load4(tangential + k);
+            Floats4 vx4 = Load4(vx + k), vy4 = Load4(vy + k);
+            // Without radial and tangential acceleration the term is a zero (the
+            // direction is finite at any finite distance), which leaves a speed that is
+            // not zero as it is: most effects have none, and skip the direction.
+            const Ints4 noAccel = ((std::bit_cast<Bits4>(ra) | std::bit_cast<Bits4>(ta)) & 0x7fffffffu) == 0;
+            const Ints4 keep = noAccel & (vx4 != 0) & (vy4 != 0) & (d2 <= kMaxFloat);
+            if (!AllLanes(keep)) {
+                const Floats4 inverse = InvSqrt4(d2);
+                const Floats4 nx = dx * inverse, ny = dy * inverse;
+                const Floats4 pushedX = vx4 + (ra * nx - ta * ny) * dt;
+                const Floats4 pushedY = vy4 + (ra * ny + ta * nx) * dt;
+                vx4 = keep ? vx4 : pushedX;
+                vy4 = keep ? vy4 : pushedY;
+            }
+            vy4 += Load4(gravity + k) * dt;
+            Store4(vx + k, vx4);
+            Store4(vy + k, vy4);
+            Store4(x + k, Load4(x + k) + vx4 * dt);
+            Store4(y + k, Load4(y + k) + vy4 * dt);
+            Advance4(spin, spinDelta, k, dt);
+            Advance4(size, sizeDelta, k, dt);
+            Advance4(r, dr, k, dt);
+            Advance4(g, dg, k, dt);
+            Advance4(b, db, k, dt);
+            Advance4(a, da, k, dt);
         }
-        const float dx = p.x - cx, dy = p.y - cy;
-        const float d2 = dx * dx + dy * dy;
-        // Without radial and tangential acceleration the term is a zero (the direction
-        // is finite at any finite distance), which leaves a speed that is not zero as
-        // it is: most effects have none, and skip the direction.
-        if (!(BothZero(p.radialAccel, p.tangentialAccel) && p.vx != 0 && p.vy != 0 && d2 <= kMaxFloat)) {
-            const float k = InvSqrt(d2);
-            const float nx = dx * k, ny = dy * k;
-            p.vx += (p.radialAccel * nx - p.tangentialAccel * ny) * dt;
-            p.vy += (p.radialAccel * ny + p.tangentialAccel * nx) * dt;
-        }
-        p.vy += p.gravity * dt;
-        AdvanceRow<offsetof(CParticle, x)>(p, dt);  // x, y, spin, size
-        AdvanceRow<offsetof(CParticle, r)>(p, dt);  // r, g, b, a
-
-        if (fades) {
-            if (fadeIn > 0 && p.age < fadeIn) {
-                p.a = float(startA * m * (p.age / fadeIn));
-            } else if (fadeOut > 0 && p.age > p.life - fadeOut) {
-                p.a = std::min(p.a, float(endA * m * ((p.life - p.age) / fadeOut)));
-            } else {
-                // A life no longer than its two fades has no middle part: it sits at the end.
-                const float middle = p.life - fadeIn - fadeOut;
-                const float u = middle > 0 ? (p.age - fadeIn) / middle : 1.0f;
-                p.a = float(((1 - u) * double(startA) + u * double(endA)) * m);
+        const float fadeIn = in.FadeIn, fadeOut = in.FadeOut;
+        const float startA = in.ColorStartA, endA = in.ColorEndA;
+        if (fadeIn > 0 || fadeOut > 0) {
+            for (int k = 0; k < n; ++k) {
+                if (fadeIn > 0 && age[k] < fadeIn) {
+                    a[k] = float(startA * m * (age[k] / fadeIn));
+                } else if (fadeOut > 0 && age[k] > life[k] - fadeOut) {
+                    a[k] = std::min(a[k], float(endA * m * ((life[k] - age[k]) / fadeOut)));
+                } else {
+                    // A life no longer than its two fades has no middle part: it sits at the end.
+                    const float middle = life[k] - fadeIn - fadeOut;
+                    const float u = middle > 0 ? (age[k] - fadeIn) / middle : 1.0f;
+                    a[k] = float(((1 - u) * double(startA) + u * double(endA)) * m);
+                }
             }
         }
-        return true;
-    });
-    liveCount_ -= died;
+        // The places of the gone are given up once they are as many as the living.
+        if (gone_ > 0 && gone_ >= liveCount_) Compact();
+    }
 
     if (age_ != kStoppedAge) Emit(dt);
     prevX_ = x_;
@@ -340,9 +490,10 @@ void CParticleSystem::Emit(float dt) {
     remainder_ = f - float(n);
     for (int k = 0; k < n; ++k) {
         if (liveCount_ >= kMaxParticles) break;
-        CParticle* p = pool_.Alloc();
-        if (!p) break;
-        SpawnParticle(p);
+        CParticle p;
+        SpawnParticle(&p);
+        MakeRoom();
+        Put(places_++, p);
         ++liveCount_;
     }
 }
@@ -417,13 +568,9 @@ void CParticleSystem::SpawnParticle(CParticle* p) {
 void CParticleSystem::Render(double alpha) {
     if (alpha == 0 || !info_ || !info_->texture || !g_engine) return;
     const DrawSetup setup = MakeDrawSetup();
-    for (uint16_t i = pool_.First(); i != pool_.End();) {
-        const uint16_t next = pool_.Next(i);
-        // Taken records are scattered over the pool once particles come and go.
-        if (next != pool_.End()) __builtin_prefetch(&pool_[next]);
-        DrawParticle(pool_[i], alpha, setup);
-        i = next;
-    }
+    const float* gone = Values(kGone);
+    for (int k = 0; k < places_; ++k)
+        if (gone[k] == 0) DrawParticle(k, alpha, setup);
 }
 
 CParticleSystem::DrawSetup CParticleSystem::MakeDrawSetup() const {
@@ -437,15 +584,25 @@ CParticleSystem::DrawSetup CParticleSystem::MakeDrawSetup() const {
     d.texture = in.texture->Texture();
     d.blend = uint32_t(in.BlendMode) & 3u;
     d.white = in.ColorStartR < 0;
+    d.x = Values(kX);
+    d.y = Values(kY);
+    d.baseAngle = Values(kBaseAngle);
+    d.spin = Values(kSpin);
+    d.size = Values(kSize);
+    d.r = Values(kR);
+    d.g = Values(kG);
+    d.b = Values(kB);
+    d.a = Values(kA);
     return d;
 }
 
-void CParticleSystem::DrawParticle(const CParticle& p, double alpha, const DrawSetup& d) const {
-    const float px = p.x + offsetX_, py = p.y + offsetY_;
-    const float theta = p.baseAngle + p.spin;
-    const double scale = p.size;
+void CParticleSystem::DrawParticle(int k, double alpha, const DrawSetup& d) const {
+    const float px = d.x[k] + offsetX_, py = d.y[k] + offsetY_;
+    const float theta = d.baseAngle[k] + d.spin[k];
+    const double scale = d.size[k];
 
-    const uint32_t color = d.white ? PackEffectColor(p.a * alpha, 1, 1, 1) : PackEffectColor(p.a * alpha, p.r, p.g, p.b);
+    const uint32_t color =
+        d.white ? PackEffectColor(d.a[k] * alpha, 1, 1, 1) : PackEffectColor(d.a[k] * alpha, d.r[k], d.g[k], d.b[k]);
     const float left = float(d.left * scale), top = float(d.top * scale);
     const float right = float(d.right * scale), bottom = float(d.bottom * scale);
     const float cx[4] = {left, right, right, left};

@@ -8,8 +8,11 @@
 //   may be deleted. The emitter registers nowhere; its owner drives it.
 // - Age: kStoppedAge (no emission), kEndlessAge (emits for ever), else seconds since
 //   Fire.
-// - At most kMaxParticles live particles, held in a fixed pool: nothing is allocated
-//   after construction. A full pool silently drops the frame's remaining births.
+// - At most kMaxParticles live particles; births beyond them in a frame are silently
+//   dropped. The particles are kept oldest first (the order they are drawn in), field
+//   by field, so that a frame step takes four at a time; the places of those that
+//   have died are given up now and then, all at once. The store grows with the most
+//   particles kept at once and stays until the emitter goes.
 // - Random numbers come from the engine, one batch of Kiln::Random_Floats a birth in
 //   a fixed order, so a seeded engine repeats an effect exactly.
 // - The description and its texture belong to the resource manager.
@@ -17,10 +20,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/kiln.h"
-#include "framework/effects/linked_pool.h"
 
 class CTextureRegion;
 
@@ -65,9 +68,8 @@ struct CParticleSystemInfo {
     bool Load(const char* path);
 };
 
-// One live particle (the payload of a pool record). A frame step adds each rate
-// times the time to the value four fields before it: position, spin and size, then
-// the colour, each a row of four floats.
+// One live particle. A frame step adds each rate times the time to the value four
+// fields before it: position, spin and size, then the colour.
 struct CParticle {
     float x, y, spin, size;
     float vx, vy, spinDelta, sizeDelta;
@@ -115,9 +117,26 @@ public:
         offsetX_ = x;
         offsetY_ = y;
     }
-    const CLinkedPool<CParticle>& Particles() const { return pool_; }
+    // The live particle at that place, oldest first (0 <= index < LiveCount()).
+    CParticle Particle(int index) const;
 
 private:
+    // The fields of a particle, each an array over the places of the store; kGone is
+    // 0 while the particle lives, 1 once it has died.
+    enum Field : int {
+        kX, kY, kSpin, kSize, kVX, kVY, kSpinDelta, kSizeDelta, kR, kG, kB, kA, kDR, kDG, kDB, kDA,
+        kGravity, kRadialAccel, kTangentialAccel, kAge, kLife, kBaseAngle, kGone, kFieldCount
+    };
+    // The field's value at the first place; the other places follow it.
+    float* Values(Field field) { return store_.get() + size_t(field) * size_t(capacity_); }
+    const float* Values(Field field) const { return store_.get() + size_t(field) * size_t(capacity_); }
+    // The place of the live particle at that index, oldest first.
+    int PlaceOf(int index) const;
+    void Put(int place, const CParticle& p);
+    // Gives up the places of the particles that have died, the others keeping their order.
+    void Compact();
+    // Makes room for one more particle after the others.
+    void MakeRoom();
     void Emit(float dt);
     void SpawnParticle(CParticle* p);
     // What every particle of one Render shares.
@@ -127,9 +146,11 @@ private:
         TextureHandle texture;
         uint32_t blend;
         bool white;
+        // The particles' fields a quad is made of.
+        const float *x, *y, *baseAngle, *spin, *size, *r, *g, *b, *a;
     };
     DrawSetup MakeDrawSetup() const;
-    void DrawParticle(const CParticle& p, double alpha, const DrawSetup& setup) const;
+    void DrawParticle(int place, double alpha, const DrawSetup& setup) const;
 
     const CParticleSystemInfo* info_ = nullptr;
     bool initialised_ = false;
@@ -140,7 +161,13 @@ private:
     float x_ = 0, y_ = 0;
     float offsetX_ = 0, offsetY_ = 0;
     int liveCount_ = 0;
-    CLinkedPool<CParticle> pool_;
+    // kFieldCount arrays of capacity_ floats. The particles, live and gone, take the
+    // first places_ places; three more after them are always there (a frame step
+    // takes four places at a time and the last ones' results are never read).
+    std::unique_ptr<float[]> store_;
+    int capacity_ = 0;
+    int places_ = 0;
+    int gone_ = 0;
 };
 
 // The "cpsparam" description: read and kept by the resource manager; no emitter

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,10 +20,9 @@ protected:
         kiln.AddFile(name, EffectXml("ps", attrs));
         return manager->GetPSParam(name);
     }
-    static std::vector<const CParticle*> Live(const CParticleSystem& ps) {
-        std::vector<const CParticle*> out;
-        const auto& pool = ps.Particles();
-        for (uint16_t i = pool.First(); i != pool.End(); i = pool.Next(i)) out.push_back(&pool[i]);
+    static std::vector<CParticle> Live(const CParticleSystem& ps) {
+        std::vector<CParticle> out;
+        for (int k = 0; k < ps.LiveCount(); ++k) out.push_back(ps.Particle(k));
         return out;
     }
 };
@@ -76,6 +76,44 @@ TEST_F(ParticleTest, NoMoreThan1500LiveParticlesAndTheSurplusIsDropped) {
     EXPECT_TRUE(ps.IsStopped());
 }
 
+// Particles of random lives die anywhere among the others, which keep their order (the
+// order they were born and are drawn in), through many births and deaths and a store
+// that grows, until the last has gone.
+TEST_F(ParticleTest, TheLivingKeepTheirOrderWhereverOthersDie) {
+    Attributes a = PsiAttributes();
+    a["Lifetime"] = "2";
+    a["ParticleLifeMin"] = "0.02";
+    a["ParticleLifeMax"] = "1.5";
+    a["nEmission"] = "300";
+    kiln.Random_Seed(99);
+    CParticleSystem ps;
+    ps.Init(Load(a));
+    ps.FireAt(0, 0);
+    std::vector<CParticle> before;
+    size_t most = 0;
+    for (int frame = 0; frame < 400 && !(frame > 0 && ps.IsStopped()); ++frame) {
+        const float dt = frame % 7 == 0 ? 0.05f : 1.0f / 60;
+        ps.Update(dt);
+        const std::vector<CParticle> now = Live(ps);
+        ASSERT_EQ(now.size(), size_t(ps.LiveCount()));
+        // Those of before whose life this update did not end, in their order, then
+        // the newborn.
+        size_t k = 0;
+        for (const CParticle& p : before) {
+            if (p.age + dt >= p.life) continue;
+            ASSERT_LT(k, now.size()) << "frame " << frame;
+            ASSERT_EQ(now[k].life, p.life) << "frame " << frame << ", particle " << k;
+            ASSERT_EQ(now[k].age, p.age + dt) << "frame " << frame << ", particle " << k;
+            ++k;
+        }
+        for (; k < now.size(); ++k) ASSERT_EQ(now[k].age, 0) << "frame " << frame << ": only the newborn come after";
+        most = std::max(most, now.size());
+        before = now;
+    }
+    EXPECT_GT(most, 150u);
+    EXPECT_TRUE(ps.IsStopped());
+}
+
 TEST_F(ParticleTest, ParticlesMoveUnderTheirVelocityAndGravityAfterTheirBirthFrame) {
     Attributes a = PsiAttributes();
     a["nEmission"] = "10";
@@ -85,13 +123,12 @@ TEST_F(ParticleTest, ParticlesMoveUnderTheirVelocityAndGravityAfterTheirBirthFra
     ps.FireAt(200, 300);
     ps.Update(0.1f);  // one particle, born on the emitter, going right at 100 per second
     ASSERT_EQ(ps.LiveCount(), 1);
-    const CParticle* p = Live(ps)[0];
-    EXPECT_FLOAT_EQ(p->x, 200);
-    EXPECT_FLOAT_EQ(p->y, 300);
+    EXPECT_FLOAT_EQ(ps.Particle(0).x, 200);
+    EXPECT_FLOAT_EQ(ps.Particle(0).y, 300);
     ps.Update(0.1f);
-    EXPECT_NEAR(p->x, 210, 1e-3);
-    EXPECT_NEAR(p->vy, 10, 1e-4) << "gravity 100 for 0.1 s";
-    EXPECT_NEAR(p->y, 301, 1e-3) << "moved with the new velocity";
+    EXPECT_NEAR(ps.Particle(0).x, 210, 1e-3);
+    EXPECT_NEAR(ps.Particle(0).vy, 10, 1e-4) << "gravity 100 for 0.1 s";
+    EXPECT_NEAR(ps.Particle(0).y, 301, 1e-3) << "moved with the new velocity";
 }
 
 TEST_F(ParticleTest, RadialAccelerationPushesAlongTheLineFromTheEmitterAndTangentialAcrossIt) {
@@ -122,13 +159,13 @@ TEST_F(ParticleTest, RadialAccelerationPushesAlongTheLineFromTheEmitterAndTangen
         ps.FireAt(200, 300);
         ps.Update(0.1f);  // born on the emitter
         ASSERT_EQ(ps.LiveCount(), 1) << c.what;
-        const CParticle* p = Live(ps)[0];
         ps.Update(0.1f);  // moves off the emitter, where no acceleration has a direction
         ps.Update(0.1f);
-        EXPECT_NEAR(p->vx, c.vx, 0.05f) << c.what;
-        EXPECT_NEAR(p->vy, c.vy, 0.05f) << c.what;
-        EXPECT_NEAR(p->x, 200 + 0.1f * 70.71f * (c.speed[0] != '0') + 0.1f * c.vx, 0.01f) << c.what;
-        EXPECT_NEAR(p->y, 300 + 0.1f * 70.71f * (c.speed[0] != '0') + 0.1f * c.vy, 0.01f) << c.what;
+        const CParticle p = ps.Particle(0);
+        EXPECT_NEAR(p.vx, c.vx, 0.05f) << c.what;
+        EXPECT_NEAR(p.vy, c.vy, 0.05f) << c.what;
+        EXPECT_NEAR(p.x, 200 + 0.1f * 70.71f * (c.speed[0] != '0') + 0.1f * c.vx, 0.01f) << c.what;
+        EXPECT_NEAR(p.y, 300 + 0.1f * 70.71f * (c.speed[0] != '0') + 0.1f * c.vy, 0.01f) << c.what;
     }
 }
 
@@ -148,7 +185,7 @@ TEST_F(ParticleTest, ASeedGivesTheSameParticlesAndTheDrawsComeInTheirOrder) {
         ps.Init(info);
         ps.FireAt(50, 60);
         for (int k = 0; k < 3; ++k) ps.Update(0.25f);
-        for (const CParticle* p : Live(ps)) out->push_back(*p);
+        for (const CParticle& p : Live(ps)) out->push_back(p);
     };
     std::vector<CParticle> first, second;
     run(&first);
@@ -240,9 +277,8 @@ TEST_F(ParticleTest, SeededEffectsRepeatTheirParticlesAndQuadsBitForBit) {
         for (int frame = 0; frame < 40; ++frame) {
             if (frame % 3 == 0) ps.MoveTo(100 + 7.5f * float(frame), 200 - 3.25f * float(frame), frame % 9 == 0);
             ps.Update(frame % 4 == 0 ? 0.033f : 1.0f / 60);
-            const auto& pool = ps.Particles();
-            for (uint16_t i = pool.First(); i != pool.End(); i = pool.Next(i)) {
-                const CParticle& p = pool[i];
+            for (int k = 0; k < ps.LiveCount(); ++k) {
+                const CParticle p = ps.Particle(k);
                 for (float f : {p.x, p.y, p.vx, p.vy, p.gravity, p.radialAccel, p.tangentialAccel, p.spin, p.spinDelta,
                                 p.size, p.sizeDelta, p.r, p.g, p.b, p.a, p.dr, p.dg, p.db, p.da, p.age, p.life,
                                 p.baseAngle})
@@ -276,16 +312,16 @@ TEST_F(ParticleTest, AMovingEmitterFillsItsPathAndAStoppedOneJumps) {
     ps.Update(0.25f);
     ASSERT_EQ(ps.LiveCount(), 10);
     float lo = 1e9f, hi = -1e9f;
-    for (const CParticle* p : Live(ps)) {
-        EXPECT_GE(p->x, 0);
-        EXPECT_LE(p->x, 100);
-        lo = std::min(lo, p->x);
-        hi = std::max(hi, p->x);
+    for (const CParticle& p : Live(ps)) {
+        EXPECT_GE(p.x, 0);
+        EXPECT_LE(p.x, 100);
+        lo = std::min(lo, p.x);
+        hi = std::max(hi, p.x);
     }
     EXPECT_GT(hi - lo, 50) << "spread along the segment, not bunched at one end";
 
     ps.MoveTo(150, 20, true);
-    for (const CParticle* p : Live(ps)) EXPECT_FLOAT_EQ(p->y, 20) << "moved rigidly";
+    for (const CParticle& p : Live(ps)) EXPECT_FLOAT_EQ(p.y, 20) << "moved rigidly";
 
     ps.Stop(false);
     ps.MoveTo(500, 500, false);
@@ -293,8 +329,8 @@ TEST_F(ParticleTest, AMovingEmitterFillsItsPathAndAStoppedOneJumps) {
     EXPECT_FALSE(ps.IsStopped());
     ps.Fire();
     ps.Update(0.25f);
-    for (const CParticle* p : Live(ps))
-        if (p->age == 0) EXPECT_FLOAT_EQ(p->x, 500) << "after a stop the emitter jumps, no trail";
+    for (const CParticle& p : Live(ps))
+        if (p.age == 0) EXPECT_FLOAT_EQ(p.x, 500) << "after a stop the emitter jumps, no trail";
 }
 
 TEST_F(ParticleTest, StopWithoutKillWaitsForTheLastParticle) {
@@ -325,8 +361,7 @@ TEST_F(ParticleTest, FadeInHoldsFadeOut) {
     ps.Update(0.1f);
     ps.Stop(false);
     ASSERT_EQ(ps.LiveCount(), 1);
-    const CParticle* p = Live(ps)[0];
-    EXPECT_EQ(p->a, 0) << "born invisible";
+    EXPECT_EQ(ps.Particle(0).a, 0) << "born invisible";
     struct Step {
         float dt, alpha;
     } steps[] = {{0.1f, 0.5f}, {0.1f, 1.0f}, {0.3f, 0.7f}, {0.3f, 0.5f * 0.2f / 0.3f}};
@@ -334,7 +369,7 @@ TEST_F(ParticleTest, FadeInHoldsFadeOut) {
     for (const auto& s : steps) {
         ps.Update(s.dt);
         age += s.dt;
-        EXPECT_NEAR(p->a, s.alpha, 1e-4) << "at age " << age;
+        EXPECT_NEAR(ps.Particle(0).a, s.alpha, 1e-4) << "at age " << age;
     }
 }
 
