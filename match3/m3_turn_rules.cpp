@@ -541,7 +541,7 @@ namespace {
 // that order.
 class CM3RowOrderSet {
 public:
-    static int Position(int column, int row) { return row * kBoardColumns + column; }
+    static constexpr int Position(int column, int row) { return row * kBoardColumns + column; }
     void Add(int position) { words_[size_t(position / 64)] |= uint64_t(1) << (position % 64); }
     void Remove(int position) { words_[size_t(position / 64)] &= ~(uint64_t(1) << (position % 64)); }
     bool Empty() const {
@@ -560,6 +560,15 @@ private:
     std::array<uint64_t, (kBoardCells + 63) / 64> words_{};
 };
 
+// The set's position of the cell of each index of the board's cells.
+constexpr std::array<uint8_t, kBoardCells> RowOrderPositions() {
+    std::array<uint8_t, kBoardCells> positions{};
+    for (int i = 0; i < kBoardCells; ++i)
+        positions[size_t(i)] = uint8_t(CM3RowOrderSet::Position(i / kBoardRows, i % kBoardRows));
+    return positions;
+}
+constexpr std::array<uint8_t, kBoardCells> kRowOrderPositions = RowOrderPositions();
+
 }  // namespace
 
 void CM3::DropItems() {
@@ -570,14 +579,15 @@ void CM3::DropItems() {
     // waits for its falling item, or is held, stays so for the rest of the step and
     // is looked at no more.
     CM3RowOrderSet empty;
-    for (int r = 0; r < kBoardRows; ++r)
-        // Every frame looks at every cell here: unrolled, the loop's own steps cost
-        // less than its two looks a cell.
-#pragma GCC unroll 7
-        for (int c = 0; c < kBoardColumns; ++c) {
-            const CM3Cell* cell = grid_.cells[size_t(CellIndex(c, r))].get();
-            if (cell && !cell->item) empty.Add(CM3RowOrderSet::Position(c, r));
-        }
+    // Every frame looks at every cell here, in the order the cells lie in (the set is
+    // walked in its own order): a column at a time and unrolled, the loop's own steps
+    // cost little, and an empty cell (the rare case) finds its place in the set in a
+    // table.
+    for (size_t column = 0; column < size_t(kBoardCells); column += kBoardRows)
+#pragma GCC unroll 11
+        for (size_t i = column; i < column + kBoardRows; ++i)
+            if (const CM3Cell* cell = grid_.cells[i].get(); cell && !cell->item) [[unlikely]]
+                empty.Add(kRowOrderPositions[i]);
     if (empty.Empty()) return;
     for (int pass = 0; pass < 3; ++pass) {
         const CM3RowOrderSet visits = empty;
