@@ -445,6 +445,16 @@ TEST_F(TurnRulesTest, OneFallStepMovesEachItemOnceInItsPassOrder) {
              b.GetCell(0, 1)->locks[M3Lock_Key] = true;
              b.GetCell(1, 1)->blockTime = 0.05;
          }},
+        {"a cell of an explosion stays empty",
+         {"a b", ". ."},
+         {".b", ".."},
+         {"+.", "a."},
+         [](CM3& b) { b.GetCell(1, 1)->explosionTime = 0.05; }},
+        {"a held cell that an item falls out of is not refilled",
+         {"a", "."},
+         {".", "."},
+         {".", "a"},
+         [](CM3& b) { b.GetCell(0, 0)->blockTime = 0.05; }},
         {"an arrived figure lands, one still falling waits",
          {"a b", ". ."},
          {"ab", "d."},
