@@ -40,8 +40,11 @@ struct CM3WallRecord {
 // The attributes of a level file's Cell element, kept for the whole level. Every
 // number defaults to 0 except the complete-stump cell (-1, -1).
 struct CM3CellDesc {
+    // (First: the cell's frame step looks at it in every frame, and the description
+    // follows the cell's fields that the step reads, on their last cache line.)
+    int DisableFire = 0;
     int Stone = 0, AnyItem = 0, Bricks = 0, Frozen = 0, Fog = 0, Box = 0, Bonus = 0, Item = 0;
-    int Tiles = 0, Key = 0, Lock = 0, IsEmpty = 0, DisableFire = 0, FireSource = 0, Zhuk = 0;
+    int Tiles = 0, Key = 0, Lock = 0, IsEmpty = 0, FireSource = 0, Zhuk = 0;
     int DisableBonus = 0, Moving = 0, Coin = 0, Kaplja = 0, BombButton = 0, BombBombButton = 0;
     int Chain = 0, MovingObject = 0, ForceTileGeneration = 0, Cannon = 0, BlackFog = 0;
     int HiddenCannonTarget = 0, ToggleButton = 0, Trunk = 0, Bottle = 0, BombButtonItem = 0;
@@ -219,8 +222,8 @@ public:
     bool hitMark = false;
     bool iceHit = false;
     bool secondRightEdge = false;
-    CM3Creature creature;
     CM3CellDesc desc;
+    CM3Creature creature;
 
     int column = 0, row = 0;
     double x = 0.0, y = 0.0;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "framework/effects/particle_system.h"
 #include "tests/framework/effects/effect_files.h"
@@ -487,6 +488,44 @@ TEST_F(CellUpdateTest, AStandingFigureIsSnappedToTheCornerTheBoardGivesItsPlace)
         board.CellToScreen(k.column, k.row, &x, &y);
         EXPECT_EQ(figure->x, x);
         EXPECT_EQ(figure->y, y);
+    }
+}
+
+// The cell step's snap takes a figure only while no state of its own or of the
+// common step is set: any one of them leaves it where it is, for its Update.
+TEST_F(CellUpdateTest, AFigureWithAnyOneStateSetIsNotSnapped) {
+    struct Case {
+        const char* what;
+        std::function<void(CM3StandartItem&)> set;
+    } cases[] = {
+        {"nothing", [](CM3StandartItem&) {}},
+        {"chained", [](CM3StandartItem& f) { f.chained = true; }},
+        {"swapping", [](CM3StandartItem& f) { f.swapping = true; }},
+        {"appearing", [](CM3StandartItem& f) { f.appearing = true; }},
+        {"falling", [](CM3StandartItem& f) { f.falling = true; }},
+        {"landed", [](CM3StandartItem& f) { f.landed = true; }},
+        {"on the dying list", [](CM3StandartItem& f) { f.onDyingList = true; }},
+        {"countdown", [](CM3StandartItem& f) { f.countdown = 0.25; }},
+        {"fly-in", [](CM3StandartItem& f) { f.flyIn = true; }},
+        {"fly-off", [](CM3StandartItem& f) { f.flyOff = true; }},
+        {"shake", [](CM3StandartItem& f) { f.shake = true; }},
+        {"old figure", [](CM3StandartItem& f) { f.hasOld = true; }},
+        {"highlight", [](CM3StandartItem& f) { f.highlight = true; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        BuildBoard(board, {"a b", "c d"});
+        auto& figure = static_cast<CM3StandartItem&>(*board.GetCell(1, 1)->item);
+        figure.x += 5.5;
+        figure.y -= 3.25;
+        const double x = figure.x, y = figure.y;
+        k.set(figure);
+        const bool standing = std::string(k.what) == "nothing";
+        EXPECT_EQ(figure.SnapIfStanding(), standing);
+        double cornerX = 0, cornerY = 0;
+        board.CellToScreen(1, 1, &cornerX, &cornerY);
+        EXPECT_EQ(figure.x, standing ? cornerX : x);
+        EXPECT_EQ(figure.y, standing ? cornerY : y);
     }
 }
 
