@@ -119,7 +119,8 @@ struct CM3CellFrameStates {
     // at rest (an empty slot, a clock at exactly 0.0, a cleared flag), so that the
     // frame step's quick look reads the states of its steps that lie here in a few
     // wide words rather than one by one. A field that is not 0 at rest belongs in
-    // the cell after it.
+    // the cell after it; the one exception is iced, set in an iced cell, which the
+    // look then always sends on to its steps' own checks.
     std::unique_ptr<CM3Item> incomingItem;
     double blockTime = 0.0;
     double blockerFade = 0.0;

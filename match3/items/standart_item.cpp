@@ -19,7 +19,6 @@ constexpr int kLayerFigures = 14;
 constexpr int kLayerDying = 27;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-
 }  // namespace
 
 CM3StandartItem::CM3StandartItem(CM3& board) : CM3Item(board, M3Kind_Standart) {}
@@ -151,11 +150,7 @@ void CM3StandartItem::Update(double dt) {
             flyOffPath.reset();
         }
     }
-    // The base step, taken here in line.
-    if (!StandsStill())
-        StepCommonStates(dt);
-    else if (!onDyingList && !CarriedByOwnEffect())
-        Board().CellToScreen(column, row, &x, &y);
+    CM3Item::Update(dt);
     if (shake) {
         shakeTimer -= dt;
         if (shakeTimer <= 0) shake = false;
