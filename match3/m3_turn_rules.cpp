@@ -544,6 +544,7 @@ public:
     static constexpr int Position(int column, int row) { return row * kBoardColumns + column; }
     void Add(int position) { words_[size_t(position / 64)] |= uint64_t(1) << (position % 64); }
     void Remove(int position) { words_[size_t(position / 64)] &= ~(uint64_t(1) << (position % 64)); }
+    bool Contains(int position) const { return (words_[size_t(position / 64)] >> (position % 64)) & 1; }
     bool Empty() const {
         for (uint64_t w : words_)
             if (w) return false;
@@ -569,6 +570,13 @@ constexpr std::array<uint8_t, kBoardCells> RowOrderPositions() {
 }
 constexpr std::array<uint8_t, kBoardCells> kRowOrderPositions = RowOrderPositions();
 
+// An empty cell that waits for the item falling in, or is held by a block, an
+// explosion or a lock: it takes nothing.
+bool HeldEmpty(const CM3Cell& cell) {
+    const CM3Item* incoming = cell.incomingItem.get();
+    return (incoming && !incoming->arrived) || cell.blockTime > 0.0 || cell.explosionTime > 0.0 || cell.AnyLock();
+}
+
 }  // namespace
 
 void CM3::DropItems() {
@@ -576,8 +584,9 @@ void CM3::DropItems() {
     // Only a cell without an item takes one, and a cell loses its item only to the
     // cell below it (or diagonally below), which a pass reaches after it: each pass
     // looks at the cells that are empty when it starts, in its order. A cell that
-    // waits for its falling item, or is held, stays so for the rest of the step and
-    // is looked at no more.
+    // waits for its falling item, or is held, stays so for the whole step (nothing
+    // here changes what holds it): it is left out of the set. A cell that takes an
+    // item leaves it.
     CM3RowOrderSet empty;
     // Every frame looks at every cell here, in the order the cells lie in (the set is
     // walked in its own order): a column at a time and unrolled, the loop's own steps
@@ -587,24 +596,23 @@ void CM3::DropItems() {
 #pragma GCC unroll 11
         for (size_t i = column; i < column + kBoardRows; ++i)
             if (const CM3Cell* cell = grid_.cells[i].get(); cell && !cell->item) [[unlikely]]
-                empty.Add(kRowOrderPositions[i]);
+                if (!HeldEmpty(*cell)) empty.Add(kRowOrderPositions[i]);
     if (empty.Empty()) return;
+    // The empty cells found to be no generator's and under no item that may fall
+    // straight down. Within a step only an item landing in the cell above can turn
+    // either answer (an item leaving that cell can only keep them no), so a cell is
+    // asked once, and again after such a landing.
+    CM3RowOrderSet settled;
     for (int pass = 0; pass < 3; ++pass) {
         const CM3RowOrderSet visits = empty;
         visits.ForEach([&](int position) {
             const int r = position / kBoardColumns, c = position % kBoardColumns;
-            CM3Cell* target = GetCell(c, r);
-            if (!target || target->item) return;
-            // Waiting for the item falling in, or held by a block, an explosion or a lock.
-            CM3Item* incoming = target->incomingItem.get();
-            if ((incoming && !incoming->arrived) || target->blockTime > 0.0 || target->explosionTime > 0.0 ||
-                target->AnyLock()) {
-                empty.Remove(position);
-                return;
-            }
-            if (incoming) {
+            CM3Cell* target = grid_.cells[size_t(CellIndex(c, r))].get();
+            if (target->item) return;
+            if (CM3Item* incoming = target->incomingItem.get()) {
                 target->item = std::move(target->incomingItem);
                 empty.Remove(position);
+                if (r + 1 < kBoardRows) settled.Remove(CM3RowOrderSet::Position(c, r + 1));
                 incoming->falling = false;
                 incoming->column = incoming->targetColumn = c;
                 incoming->row = incoming->targetRow = r;
@@ -612,41 +620,49 @@ void CM3::DropItems() {
                 m3_bonuses::ClearRestHold(incoming);
                 return;
             }
-            if (IsGeneratorCell(c, r)) {
-                std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(*this, PickFigureColour(c));
-                figure->column = c;
-                figure->row = r - 1;
-                figure->targetColumn = c;
-                figure->targetRow = r;
-                CellToScreen(c, r - 1, &figure->x, &figure->y);
-                figure->falling = true;
-                figure->fallProgress = 0.0;
-                figure->newItem = true;
-                target->incomingItem = std::move(figure);
+            // The item of the cell (sc, r - 1) falls in.
+            auto fallFrom = [&](int sc) {
+                CM3Cell* source = GetCell(sc, r - 1);
+                CM3Item* item = source->item.get();
+                target->incomingItem = std::move(source->item);
                 empty.Remove(position);
-                return;
-            }
-            int sc = c;
-            if (pass == 0) {
-                if (!CanFallFrom(c, r - 1, 0)) return;
-            } else {
-                const int direction = pass == 1 ? -1 : 1;
-                sc = c + direction;
-                if (!CanFallFrom(sc, r - 1, direction) || CanFallFrom(c, r - 1, 0) ||
-                    IsFallPendingAbove(c, r - 1, 0) || !FallPathOpen(sc, r - 1, direction))
+                if (!HeldEmpty(*source)) empty.Add(CM3RowOrderSet::Position(sc, r - 1));
+                item->targetColumn = c;
+                item->targetRow = r;
+                item->falling = true;
+                item->fallProgress = 0.0;
+                item->arrived = false;
+                item->newItem = false;
+            };
+            if (!settled.Contains(position)) {
+                if (IsGeneratorCell(c, r)) {
+                    std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(*this, PickFigureColour(c));
+                    figure->column = c;
+                    figure->row = r - 1;
+                    figure->targetColumn = c;
+                    figure->targetRow = r;
+                    CellToScreen(c, r - 1, &figure->x, &figure->y);
+                    figure->falling = true;
+                    figure->fallProgress = 0.0;
+                    figure->newItem = true;
+                    target->incomingItem = std::move(figure);
+                    empty.Remove(position);
                     return;
+                }
+                // The first pass takes the item above straight down; the later ones
+                // leave it to the next step's first pass.
+                if (CanFallFrom(c, r - 1, 0)) {
+                    if (pass == 0) fallFrom(c);
+                    return;
+                }
+                settled.Add(position);
             }
-            CM3Cell* source = GetCell(sc, r - 1);
-            CM3Item* item = source->item.get();
-            target->incomingItem = std::move(source->item);
-            empty.Remove(position);
-            empty.Add(CM3RowOrderSet::Position(sc, r - 1));
-            item->targetColumn = c;
-            item->targetRow = r;
-            item->falling = true;
-            item->fallProgress = 0.0;
-            item->arrived = false;
-            item->newItem = false;
+            if (pass == 0) return;
+            const int direction = pass == 1 ? -1 : 1;
+            const int sc = c + direction;
+            if (CanFallFrom(sc, r - 1, direction) && !IsFallPendingAbove(c, r - 1, 0) &&
+                FallPathOpen(sc, r - 1, direction))
+                fallFrom(sc);
         });
     }
 }
