@@ -80,7 +80,10 @@ CM3Cell* CM3::AddCell(int column, int row) {
 }
 
 std::unique_ptr<CParticleSystem> CM3::FireAtCellCentre(const CM3Cell& cell, const char* description) const {
-    const CParticleSystemInfo* info = assets_.Particles(description);
+    return FireAtCellCentre(cell, assets_.Particles(description));
+}
+
+std::unique_ptr<CParticleSystem> CM3::FireAtCellCentre(const CM3Cell& cell, const CParticleSystemInfo* info) const {
     if (!info) return nullptr;
     auto ps = std::make_unique<CParticleSystem>();
     ps->Init(info);

@@ -151,6 +151,8 @@ public:
     // A particle system of that board description fired at the cell's centre; null
     // when the description is missing.
     std::unique_ptr<CParticleSystem> FireAtCellCentre(const CM3Cell& cell, const char* description) const;
+    // The same for a description already looked up (null: none).
+    std::unique_ptr<CParticleSystem> FireAtCellCentre(const CM3Cell& cell, const CParticleSystemInfo* info) const;
     int CellWidth() const { return grid_.cellWidth; }
     int CellHeight() const { return grid_.cellHeight; }
     double OriginX() const { return grid_.originX; }

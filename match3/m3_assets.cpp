@@ -204,6 +204,7 @@ void CM3Assets::Clear() {
     stonesRight.clear();
     ice.clear();
     chainPieces.clear();
+    torchFlames = nullptr;
 }
 
 CTextureRegion* CM3Assets::LoadPicture(const std::string& name) {
@@ -272,6 +273,7 @@ void CM3Assets::LoadEffects() {
         else
             particles_[name] = present ? g_resourceManager->GetPSParam(name) : nullptr;
     }
+    torchFlames = Particles("particles\\cells_on_fire_1.psi");
 }
 
 void CM3Assets::LoadScenes() {

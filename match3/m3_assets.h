@@ -83,6 +83,9 @@ public:
     CBitmapFont* usernameFont = nullptr;  // username
     CLightningFXParams lightning;         // "particles\red.lfx", the bonus bolts' template
     CM3ShardPieces boardsBottom, boardsRight, stonesBottom, stonesRight, ice, chainPieces;
+    // "particles\cells_on_fire_1.psi": a lit torch without flames asks for them in
+    // every frame.
+    const CParticleSystemInfo* torchFlames = nullptr;
 
 private:
     CTextureRegion* LoadPicture(const std::string& name);

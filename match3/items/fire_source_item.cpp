@@ -92,7 +92,9 @@ void CM3FireSourceItem::Update(double dt) {
     CM3Cell* cell = board.GetCell(column, row);
     if (!fireParticles && !onDyingList && cell) {
         if (state == kLit || igniteTimer > 0.0) {
-            fireParticles = board.FireAtCellCentre(*cell, "particles\\cells_on_fire_1.psi");
+            // (Nothing to fire on a board without the flames' description.)
+            if (const CParticleSystemInfo* flames = board.Assets().torchFlames)
+                fireParticles = board.FireAtCellCentre(*cell, flames);
         } else {
             for (const CM3SideStep& s : kFireSides) {
                 const CM3Cell* next = OpenNeighbour(board, *cell, s);

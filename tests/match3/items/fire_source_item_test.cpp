@@ -206,6 +206,43 @@ TEST_F(FireTest, AWaitingTorchLightsAThirdOfASecondAfterFireComesBesideIt) {
     }
 }
 
+TEST_F(FireTest, ALitTorchCarriesFlamesAtItsCellsCentreAndFiresThemAgainOnceTheyHaveStopped) {
+    struct Case {
+        const char* name;
+        int state;
+        bool described;  // the board has the flames' description
+        bool flames;
+    } cases[] = {
+        {"a lit torch", CM3FireSourceItem::kLit, true, true},
+        {"a waiting torch with nothing beside it", CM3FireSourceItem::kWaiting, true, false},
+        {"a lit torch on a board without the flames' description", CM3FireSourceItem::kLit, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Build({". . ."});
+        if (k.described) board.ForTesting().assets.LoadGraphics();
+        else board.ForTesting().assets.Clear();
+        CM3FireSourceItem* torch = Torch(1, 0, k.state);
+        torch->Update(0.01);
+        ASSERT_EQ(torch->fireParticles != nullptr, k.flames);
+        if (!k.flames) {
+            torch->Update(0.01);
+            EXPECT_EQ(torch->fireParticles, nullptr) << "none in the next frame either";
+            continue;
+        }
+        const CM3Cell* cell = board.GetCell(1, 0);
+        EXPECT_EQ(torch->fireParticles->X(), float(cell->x + board.CellWidth() / 2));
+        EXPECT_EQ(torch->fireParticles->Y(), float(cell->y + board.CellHeight() / 2));
+        EXPECT_EQ(torch->fireParticles->Info(), board.Assets().Particles("particles\\cells_on_fire_1.psi"));
+        torch->fireParticles->Stop(true);
+        torch->Update(0.01);
+        EXPECT_EQ(torch->fireParticles, nullptr) << "stopped flames go";
+        torch->Update(0.01);
+        ASSERT_NE(torch->fireParticles, nullptr) << "and the next frame fires new ones";
+        EXPECT_FALSE(torch->fireParticles->IsStopped());
+    }
+}
+
 TEST_F(FireTest, OnceAFireThatRanMoreThanFifteenCellsHasDiedEveryTorchBurnsTwoMovesLonger) {
     struct Case {
         const char* name;
