@@ -109,7 +109,7 @@ void CM3Item::Update(double dt) {
     }
     if (appearing || sparkle) StepSparkle(dt);
     Move(dt);
-    if (board_.Screen().levelStartState == 0 && chained) {
+    if (chained && board_.Screen().levelStartState == 0) {
         chainTime += dt;
         if (chainTime > 2.0) chainTime = 2.0;
     }
@@ -144,8 +144,14 @@ inline void CM3Item::StepSparkle(double dt) {
     CM3* board = &board_;
     double cx, cy;
     board->CellToScreen(column, row, &cx, &cy);
-    double tx, ty;
-    board->CellToScreen(targetColumn, targetRow, &tx, &ty);
+    // The fall and the swap: that part of the way from the cell's corner to the
+    // target cell's.
+    auto placeOnTheWay = [&](double progress) {
+        double tx, ty;
+        board->CellToScreen(targetColumn, targetRow, &tx, &ty);
+        x = cx + (tx - cx) * progress;
+        y = cy + (ty - cy) * progress;
+    };
 
     if (falling) {
         board->NoteItemFalling();
@@ -173,8 +179,7 @@ inline void CM3Item::StepSparkle(double dt) {
         } else if (fallProgress > 1.0) {
             fallProgress = 1.0;
         }
-        x = cx + (tx - cx) * fallProgress;
-        y = cy + (ty - cy) * fallProgress;
+        placeOnTheWay(fallProgress);
     } else if (!swapping && landed) {
         wobblePhase += dt * 30.0;
         if (wobblePhase >= kWobbleEnd) {
@@ -198,14 +203,12 @@ inline void CM3Item::StepSparkle(double dt) {
             y = cy;
             swapping = false;
         } else {
-            x = cx + (tx - cx) * swapProgress;
-            y = cy + (ty - cy) * swapProgress;
+            placeOnTheWay(swapProgress);
         }
     } else {
         swapProgress += dt * kSwapSpeed;
         if (swapProgress < 1.0) {
-            x = cx + (tx - cx) * swapProgress;
-            y = cy + (ty - cy) * swapProgress;
+            placeOnTheWay(swapProgress);
         } else if (!swapCompletes) {
             swapProgress = 1.0;
             swapReturning = true;
