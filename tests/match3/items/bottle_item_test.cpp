@@ -109,6 +109,39 @@ TEST_F(BottleTest, TheBurstHalfASecondAfterTheThirdDropHitsTheSixCellsAroundIt) 
     }
 }
 
+TEST_F(BottleTest, TheBurstThrowsTheBottlesPiecesFromItsCornerUpToTheFirstMissingPicture) {
+    struct Case {
+        const char* name;
+        std::vector<int> pictures;  // the pieces' pictures the board has, 1..5
+        int pieces;
+    } cases[] = {
+        // (Each case adds pictures to those of the one before.)
+        {"none", {}, 0},
+        {"the third missing", {1, 2, 4, 5}, 2},
+        {"all five", {1, 2, 3, 4, 5}, 5},
+    };
+    const double offsets[5][2] = {{0, 0}, {32, 16}, {8, 48}, {32, 72}, {16, 96}};
+    auto name = [](int n) { return "graph\\m3\\item_eff\\bottle\\" + std::to_string(n) + ".png"; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (int n : k.pictures) env.kiln.AddPicture(name(n), 16, 16);
+        board.ForTesting().assets.LoadGraphics();
+        Build({"a b c", "d . e", "f . g", "h i j"});
+        CM3BottleItem* bottle = Bottle(1, 1);
+        bottle->drops = CM3BottleItem::kFull;
+        for (int i = 0; i < 31 && !bottle->dying; ++i) bottle->Update(1.0 / 60);
+        ASSERT_TRUE(bottle->dying);
+        ASSERT_EQ(board.Effects().shards.size(), 1u);
+        const CShardEffect& shards = *board.Effects().shards.front();
+        ASSERT_EQ(shards.pieceCount, k.pieces);
+        for (int i = 0; i < k.pieces; ++i) {
+            EXPECT_EQ(shards.pieces[size_t(i)].picture, board.Assets().Picture(name(i + 1))) << i;
+            EXPECT_EQ(shards.pieces[size_t(i)].x, bottle->x + offsets[i][0]) << i;
+            EXPECT_EQ(shards.pieces[size_t(i)].y, bottle->y + offsets[i][1]) << i;
+        }
+    }
+}
+
 TEST_F(BottleTest, TheBurstFreesAStonedCoinBesideIt) {
     Build({"a . b", "c . d", "e f g"});
     CM3CoinItem* stoned = m3test::PutCoin(board, 0, 0, M3Coin_Stoned);
