@@ -150,7 +150,6 @@ void CM3StandartItem::Update(double dt) {
             flyOffPath.reset();
         }
     }
-    CM3Item::Update(dt);
     if (shake) {
         shakeTimer -= dt;
         if (shakeTimer <= 0) shake = false;
@@ -159,6 +158,8 @@ void CM3StandartItem::Update(double dt) {
         oldFigure.reset();
         hasOld = false;
     }
+    // (Last: neither the shake nor the old figure has a part in it.)
+    CM3Item::Update(dt);
 }
 
 void CM3StandartItem::ComputeDrawnState() {
