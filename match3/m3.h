@@ -437,12 +437,13 @@ private:
     // The incoming item of (column, row) has no open, empty cell below it to move on
     // to (only the diagonal ones when diagonalOnly).
     bool IncomingCannotMoveOn(int column, int row, bool diagonalOnly) const;
-    // The colour of the figure in each cell of a snapshot folded to 7 bits, or, for
-    // any other item or none, the top bit and the cell's index folded to 7 bits (no two
+    // The low byte of the colour of the figure in each cell of a snapshot, or, for any
+    // other item or none, the top bit and the cell's index folded to 7 bits (no two
     // cells less than 128 apart share it, and a line of three spans 23); the slots
     // beyond the board hold such values too. Three equal keys in a line are a
-    // candidate run, which the figures themselves then decide. A figure's key does not
-    // depend on the cell it stands in, so a trial swap exchanges the two keys.
+    // candidate run, which the figures themselves then decide (a colour of 128 or more
+    // may share its key with another cell's, which they turn down). A figure's key does
+    // not depend on the cell it stands in, so a trial swap exchanges the two keys.
     static constexpr int kMatchKeySlots = 256;
     using CM3MatchKeys = std::array<uint8_t, kMatchKeySlots>;
     // The keys of the snapshot's items; with no snapshot, of the cells' items as they

@@ -429,23 +429,19 @@ void CM3::FinishTransfer() {
 
 void CM3::CheckLevelEnd(double dt) {
     // The goals' tile numbers, each counted only when the level has that goal. The
-    // cells' tiles are gathered first, a column at a time and unrolled (every frame
-    // looks at every cell: the loop's own steps would cost a third of it), and counted
+    // cells' tiles are gathered first (every frame looks at every cell), and counted
     // after, in vector loops over whole blocks of sixteen (the slots beyond the board
     // hold no tile); the second goal's count only when the level has a second goal.
     static_assert(kMaxGoals == 2);
     const bool goal0 = level_.goalCount >= 1, goal1 = level_.goalCount >= 2;
     const int tile0 = level_.goalTiles[0], tile1 = level_.goalTiles[1];
     constexpr size_t kTileSlots = (kBoardCells + 15) / 16 * 16;
-    static_assert(kBoardCells % kBoardRows == 0);
     std::array<int, kTileSlots> tiled, numbers;
-    for (size_t column = 0; column < size_t(kBoardCells); column += kBoardRows)
-#pragma GCC unroll 11
-        for (size_t i = column; i < column + kBoardRows; ++i) {
-            const CM3Cell* cell = grid_.cells[i].get();
-            tiled[i] = cell && cell->tile;
-            numbers[i] = cell ? cell->tileNumber : 0;
-        }
+    CM3Grid::ForEachIndex([&](size_t i) {
+        const CM3Cell* cell = grid_.cells[i].get();
+        tiled[i] = cell && cell->tile;
+        numbers[i] = cell ? cell->tileNumber : 0;
+    });
     for (size_t i = kBoardCells; i < kTileSlots; ++i) tiled[i] = numbers[i] = 0;
     int onTile0 = 0, onTile1 = 0, tiles = 0;
     for (size_t i = 0; i < kTileSlots; ++i) {

@@ -29,6 +29,17 @@ struct CM3Grid {
         if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return nullptr;
         return cells[size_t(CellIndex(column, row))].get();
     }
+
+    // Calls visit with every index of the cells in order, a column at a time and
+    // unrolled: the looks that every frame takes at every cell (the match keys, the
+    // empty cells, the tiles) then cost little more than their own work.
+    template <class Visit>
+    static void ForEachIndex(Visit visit) {
+        static_assert(kBoardCells % kBoardRows == 0);
+        for (size_t column = 0; column < size_t(kBoardCells); column += kBoardRows)
+#pragma GCC unroll kBoardRows
+            for (size_t i = column; i < column + kBoardRows; ++i) visit(i);
+    }
 };
 
 // The existing cells of a grid in column-major order (columns outer, rows inner).

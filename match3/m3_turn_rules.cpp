@@ -68,7 +68,7 @@ CM3Item* CellItem(const CM3Grid& grid, int index) {
 constexpr int kMatchKeySlotsBeyond = 256 - kBoardCells;
 constexpr uint8_t MatchKey(const CM3Item* item, int index) {
     if (item && item->kind == M3Kind_Standart) [[likely]]
-        return uint8_t(static_cast<const CM3StandartItem*>(item)->colour & 0x7f);
+        return uint8_t(static_cast<const CM3StandartItem*>(item)->colour);
     return uint8_t(0x80 | (index & 0x7f));
 }
 
@@ -91,18 +91,15 @@ constexpr std::array<uint8_t, kMatchKeySlotsBeyond> kBeyondTheBoardKeys = Beyond
 }  // namespace
 
 void CM3::GatherMatchKeys(const CM3Snapshot* snapshot, CM3MatchKeys* keys) const {
-    // Every frame's search gathers every cell's key: a column at a time and unrolled,
-    // with a figure's key on the straight path (most cells hold one), the loop's own
-    // steps cost little; the keys beyond the board are copied whole.
-    static_assert(kBoardCells % kBoardRows == 0 && kBoardCells + kMatchKeySlotsBeyond == kMatchKeySlots);
+    // Every frame's search gathers every cell's key, with a figure's key on the
+    // straight path (most cells hold one); the keys beyond the board are copied whole.
+    static_assert(kBoardCells + kMatchKeySlotsBeyond == kMatchKeySlots);
     auto gather = [keys](auto itemAt) {
-        for (int column = 0; column < kBoardCells; column += kBoardRows)
-#pragma GCC unroll 11
-            for (int i = column; i < column + kBoardRows; ++i) (*keys)[size_t(i)] = MatchKey(itemAt(i), i);
+        CM3Grid::ForEachIndex([&](size_t i) { (*keys)[i] = MatchKey(itemAt(i), int(i)); });
         std::copy(kBeyondTheBoardKeys.begin(), kBeyondTheBoardKeys.end(), keys->begin() + kBoardCells);
     };
-    if (snapshot) gather([snapshot](int i) { return (*snapshot)[size_t(i)]; });
-    else gather([this](int i) { return CellItem(grid_, i); });
+    if (snapshot) gather([snapshot](size_t i) { return (*snapshot)[i]; });
+    else gather([this](size_t i) { return CellItem(grid_, int(i)); });
 }
 
 bool CM3::FallPathOpen(int column, int row, int direction) const {
@@ -589,14 +586,12 @@ void CM3::DropItems() {
     // item leaves it.
     CM3RowOrderSet empty;
     // Every frame looks at every cell here, in the order the cells lie in (the set is
-    // walked in its own order): a column at a time and unrolled, the loop's own steps
-    // cost little, and an empty cell (the rare case) finds its place in the set in a
-    // table.
-    for (size_t column = 0; column < size_t(kBoardCells); column += kBoardRows)
-#pragma GCC unroll 11
-        for (size_t i = column; i < column + kBoardRows; ++i)
-            if (const CM3Cell* cell = grid_.cells[i].get(); cell && !cell->item) [[unlikely]]
-                if (!HeldEmpty(*cell)) empty.Add(kRowOrderPositions[i]);
+    // walked in its own order): an empty cell (the rare case) finds its place in the
+    // set in a table.
+    CM3Grid::ForEachIndex([&](size_t i) {
+        if (const CM3Cell* cell = grid_.cells[i].get(); cell && !cell->item) [[unlikely]]
+            if (!HeldEmpty(*cell)) empty.Add(kRowOrderPositions[i]);
+    });
     if (empty.Empty()) return;
     // The empty cells found to be no generator's and under no item that may fall
     // straight down. Within a step only an item landing in the cell above can turn

@@ -162,6 +162,19 @@ TEST_F(TurnRulesTest, MatchSearchSeesOnlyFiguresAtRestInUsableCells) {
          1,
          3,
          [](CM3& b) { static_cast<CM3StandartItem*>(b.GetCell(0, 0)->item.get())->colour = 128; }},
+        {"a colour 256 apart is no part of the run",
+         {"a a a a"},
+         1,
+         3,
+         [](CM3& b) { static_cast<CM3StandartItem*>(b.GetCell(0, 0)->item.get())->colour = 256; }},
+        {"figures of a colour as large as an empty cell's index beside it",
+         {"a a ."},
+         0,
+         0,
+         [](CM3& b) {
+             for (int c : {0, 1})
+                 static_cast<CM3StandartItem*>(b.GetCell(c, 0)->item.get())->colour = 0x80 | CellIndex(2, 0);
+         }},
     };
     for (const Case& k : cases) {
         BuildBoard(board, k.lines);
