@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "engine/power_status.h"
@@ -45,6 +46,38 @@ uint32_t NextSeed() {
 float FloatFromSeed(uint32_t x, float min, float max) {
     if (min > max) std::swap(min, max);
     return float(x >> 16) * kRandomFloatScale * (max - min) + min;
+}
+
+// Four draws at once (a particle's birth makes seventeen): the seed's next four
+// values and the floats drawn from them, each lane the same float operations in the
+// same order as FloatFromSeed, so the same numbers.
+typedef uint32_t Seeds4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+
+// StepSeed taken 1, 2, 3 and 4 times: seed * a^j + c * (a^(j-1) + ... + a + 1).
+constexpr uint32_t kA2 = kRandomMultiplier * kRandomMultiplier, kA3 = kA2 * kRandomMultiplier,
+                   kA4 = kA3 * kRandomMultiplier;
+constexpr uint32_t kC2 = kRandomIncrement * kRandomMultiplier + kRandomIncrement,
+                   kC3 = kC2 * kRandomMultiplier + kRandomIncrement, kC4 = kC3 * kRandomMultiplier + kRandomIncrement;
+constexpr Seeds4 kFourStepsMultipliers = {kRandomMultiplier, kA2, kA3, kA4};
+constexpr Seeds4 kFourStepsIncrements = {kRandomIncrement, kC2, kC3, kC4};
+
+// Draws out[0..3] from ranges[0..3] and advances the seed x by four.
+void DrawFour(uint32_t& x, const RandomRange* ranges, float* out) {
+    const Seeds4 seeds = kFourStepsMultipliers * x + kFourStepsIncrements;
+    x = seeds[3];
+    static_assert(sizeof(RandomRange) == 2 * sizeof(float));
+    Floats4 first, second;  // min, max of ranges 0 and 1, then of 2 and 3
+    std::memcpy(&first, ranges, sizeof first);
+    std::memcpy(&second, ranges + 2, sizeof second);
+    const Floats4 low = __builtin_shuffle(first, second, Ints4{0, 2, 4, 6});
+    const Floats4 high = __builtin_shuffle(first, second, Ints4{1, 3, 5, 7});
+    const Ints4 swapped = low > high;
+    const Floats4 min = swapped ? high : low, max = swapped ? low : high;
+    const Floats4 drawn = __builtin_convertvector(std::bit_cast<Ints4>(seeds >> 16), Floats4);
+    const Floats4 values = drawn * kRandomFloatScale * (max - min) + min;
+    std::memcpy(out, &values, sizeof values);
 }
 
 // The native path of the engine's INI file, or empty without one.
@@ -96,7 +129,9 @@ void Kiln_Impl::Random_Floats(const RandomRange* ranges, float* out, int n) {
     uint32_t x;
     do {
         x = old;
-        for (int k = 0; k < n; ++k) {
+        int k = 0;
+        for (; k + 4 <= n; k += 4) DrawFour(x, ranges + k, out + k);
+        for (; k < n; ++k) {
             x = StepSeed(x);
             out[k] = FloatFromSeed(x, ranges[k].min, ranges[k].max);
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <limits>
 #include <cstring>
 #include <cmath>
 #include <set>
@@ -125,8 +126,11 @@ TEST_F(KilnRandom, DrawsFromTwoThreadsNeverShareAState) {
 // A batch of float draws gives what that many Random_Float calls in a row give, range
 // by range (swapped, equal and empty ones too), and leaves the seed where they would.
 TEST_F(KilnRandom, ABatchOfFloatsIsThatManyDrawsInARow) {
-    const RandomRange ranges[] = {{0, 1}, {4, -2}, {3, 3}, {-0.0f, 0.0f}, {-1e30f, 1e30f}, {0.25f, 0.5f}, {-7, -6}};
-    for (int n : {0, 1, 3, int(std::size(ranges))}) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const RandomRange ranges[] = {{0, 1},       {4, -2},  {3, 3},      {-0.0f, 0.0f}, {-1e30f, 1e30f}, {0.25f, 0.5f},
+                                  {-7, -6},     {1, 0},   {nan, 1},    {2, nan},      {0.0f, -0.0f},   {-3, 3},
+                                  {1e-30f, 0},  {5, 6},   {100, -100}, {0, 0.001f},   {-1, -2},        {8, 9}};
+    for (int n : {0, 1, 3, 4, 5, 7, 8, 11, 16, 17, int(std::size(ranges))}) {
         engine_->Random_Seed(2024);
         std::vector<float> one;
         for (int k = 0; k < n; ++k) one.push_back(engine_->Random_Float(ranges[k].min, ranges[k].max));
