@@ -14,13 +14,37 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 
 // The bits of a clock or amount for the frame steps' quick checks of many states at
 // once: a clock at rest is exactly 0.0, and any other value (a negative one too) only
 // sends the step on to its exact checks.
 inline uint64_t M3Bits(double value) { return std::bit_cast<uint64_t>(value); }
+
+// Byte flags that lie side by side are read for such a check as one word: the eight
+// bytes of the object from `first`, with only the bytes of the flags asked kept.
+inline uint64_t M3FlagBytes(const void* object, size_t first, uint64_t mask) {
+    uint64_t word;
+    std::memcpy(&word, static_cast<const char*>(object) + first, sizeof word);
+    return word & mask;
+}
+// The mask of the flags at those offsets in the word from `first`. Made where it is
+// compiled: a flag outside the word, or one named twice, does not compile.
+consteval uint64_t M3FlagMask(size_t first, std::initializer_list<size_t> flags) {
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t mask = 0;
+    for (size_t at : flags) {
+        if (at < first || at >= first + sizeof(uint64_t)) throw "a flag outside the word";
+        const uint64_t byte = uint64_t(0xFF) << 8 * (at - first);
+        if (mask & byte) throw "a flag named twice";
+        mask |= byte;
+    }
+    return mask;
+}
 
 // Item kinds; the number is what GetKind and CM3Cell::GetItemKind answer.
 enum EM3ItemKind : int {
@@ -106,7 +130,9 @@ public:
     const int kind = M3Kind_Base;
     // What the board's frame passes read of every item (its kind, its state flags,
     // place and clocks) lies together at the start of the item, in its first two
-    // cache lines; a kind's own fields come after the item's.
+    // cache lines; a kind's own fields come after the item's. The flags that the
+    // frame steps ask together lie in the eight bytes from chained (the masks below
+    // the class).
     bool chained = false;
     bool swapping = false;
     bool dying = false;
@@ -147,10 +173,10 @@ protected:
     virtual bool CarriedByOwnEffect() const { return false; }
     // Nothing of the common step runs for the item this frame but standing at its
     // cell's corner: no countdown, sparkle, fall, landing wobble, swap or chain.
-    bool StandsStill() const {
-        return (M3Bits(countdown) | reinterpret_cast<uintptr_t>(sparkle.get()) |
-                unsigned(appearing | falling | landed | swapping | chained)) == 0;
-    }
+    bool StandsStill() const { return StillBits(0) == 0; }
+    // The bits of those states, and of the flags of the word from chained in `also`:
+    // 0 when none is set.
+    uint64_t StillBits(uint64_t also) const;
     // The common step of an item that does not stand still: what Update does for
     // it. A kind with nothing of its own to do this frame may call it directly.
     void StepCommonStates(double dt);
@@ -162,6 +188,23 @@ private:
     static int instanceCounter_;
     CM3& board_;
 };
+
+// The masks of the item's flags in the word from chained. (GCC gives the offsets of
+// a class with virtual functions as of any other.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+inline constexpr size_t kM3ItemFlagsAt = offsetof(CM3Item, chained);
+// What StandsStill asks besides the countdown and the sparkle slot.
+inline constexpr uint64_t kM3StillFlags =
+    M3FlagMask(kM3ItemFlagsAt, {offsetof(CM3Item, chained), offsetof(CM3Item, swapping), offsetof(CM3Item, appearing),
+                                offsetof(CM3Item, falling), offsetof(CM3Item, landed)});
+inline constexpr uint64_t kM3OnDyingListFlag = M3FlagMask(kM3ItemFlagsAt, {offsetof(CM3Item, onDyingList)});
+#pragma GCC diagnostic pop
+
+inline uint64_t CM3Item::StillBits(uint64_t also) const {
+    return M3FlagBytes(this, kM3ItemFlagsAt, kM3StillFlags | also) | M3Bits(countdown) |
+           reinterpret_cast<uintptr_t>(sparkle.get());
+}
 
 // Whether a cell of the board holds an item of the kind: a pass that runs on every
 // frame returns at once when the board holds nothing of its kinds. It looks at the

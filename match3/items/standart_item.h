@@ -42,7 +42,8 @@ public:
     // the board's cell step).
     template <class Corners>
     bool SnapIfStanding(const Corners& corners) {
-        if (HasFigureStates() || !StandsStill()) return false;
+        // (The item's states and the figure's asked at once.)
+        if ((StillBits(kM3OnDyingListFlag) | FigureStateBits()) != 0) return false;
         corners.CellToScreen(column, row, &x, &y);
         return true;
     }
@@ -53,7 +54,8 @@ public:
     void StartFlyIn(double startX, double startY, double spin);
 
     // What the board's frame passes read of every figure, together right after the
-    // item's own: the colour (the match keys) and the flags of the figure's own states.
+    // item's own: the colour (the match keys) and the flags of the figure's own states,
+    // which lie in the eight bytes from flyIn (the mask below the class).
     int colour = 0;
     bool flyIn = false;
     bool flyOff = false;
@@ -89,12 +91,28 @@ protected:
     bool CarriedByOwnEffect() const override { return flyIn || flyOff; }
 
 private:
-    bool HasFigureStates() const { return highlight | onDyingList | flyIn | flyOff | shake | hasOld; }
+    bool HasFigureStates() const { return onDyingList | (FigureStateBits() != 0); }
+    // The bits of the figure's own flags of those: 0 when none is set.
+    uint64_t FigureStateBits() const;
     // The frame step of a figure with a state of its own set: highlight, death flight,
     // fly-in or fly-off, shake, old figure.
     void StepFigureStates(double dt);
     void ComputeDrawnState();
 };
+
+// The mask of the figure's own state flags in the word from flyIn.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+inline constexpr size_t kM3FigureFlagsAt = offsetof(CM3StandartItem, flyIn);
+inline constexpr uint64_t kM3FigureStateFlags =
+    M3FlagMask(kM3FigureFlagsAt, {offsetof(CM3StandartItem, highlight), offsetof(CM3StandartItem, flyIn),
+                                  offsetof(CM3StandartItem, flyOff), offsetof(CM3StandartItem, shake),
+                                  offsetof(CM3StandartItem, hasOld)});
+#pragma GCC diagnostic pop
+
+inline uint64_t CM3StandartItem::FigureStateBits() const {
+    return M3FlagBytes(this, kM3FigureFlagsAt, kM3FigureStateFlags);
+}
 
 class CM3Cell;
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/effects/beam_system.h"
 #include "framework/effects/particle_system.h"
 #include "tests/framework/effects/effect_files.h"
 #include "tests/match3/m3_test_env.h"
@@ -492,25 +493,43 @@ TEST_F(CellUpdateTest, AStandingFigureIsSnappedToTheCornerTheBoardGivesItsPlace)
 }
 
 // The cell step's snap takes a figure only while no state of its own or of the
-// common step is set: any one of them leaves it where it is, for its Update.
+// common step is set: any one of them leaves it where it is, for its Update. The
+// item's and the figure's other flags, which lie beside those, do not count.
 TEST_F(CellUpdateTest, AFigureWithAnyOneStateSetIsNotSnapped) {
     struct Case {
         const char* what;
         std::function<void(CM3StandartItem&)> set;
+        bool snapped;
     } cases[] = {
-        {"nothing", [](CM3StandartItem&) {}},
-        {"chained", [](CM3StandartItem& f) { f.chained = true; }},
-        {"swapping", [](CM3StandartItem& f) { f.swapping = true; }},
-        {"appearing", [](CM3StandartItem& f) { f.appearing = true; }},
-        {"falling", [](CM3StandartItem& f) { f.falling = true; }},
-        {"landed", [](CM3StandartItem& f) { f.landed = true; }},
-        {"on the dying list", [](CM3StandartItem& f) { f.onDyingList = true; }},
-        {"countdown", [](CM3StandartItem& f) { f.countdown = 0.25; }},
-        {"fly-in", [](CM3StandartItem& f) { f.flyIn = true; }},
-        {"fly-off", [](CM3StandartItem& f) { f.flyOff = true; }},
-        {"shake", [](CM3StandartItem& f) { f.shake = true; }},
-        {"old figure", [](CM3StandartItem& f) { f.hasOld = true; }},
-        {"highlight", [](CM3StandartItem& f) { f.highlight = true; }},
+        {"nothing", [](CM3StandartItem&) {}, true},
+        {"chained", [](CM3StandartItem& f) { f.chained = true; }, false},
+        {"swapping", [](CM3StandartItem& f) { f.swapping = true; }, false},
+        {"appearing", [](CM3StandartItem& f) { f.appearing = true; }, false},
+        {"falling", [](CM3StandartItem& f) { f.falling = true; }, false},
+        {"landed", [](CM3StandartItem& f) { f.landed = true; }, false},
+        {"on the dying list", [](CM3StandartItem& f) { f.onDyingList = true; }, false},
+        {"countdown", [](CM3StandartItem& f) { f.countdown = 0.25; }, false},
+        {"countdown below zero", [](CM3StandartItem& f) { f.countdown = -0.25; }, false},
+        {"sparkle", [](CM3StandartItem& f) { f.sparkle = std::make_unique<CBeamSystem>(); }, false},
+        {"fly-in", [](CM3StandartItem& f) { f.flyIn = true; }, false},
+        {"fly-off", [](CM3StandartItem& f) { f.flyOff = true; }, false},
+        {"shake", [](CM3StandartItem& f) { f.shake = true; }, false},
+        {"old figure", [](CM3StandartItem& f) { f.hasOld = true; }, false},
+        {"highlight", [](CM3StandartItem& f) { f.highlight = true; }, false},
+        {"dying (the cell ends it)", [](CM3StandartItem& f) { f.dying = true; }, true},
+        {"swap returning", [](CM3StandartItem& f) { f.swapReturning = true; }, true},
+        {"swap completes", [](CM3StandartItem& f) { f.swapCompletes = true; }, true},
+        {"new item", [](CM3StandartItem& f) { f.newItem = true; }, true},
+        {"arrived", [](CM3StandartItem& f) { f.arrived = true; }, true},
+        {"an old figure itself", [](CM3StandartItem& f) { f.isOld = true; }, true},
+        {"key refused", [](CM3StandartItem& f) { f.keyRefused = true; }, true},
+        {"half size", [](CM3StandartItem& f) { f.halfSize = true; }, true},
+        {"every other flag",
+         [](CM3StandartItem& f) {
+             f.swapReturning = f.swapCompletes = f.swapMatch = f.deathFinished = f.arrived = f.newItem = true;
+             f.isOld = f.keyRefused = f.halfSize = true;
+         },
+         true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -520,12 +539,11 @@ TEST_F(CellUpdateTest, AFigureWithAnyOneStateSetIsNotSnapped) {
         figure.y -= 3.25;
         const double x = figure.x, y = figure.y;
         k.set(figure);
-        const bool standing = std::string(k.what) == "nothing";
-        EXPECT_EQ(figure.SnapIfStanding(), standing);
+        EXPECT_EQ(figure.SnapIfStanding(), k.snapped);
         double cornerX = 0, cornerY = 0;
         board.CellToScreen(1, 1, &cornerX, &cornerY);
-        EXPECT_EQ(figure.x, standing ? cornerX : x);
-        EXPECT_EQ(figure.y, standing ? cornerY : y);
+        EXPECT_EQ(figure.x, k.snapped ? cornerX : x);
+        EXPECT_EQ(figure.y, k.snapped ? cornerY : y);
     }
 }
 
