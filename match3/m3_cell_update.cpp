@@ -49,6 +49,13 @@ inline bool StepEffect(std::unique_ptr<CParticleSystem>& ps, double dt) { return
 // Moves value by step towards 0 (never past it).
 void CountDown(double& value, double step) { value = std::max(0.0, value - step); }
 
+// A state that only an item other than a figure gives its cell (a toggle button's
+// hover): the look at both lists, which only a cell with no item or a standing
+// figure takes, passes it over.
+struct OfAnItemThatSteps {
+    bool set;
+};
+
 // A list of frame steps in their order, each given with the states it looks at to
 // know whether it has anything to do: a flag, a number, a clock, an effect slot (or
 // a row of them), or bits worked out from several. A state at rest is all 0 bits (a
@@ -69,13 +76,16 @@ private:
     static bool Set(int number) { return number != 0; }
     static bool Set(double clock) { return M3Bits(clock) != 0; }
     static bool Set(uint64_t bits) { return bits != 0; }
+    static bool Set(OfAnItemThatSteps state) { return state.set; }
     template <class T>
     static bool Set(const std::unique_ptr<T>& slot) {
         return slot != nullptr;
     }
     template <class T, size_t N>
     static bool Set(const std::array<std::unique_ptr<T>, N>& slots) {
-        return std::any_of(slots.begin(), slots.end(), [](const std::unique_ptr<T>& slot) { return slot != nullptr; });
+        for (const std::unique_ptr<T>& slot : slots)
+            if (slot) return true;
+        return false;
     }
 };
 
@@ -130,6 +140,9 @@ private:
     void Or(int number) { numbers_ |= unsigned(number); }
     void Or(double clock) { wide_ |= M3Bits(clock); }
     void Or(uint64_t bits) { wide_ |= bits; }
+    void Or(OfAnItemThatSteps state) {
+        if (!kWholeBlock) Or(state.set);
+    }
     template <class T>
     void Or(const std::unique_ptr<T>& slot) {
         wide_ |= reinterpret_cast<uintptr_t>(slot.get());
@@ -211,35 +224,42 @@ template <class Steps>
         if (tileFade > 0.0) CountDown(tileFade, 2.0 * dt);
     }, tile ? 0 : M3Bits(tileFade));
     steps([&] { StepEffect(tileParticles, dt); }, tileParticles);
-    steps([&] { m3_toggles::StepHover(*this, dt); }, hoverHighlight, GetItemKind(this) == M3Kind_ToggleButton);
+    steps([&] { m3_toggles::StepHover(*this, dt); }, hoverHighlight,
+          OfAnItemThatSteps{GetItemKind(this) == M3Kind_ToggleButton});
     // (A glow that is out stays out where no colour removes the tile.)
     steps([&] { StepTileGlow(dt, frame); }, tile ? uint64_t(frame.MayRemove(tileNumber)) | M3Bits(tileGlow) : 0);
 }
 
 // Each step is entered only when its state is set: the frame step runs for every
 // cell in every frame, and most cells have nothing to do in most steps. One look at
-// the states of both lists serves a cell whose item only stands at its corner (or
-// that has none), which changes none of them; after any other item's step the list
-// after the item is looked at again, on its own.
+// the states of both lists serves a cell that has no item or a figure that only
+// stands at its corner (and is not dying), which changes none of them; a cell whose
+// item takes its step looks at the list before the item on its own, and after the
+// step at the list after it.
 [[gnu::always_inline]] inline bool CM3Cell::Update(double dt, const CM3CellFrame& frame) {
-    Look<true> both(*this);
-    StepsBeforeTheItem(both, dt);
-    StepsAfterTheItem(both, dt, frame);
-    const bool stirring = both.Due() != 0;
-    if (stirring) TakeStepsBeforeTheItem(dt);
-    age += dt;
-    bool stepped = false;
-    // (A standing figure is snapped here without its virtual Update.)
-    if (item && !(item->kind == M3Kind_Standart && static_cast<CM3StandartItem&>(*item).SnapIfStanding(frame))) {
-        item->Update(dt);
-        stepped = true;
+    // (A standing figure is snapped here without its virtual Update, before the steps
+    // before the item, which leave the item alone.)
+    CM3StandartItem* figure = GetItemKind(this) == M3Kind_Standart ? static_cast<CM3StandartItem*>(item.get()) : nullptr;
+    if (!item || (figure && !figure->dying && figure->SnapIfStanding(frame))) {
+        Look<true> both(*this);
+        StepsBeforeTheItem(both, dt);
+        StepsAfterTheItem(both, dt, frame);
+        if (both.Due() == 0) {
+            age += dt;
+            return true;
+        }
+        TakeStepsBeforeTheItem(dt);
+        age += dt;
+    } else {
+        Look<false> before(*this);
+        StepsBeforeTheItem(before, dt);
+        if (before.Due() != 0) TakeStepsBeforeTheItem(dt);
+        age += dt;
+        // (A dying figure that stands is snapped all the same.)
+        if (!(figure && figure->SnapIfStanding(frame))) item->Update(dt);
+        // (A swap that ends in this update may have exchanged the cell's item.)
+        if (item && item->dying) EndMatchedItem(dt);
     }
-    // (A swap that ends in this update may have exchanged the cell's item.)
-    if (item && item->dying) {
-        EndMatchedItem(dt);
-        stepped = true;
-    }
-    if (!stirring && !stepped) return true;
     Look<false> after(*this);
     StepsAfterTheItem(after, dt, frame);
     if (after.Due() != 0) TakeStepsAfterTheItem(dt, frame);

@@ -355,10 +355,10 @@ TEST_F(CellUpdateTest, FireBurnsItsMovesThenGoesOut) {
     EXPECT_EQ(cell->fireEffects[1], nullptr);
 }
 
-// Whatever one state alone is set in a cell whose figure stands at its corner, its
-// step runs in the same frame: the quick look at a quiet cell sees every state of
-// both lists of steps.
-TEST_F(CellUpdateTest, AnyOneStateSetInACellWithAStandingFigureIsSteppedThatFrame) {
+// Whatever one state alone is set in a cell, its step runs in the same frame,
+// whatever the cell holds: the quick looks at a quiet cell and at one whose item
+// takes its step see every state of both lists of steps.
+TEST_F(CellUpdateTest, AnyOneStateSetInACellIsSteppedThatFrameWhateverItsItem) {
     AddEffect("particles\\disable_fire1.psi", "-1", "0.1");
     board.ForTesting().assets.LoadGraphics();
     struct Case {
@@ -429,19 +429,35 @@ TEST_F(CellUpdateTest, AnyOneStateSetInACellWithAStandingFigureIsSteppedThatFram
          },
          [](const CM3Cell& c) { return c.incomingItem->countdown < 0.5; }},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        BuildBoard(board, {"a b"});
-        CM3Cell* cell = board.GetCell(0, 0);
-        cell->tile = true;
-        cell->tileNumber = 5;
-        cell->tileFade = 1.0;
-        Frame(1.0 / 60);
-        ASSERT_EQ(board.GetCell(0, 0)->item->x, board.OriginX()) << "the figure stands at its corner";
-        k.set(*cell);
-        Frame(1.0 / 60);
-        EXPECT_TRUE(k.stepped(*cell));
-    }
+    const struct {
+        const char* what;
+        std::function<void(CM3Cell&)> put;
+    } holders[] = {
+        {"a figure standing at its corner", [](CM3Cell&) {}},
+        {"no item", [](CM3Cell& c) { c.item.reset(); }},
+        {"a figure that takes its step", [](CM3Cell& c) { c.item->countdown = 0.5; }},
+        {"a dying figure", [](CM3Cell& c) { c.item->dying = true; }},
+        {"an item of another kind",
+         [](CM3Cell& c) {
+             c.item = std::make_unique<m3test::KindItem>(c.Board(), M3Kind_Stone);
+             c.item->PlaceIn(c);
+         }},
+    };
+    for (const auto& holder : holders)
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(holder.what) + ", " + k.what);
+            BuildBoard(board, {"a b"});
+            CM3Cell* cell = board.GetCell(0, 0);
+            cell->tile = true;
+            cell->tileNumber = 5;
+            cell->tileFade = 1.0;
+            Frame(1.0 / 60);
+            ASSERT_EQ(board.GetCell(0, 0)->item->x, board.OriginX()) << "the figure stands at its corner";
+            holder.put(*cell);
+            k.set(*cell);
+            Frame(1.0 / 60);
+            EXPECT_TRUE(k.stepped(*cell));
+        }
 }
 
 // An item whose own step sets a state of its cell has that state stepped in the same
