@@ -200,7 +200,7 @@ public:
     // The same with the frame's facts already taken: the board's cell pass
     // (CM3::UpdateCells), which takes it in line in the same file. True when the
     // cell had nothing to do but stand: no state of its steps set, and no item or a
-    // figure standing at its corner.
+    // figure standing at its corner that is not dying.
     inline bool Update(double dt, const CM3CellFrame& frame);
     // Mouse over a toggle button.
     void SetHoverHighlight(bool on);
