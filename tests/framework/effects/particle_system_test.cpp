@@ -80,38 +80,50 @@ TEST_F(ParticleTest, NoMoreThan1500LiveParticlesAndTheSurplusIsDropped) {
 // order they were born and are drawn in), through many births and deaths and a store
 // that grows, until the last has gone.
 TEST_F(ParticleTest, TheLivingKeepTheirOrderWhereverOthersDie) {
-    Attributes a = PsiAttributes();
-    a["Lifetime"] = "2";
-    a["ParticleLifeMin"] = "0.02";
-    a["ParticleLifeMax"] = "1.5";
-    a["nEmission"] = "300";
-    kiln.Random_Seed(99);
-    CParticleSystem ps;
-    ps.Init(Load(a));
-    ps.FireAt(0, 0);
-    std::vector<CParticle> before;
-    size_t most = 0;
-    for (int frame = 0; frame < 400 && !(frame > 0 && ps.IsStopped()); ++frame) {
-        const float dt = frame % 7 == 0 ? 0.05f : 1.0f / 60;
-        ps.Update(dt);
-        const std::vector<CParticle> now = Live(ps);
-        ASSERT_EQ(now.size(), size_t(ps.LiveCount()));
-        // Those of before whose life this update did not end, in their order, then
-        // the newborn.
-        size_t k = 0;
-        for (const CParticle& p : before) {
-            if (p.age + dt >= p.life) continue;
-            ASSERT_LT(k, now.size()) << "frame " << frame;
-            ASSERT_EQ(now[k].life, p.life) << "frame " << frame << ", particle " << k;
-            ASSERT_EQ(now[k].age, p.age + dt) << "frame " << frame << ", particle " << k;
-            ++k;
+    struct Case {
+        const char* name;
+        const char *lifeMin, *lifeMax;
+        size_t most;  // at least so many live at once
+    } cases[] = {
+        {"lives of 0.02 to 1.5 s: they die here and there", "0.02", "1.5", 150},
+        {"one life for all: the oldest die first", "0.3", "0.3", 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Attributes a = PsiAttributes();
+        a["Lifetime"] = "2";
+        a["ParticleLifeMin"] = c.lifeMin;
+        a["ParticleLifeMax"] = c.lifeMax;
+        a["nEmission"] = "300";
+        kiln.Random_Seed(99);
+        CParticleSystem ps;
+        ps.Init(Load(a));
+        ps.FireAt(0, 0);
+        std::vector<CParticle> before;
+        size_t most = 0;
+        for (int frame = 0; frame < 400 && !(frame > 0 && ps.IsStopped()); ++frame) {
+            const float dt = frame % 7 == 0 ? 0.05f : 1.0f / 60;
+            ps.Update(dt);
+            const std::vector<CParticle> now = Live(ps);
+            ASSERT_EQ(now.size(), size_t(ps.LiveCount()));
+            // Those of before whose life this update did not end, in their order, then
+            // the newborn.
+            size_t k = 0;
+            for (const CParticle& p : before) {
+                if (p.age + dt >= p.life) continue;
+                ASSERT_LT(k, now.size()) << "frame " << frame;
+                ASSERT_EQ(now[k].life, p.life) << "frame " << frame << ", particle " << k;
+                ASSERT_EQ(now[k].age, p.age + dt) << "frame " << frame << ", particle " << k;
+                ASSERT_EQ(now[k].y, p.y + (p.vy + p.gravity * dt) * dt) << "frame " << frame << ", particle " << k;
+                ++k;
+            }
+            for (; k < now.size(); ++k) ASSERT_EQ(now[k].age, 0) << "frame " << frame << ": only the newborn come after";
+            most = std::max(most, now.size());
+            before = now;
         }
-        for (; k < now.size(); ++k) ASSERT_EQ(now[k].age, 0) << "frame " << frame << ": only the newborn come after";
-        most = std::max(most, now.size());
-        before = now;
+        EXPECT_GT(most, c.most);
+        EXPECT_TRUE(ps.IsStopped());
     }
-    EXPECT_GT(most, 150u);
-    EXPECT_TRUE(ps.IsStopped());
 }
 
 TEST_F(ParticleTest, ParticlesMoveUnderTheirVelocityAndGravityAfterTheirBirthFrame) {
