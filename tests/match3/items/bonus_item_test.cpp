@@ -72,6 +72,36 @@ protected:
     }
 };
 
+// What asks for the bonus of a cell or an item answers for a bonus only: a figure, an
+// empty cell and another item given the bonus kind (a stand-in) have none.
+TEST_F(BonusTest, OnlyABonusIsTakenForOne) {
+    struct Case {
+        const char* name;
+        char put;  // 'b' a rocket bonus, 'k' a stand-in of the bonus kind, 'f' a figure, '.' nothing
+        int type;
+        bool mayFall;
+    } cases[] = {
+        {"a rocket resting", 'b', CM3BonusItem::kRocket, true},
+        {"a stand-in of the bonus kind", 'k', 0, false},
+        {"a figure", 'f', 0, false},
+        {"an empty cell", '.', 0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Build({"a b", ". ."});
+        CM3Cell* cell = board.GetCell(0, 1);
+        if (k.put == 'b') PutBonus(0, 1, CM3BonusItem::kRocket)->restHold = true;
+        if (k.put == 'k') cell->item = std::make_unique<m3test::KindItem>(board, M3Kind_Bonus);
+        if (k.put == 'f') cell = board.GetCell(0, 0);
+        EXPECT_EQ(m3_bonuses::BonusType(cell->item.get()), k.type);
+        EXPECT_EQ(m3_bonuses::BonusIn(cell) != nullptr, k.put == 'b');
+        EXPECT_EQ(m3_bonuses::MayFall(cell->item.get()), k.mayFall);
+        EXPECT_EQ(CM3Cell::BlocksMovement(cell), false);
+        m3_bonuses::ClearRestHold(cell->item.get());
+        EXPECT_FALSE(m3_bonuses::MayFall(cell->item.get())) << "no rest hold";
+    }
+}
+
 TEST_F(BonusTest, RunsOfOneColourMarkTheirBonusCell) {
     struct Case {
         const char* name;
