@@ -177,10 +177,18 @@ void SpreadFire(CM3& board, const CM3MatchMask& mask, bool limit) {
     std::array<CM3Cell*, kBoardCells> passing, reached;
     int passingCount = 0, reachedCount = 0;
     int counted = 0;
+    // One look at every cell: a burning matched cell burns its whole length again (one
+    // going out is lit again), and the burning cells and the lit torches are the first
+    // generation.
     for (CM3Cell* cell : board.Cells()) {
+        const size_t at = size_t(CellIndex(cell->column, cell->row));
+        if (mask[at] && cell->fireState != 0 && !cell->tile && FireMayEnter(*cell)) {
+            if (cell->fireState == 1) cell->fireMovesLeft = cell->fireMovesToBurn;
+            else cell->fireIgniteCountdown = kFirstDelay;
+        }
         const bool burning = cell->fireState != 0, torch = IsLitTorch(cell->item.get());
         if (!burning && !torch) continue;
-        Entry& e = table[size_t(CellIndex(cell->column, cell->row))];
+        Entry& e = table[at];
         if (burning) {
             ++counted;
             e = {1, cell->fireMovesToBurn, cell->fireDistance};
@@ -193,14 +201,6 @@ void SpreadFire(CM3& board, const CM3MatchMask& mask, bool limit) {
             }
         }
         if (!cell->tile) passing[size_t(passingCount++)] = cell;
-    }
-    // A burning matched cell burns its whole length again; one going out is lit again.
-    for (CM3Cell* cell : board.Cells()) {
-        if (!mask[size_t(CellIndex(cell->column, cell->row))] || cell->fireState == 0 || cell->tile ||
-            !FireMayEnter(*cell))
-            continue;
-        if (cell->fireState == 1) cell->fireMovesLeft = cell->fireMovesToBurn;
-        else cell->fireIgniteCountdown = kFirstDelay;
     }
     // In round g the cells that got generation g + 1 pass the fire on to their matched
     // neighbours, which get g + 2: one cell further each round.
