@@ -42,6 +42,7 @@ protected:
         fs::create_directories(folder / "level");
         platform::testing::SetProgramFolder(folder.string() + "/");
         platform::testing::SetMessageBoxesRecordedOnly(true);
+        platform::testing::MessageBoxes().clear();  // (none of an earlier test in the same run)
         gfxtest::GfxSetup setup;
         setup.width = kCanvasWidth;
         setup.height = kCanvasHeight;
