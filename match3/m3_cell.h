@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -206,10 +207,12 @@ public:
     void SetHoverHighlight(bool on);
 
     bool IsDarkBlackFog() const { return desc.BlackFog != 0 && blackFogCounter == 0; }
+    // (The flags read as one word: the fall pass asks it of every empty cell.)
     bool AnyLock() const {
-        for (bool lock : locks)
-            if (lock) return true;
-        return false;
+        static_assert(sizeof(locks) == kM3LockCount * sizeof(bool) && sizeof(locks) <= sizeof(uint64_t));
+        uint64_t word = 0;
+        std::memcpy(&word, locks.data(), sizeof locks);
+        return word != 0;
     }
     CM3& Board() const { return board_; }
 

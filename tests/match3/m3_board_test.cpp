@@ -57,6 +57,23 @@ TEST_F(BoardTest, AccessorsAnswerNothingForHolesAndOutside) {
     EXPECT_FALSE(CM3Cell::HasFixedItem(nullptr));
 }
 
+// Each lock flag alone locks the cell (and blocks movement); with none it is free.
+TEST_F(BoardTest, AnyOneLockFlagLocksTheCell) {
+    BuildBoard(board, {"a"});
+    CM3Cell* cell = board.GetCell(0, 0);
+    EXPECT_FALSE(cell->AnyLock());
+    EXPECT_FALSE(CM3Cell::BlocksMovement(cell));
+    for (int lock = 0; lock < kM3LockCount; ++lock) {
+        SCOPED_TRACE(testing::Message() << "lock " << lock);
+        cell->locks = {};
+        cell->locks[size_t(lock)] = true;
+        EXPECT_TRUE(cell->AnyLock());
+        EXPECT_TRUE(CM3Cell::BlocksMovement(cell));
+    }
+    cell->locks = {};
+    EXPECT_FALSE(cell->AnyLock());
+}
+
 TEST_F(BoardTest, CellToScreenAndIndexAreColumnMajor) {
     board.ForTesting().grid.originX = 100;
     board.ForTesting().grid.originY = 50;
