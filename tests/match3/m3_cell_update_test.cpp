@@ -281,6 +281,36 @@ TEST_F(CellUpdateTest, ATileGlowsOnlyUnderAFigureWhoseEntryListsItsNumber) {
     }
 }
 
+// A lying tile keeps its fade and glows only under a figure that removes it; a
+// removed tile fades out and keeps its glow, whatever stands on it.
+TEST_F(CellUpdateTest, OnlyARemovedTileFadesAndOnlyALyingOneGlows) {
+    struct Case {
+        bool lies;
+        int tileNumber;
+        double fade, glow;
+        double fadeAfter, glowAfter;
+    } cases[] = {{true, 2, 1.0, 0.0, 1.0, 0.2},  {true, 2, 0.5, 0.5, 0.5, 0.7},  {true, 3, 1.0, 0.0, 1.0, 0.0},
+                 {true, 3, 0.5, 0.5, 0.5, 0.3},  {false, 2, 1.0, 0.0, 0.8, 0.0}, {false, 2, 0.5, 0.5, 0.3, 0.5},
+                 {false, 3, 0.1, 0.5, 0.0, 0.5}, {false, 3, 0.0, 0.0, 0.0, 0.0}};
+    BuildBoard(board, {"a a a a a a a a"});
+    board.ForTesting().level.file.palette[0].removeTiles[0] = 2;
+    for (int c = 0; c < int(std::size(cases)); ++c) {
+        CM3Cell* cell = board.GetCell(c, 0);
+        cell->tile = cases[c].lies;
+        cell->tileNumber = cases[c].tileNumber;
+        cell->tileFade = cases[c].fade;
+        cell->tileGlow = cases[c].glow;
+    }
+    Run(0.1);
+    for (int c = 0; c < int(std::size(cases)); ++c) {
+        const Case& k = cases[c];
+        SCOPED_TRACE(testing::Message() << (k.lies ? "lying" : "removed") << " tile " << k.tileNumber << ", fade "
+                                        << k.fade << ", glow " << k.glow);
+        EXPECT_NEAR(board.GetCell(c, 0)->tileFade, k.fadeAfter, 1e-9);
+        EXPECT_NEAR(board.GetCell(c, 0)->tileGlow, k.glowAfter, 1e-9);
+    }
+}
+
 // The cell's effects run out and go however quiet the rest of the cell is.
 TEST_F(CellUpdateTest, EveryEffectOfAQuietCellPlaysOutAndGoes) {
     AddEffect("particles\\toggle_button_ps1.psi", "0.05", "0.05");
