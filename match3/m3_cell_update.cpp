@@ -237,8 +237,8 @@ template <class Steps>
 // item takes its step looks at the list before the item on its own, and after the
 // step at the list after it.
 [[gnu::always_inline]] inline bool CM3Cell::Update(double dt, const CM3CellFrame& frame) {
-    // (A standing figure is snapped here without its virtual Update, before the steps
-    // before the item, which leave the item alone.)
+    // (A standing figure is snapped here without its Update, before the steps before
+    // the item, which leave the item alone.)
     CM3StandartItem* figure = GetItemKind(this) == M3Kind_Standart ? static_cast<CM3StandartItem*>(item.get()) : nullptr;
     if (!item || (figure && !figure->dying && figure->SnapIfStanding(frame))) {
         Look<true> both(*this);
@@ -255,8 +255,12 @@ template <class Steps>
         StepsBeforeTheItem(before, dt);
         if (before.Due() != 0) TakeStepsBeforeTheItem(dt);
         age += dt;
-        // (A dying figure that stands is snapped all the same.)
-        if (!(figure && figure->SnapIfStanding(frame))) item->Update(dt);
+        // (A figure that is not dying does not stand here; a dying one that stands is
+        // snapped all the same.)
+        if (!figure)
+            item->Update(dt);
+        else if (!(figure->dying && figure->SnapIfStanding(frame)))
+            figure->StepNotStanding(dt);
         // (A swap that ends in this update may have exchanged the cell's item.)
         if (item && item->dying) EndMatchedItem(dt);
     }

@@ -103,11 +103,7 @@ void CM3StandartItem::StartFlyIn(double startX, double startY, double spin) {
 void CM3StandartItem::Update(double dt) {
     // Most figures of a board in most frames only stand at the cell's corner; a
     // falling or wobbling figure has only the common motion to take.
-    if (SnapIfStanding()) return;
-    if (HasFigureStates())
-        StepFigureStates(dt);
-    else
-        StepCommonStates(dt);
+    if (!SnapIfStanding()) StepNotStanding(dt);
 }
 
 [[gnu::noinline]] void CM3StandartItem::StepFigureStates(double dt) {

@@ -47,6 +47,13 @@ public:
         corners.CellToScreen(column, row, &x, &y);
         return true;
     }
+    // The rest of Update, for a figure that SnapIfStanding has just left to it.
+    void StepNotStanding(double dt) {
+        if (HasFigureStates())
+            StepFigureStates(dt);
+        else
+            StepCommonStates(dt);
+    }
     bool IsArrowFigure() const;
     static bool IsArrowFigureName(const char* name);
     void StartTimedState();

@@ -593,4 +593,44 @@ TEST_F(CellUpdateTest, AFigureWithAnyOneStateSetIsNotSnapped) {
     }
 }
 
+// In the cell's frame step a figure with a state set takes its own step, dying or
+// not, and one without is snapped to its corner, dying or not.
+TEST_F(CellUpdateTest, AFigureWithAStateTakesItsStepAndOneWithoutIsSnappedDyingOrNot) {
+    struct Case {
+        const char* what;
+        std::function<void(CM3StandartItem&)> set;
+        std::function<bool(const CM3StandartItem&)> stepped;
+    } cases[] = {
+        {"countdown", [](CM3StandartItem& f) { f.countdown = 0.5; },
+         [](const CM3StandartItem& f) { return f.countdown < 0.5; }},
+        {"highlight", [](CM3StandartItem& f) { f.highlight = true; },
+         [](const CM3StandartItem& f) { return f.highlightPhase > 0.0; }},
+        {"dying, with a countdown",
+         [](CM3StandartItem& f) {
+             f.dying = true;
+             f.countdown = 0.5;
+         },
+         [](const CM3StandartItem& f) { return f.countdown < 0.5; }},
+        {"nothing", [](CM3StandartItem&) {}, nullptr},
+        {"dying", [](CM3StandartItem& f) { f.dying = true; }, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        BuildBoard(board, {"a b"});
+        auto& figure = static_cast<CM3StandartItem&>(*board.GetCell(1, 0)->item);
+        figure.x += 5.5;
+        k.set(figure);
+        Frame(1.0 / 60);
+        ASSERT_EQ(board.GetCell(1, 0)->item.get(), &figure);
+        double cornerX = 0, cornerY = 0;
+        board.CellToScreen(1, 0, &cornerX, &cornerY);
+        if (k.stepped) {
+            EXPECT_TRUE(k.stepped(figure));
+        } else {
+            EXPECT_EQ(figure.x, cornerX);
+            EXPECT_EQ(figure.y, cornerY);
+        }
+    }
+}
+
 }  // namespace
