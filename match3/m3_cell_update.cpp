@@ -233,14 +233,15 @@ template <class Steps>
 // Each step is entered only when its state is set: the frame step runs for every
 // cell in every frame, and most cells have nothing to do in most steps. One look at
 // the states of both lists serves a cell that has no item or a figure that only
-// stands at its corner (and is not dying), which changes none of them; a cell whose
-// item takes its step looks at the list before the item on its own, and after the
-// step at the list after it.
+// stands at its corner (and is not dying), which changes none of them; any other
+// cell, and one that look finds busy, looks at the list before the item on its own,
+// and after the item's step at the list after it.
 [[gnu::always_inline]] inline bool CM3Cell::Update(double dt, const CM3CellFrame& frame) {
     // (A standing figure is snapped here without its Update, before the steps before
     // the item, which leave the item alone.)
     CM3StandartItem* figure = GetItemKind(this) == M3Kind_Standart ? static_cast<CM3StandartItem*>(item.get()) : nullptr;
-    if (!item || (figure && !figure->dying && figure->SnapIfStanding(frame))) {
+    const bool itemStands = !item || (figure && !figure->dying && figure->SnapIfStanding(frame));
+    if (itemStands) {
         Look<true> both(*this);
         StepsBeforeTheItem(both, dt);
         StepsAfterTheItem(both, dt, frame);
@@ -248,13 +249,12 @@ template <class Steps>
             age += dt;
             return true;
         }
-        TakeStepsBeforeTheItem(dt);
-        age += dt;
-    } else {
-        Look<false> before(*this);
-        StepsBeforeTheItem(before, dt);
-        if (before.Due() != 0) TakeStepsBeforeTheItem(dt);
-        age += dt;
+    }
+    Look<false> before(*this);
+    StepsBeforeTheItem(before, dt);
+    if (before.Due() != 0) TakeStepsBeforeTheItem(dt);
+    age += dt;
+    if (!itemStands) {
         // (A figure that is not dying does not stand here; a dying one that stands is
         // snapped all the same.)
         if (!figure)
