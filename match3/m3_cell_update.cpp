@@ -240,7 +240,7 @@ template <class Steps>
     // (A standing figure is snapped here without its Update, before the steps before
     // the item, which leave the item alone.)
     CM3StandartItem* figure = GetItemKind(this) == M3Kind_Standart ? static_cast<CM3StandartItem*>(item.get()) : nullptr;
-    const bool itemStands = !item || (figure && !figure->dying && figure->SnapIfStanding(frame));
+    const bool itemStands = !item || (figure && figure->SnapIfStanding(frame, kM3DyingFlag));
     if (itemStands) {
         Look<true> both(*this);
         StepsBeforeTheItem(both, dt);

@@ -199,6 +199,7 @@ inline constexpr uint64_t kM3StillFlags =
     M3FlagMask(kM3ItemFlagsAt, {offsetof(CM3Item, chained), offsetof(CM3Item, swapping), offsetof(CM3Item, appearing),
                                 offsetof(CM3Item, falling), offsetof(CM3Item, landed)});
 inline constexpr uint64_t kM3OnDyingListFlag = M3FlagMask(kM3ItemFlagsAt, {offsetof(CM3Item, onDyingList)});
+inline constexpr uint64_t kM3DyingFlag = M3FlagMask(kM3ItemFlagsAt, {offsetof(CM3Item, dying)});
 #pragma GCC diagnostic pop
 
 inline uint64_t CM3Item::StillBits(uint64_t also) const {

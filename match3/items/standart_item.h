@@ -39,11 +39,12 @@ public:
     // it of every figure in every frame before the full Update.)
     bool SnapIfStanding() { return SnapIfStanding(Board()); }
     // The same with the corner from `corners` (the board, or the frame's corners of
-    // the board's cell step).
+    // the board's cell step); a figure with one of the item's flags in `also` set
+    // (a mask of the word from chained) is left as it is too.
     template <class Corners>
-    bool SnapIfStanding(const Corners& corners) {
+    bool SnapIfStanding(const Corners& corners, uint64_t also = 0) {
         // (The item's states and the figure's asked at once.)
-        if ((StillBits(kM3OnDyingListFlag) | FigureStateBits()) != 0) return false;
+        if ((StillBits(kM3OnDyingListFlag | also) | FigureStateBits()) != 0) return false;
         corners.CellToScreen(column, row, &x, &y);
         return true;
     }
