@@ -179,8 +179,8 @@ void FillBoard(CM3& board, Pictures& pictures, bool creatures) {
             CM3Cell* cell = board.AddCell(c, r);
             cell->desc.AnyItem = 1;
             cell->desc.Tiles = 1;
-            cell->tile = true;
-            cell->tileNumber = 1;
+            cell->SetTile(true);
+            cell->SetTileNumber(1);
             cell->tileFade = 1.0;
             std::unique_ptr<CM3StandartItem> figure = CM3StandartItem::Create(board, -1);
             figure->column = figure->targetColumn = c;

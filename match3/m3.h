@@ -322,6 +322,9 @@ public:
     void CountItemOfKind(int kind, int change) {
         if (kind >= 0 && kind < kM3KindSlots) itemsOfKind_[size_t(kind)] += change;
     }
+    // The tiles lying under the board's cells, which the cells count as they change.
+    const CM3TileTally& TileTally() const { return tileTally_; }
+    CM3TileTally& TileTally() { return tileTally_; }
     // A bonus went off: the level counts it (its clock runs from the first move or
     // bonus).
     void CountBonusActivation() { ++turn_.bonusActivations; }
@@ -464,8 +467,9 @@ private:
     // Every frame time is divided by it.
     static constexpr double kTimeScale = 1.0;
 
-    // First, so that they outlive every item the board deletes.
+    // First, so that they outlive every item and cell the board deletes.
     std::array<int, kM3KindSlots> itemsOfKind_{};
+    CM3TileTally tileTally_;
     std::unique_ptr<CM3HintManager> hints_;
     CM3Assets assets_;
     CM3BoardPictures boardPictures_;

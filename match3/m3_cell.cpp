@@ -19,7 +19,21 @@ using m3_bonuses::BonusType;
 
 CM3Cell::CM3Cell(CM3& board, int cellColumn, int cellRow) : column(cellColumn), row(cellRow), board_(board) {}
 
-CM3Cell::~CM3Cell() = default;
+CM3Cell::~CM3Cell() { SetTile(false); }
+
+void CM3Cell::SetTile(bool lies) {
+    if (lies == tile) return;
+    board_.TileTally().Count(tileNumber, lies ? 1 : -1);
+    tile.value_ = lies;
+}
+
+void CM3Cell::SetTileNumber(int number) {
+    if (tile) {
+        board_.TileTally().Count(tileNumber, -1);
+        board_.TileTally().Count(number, 1);
+    }
+    tileNumber.value_ = number;
+}
 
 int CM3Cell::GetItemIdentity(const CM3Cell* cell) { return cell && cell->item ? cell->item->identity : -1; }
 

@@ -23,6 +23,7 @@
 #include "match3/items/m3_item.h"
 #include "match3/m3_creatures.h"
 #include "match3/m3_records.h"
+#include "match3/m3_tiles.h"
 
 class CM3;
 class CParticleSystem;
@@ -215,14 +216,18 @@ public:
         return word != 0;
     }
     CM3& Board() const { return board_; }
+    void SetTile(bool lies);
+    void SetTileNumber(int number);
 
     double tileFade = 0.0;
     double tileGlow = 0.0;
     CM3WallRecord rightEdge;
     CM3WallRecord bottomEdge;
-    int tileNumber = 0;
+    // The tile under the cell and its number, written through SetTile and
+    // SetTileNumber (which keep the board's tally of tiles in step).
+    CM3OwnerWritten<int, CM3Cell> tileNumber;
     int bombButtonGroup = 0;
-    bool tile = false;
+    CM3OwnerWritten<bool, CM3Cell> tile;
     bool hitMark = false;
     bool iceHit = false;
     bool secondRightEdge = false;

@@ -428,34 +428,18 @@ void CM3::FinishTransfer() {
 }
 
 void CM3::CheckLevelEnd(double dt) {
-    // The goals' tile numbers, each counted only when the level has that goal. The
-    // cells' tiles are gathered first (every frame looks at every cell), and counted
-    // after, in vector loops over whole blocks of sixteen (the slots beyond the board
-    // hold no tile); the second goal's count only when the level has a second goal.
+    // The goals' tile numbers, each counted only when the level has that goal: the
+    // tiles still lying (the cells' tally) and those flying to their indicator.
     static_assert(kMaxGoals == 2);
     const bool goal0 = level_.goalCount >= 1, goal1 = level_.goalCount >= 2;
     const int tile0 = level_.goalTiles[0], tile1 = level_.goalTiles[1];
-    constexpr size_t kTileSlots = (kBoardCells + 15) / 16 * 16;
-    std::array<int, kTileSlots> tiled, numbers;
-    CM3Grid::ForEachIndex([&](size_t i) {
-        const CM3Cell* cell = grid_.cells[i].get();
-        tiled[i] = cell && cell->tile;
-        numbers[i] = cell ? cell->tileNumber : 0;
-    });
-    for (size_t i = kBoardCells; i < kTileSlots; ++i) tiled[i] = numbers[i] = 0;
-    int onTile0 = 0, onTile1 = 0, tiles = 0;
-    for (size_t i = 0; i < kTileSlots; ++i) {
-        onTile0 += numbers[i] == tile0 ? tiled[i] : 0;
-        tiles += tiled[i];
-    }
-    if (goal1)
-        for (size_t i = 0; i < kTileSlots; ++i) onTile1 += numbers[i] == tile1 ? tiled[i] : 0;
-    std::array<int, kMaxGoals> remaining = {goal0 ? onTile0 : 0, goal1 ? onTile1 : 0};
+    std::array<int, kMaxGoals> remaining = {goal0 ? tileTally_.OfNumber(tile0) : 0,
+                                            goal1 ? tileTally_.OfNumber(tile1) : 0};
     auto countTile = [&](int number) {
         if (number == tile0) remaining[0] += goal0;
         if (number == tile1) remaining[1] += goal1;
     };
-    bool tileLeft = tiles > 0, coinOrTrunk = false;
+    bool tileLeft = tileTally_.Tiles() > 0, coinOrTrunk = false;
     if (M3BoardMayHoldKind(*this, M3Kind_Coin) || M3BoardMayHoldKind(*this, M3Kind_Trunk))
         for (const CM3Cell* cell : Cells()) {
             const int kind = CM3Cell::GetItemKind(cell);

@@ -560,8 +560,8 @@ void CM3::CreateItems() {
             edge(cell->rightEdge, d.RightBoards, d.RightStones, d.RightWall);
             edge(cell->bottomEdge, d.BottomBoards, d.BottomStones, d.BottomWall);
             if (d.Tiles != 0) {
-                cell->tile = true;
-                cell->tileNumber = d.Tiles;
+                cell->SetTile(true);
+                cell->SetTileNumber(d.Tiles);
                 cell->tileFade = 1.0;
             }
             // (A flask above may have put its figure in the cell already.)

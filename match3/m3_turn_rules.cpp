@@ -392,7 +392,7 @@ void CM3::ResolveMatches() {
                                                cell->tileNumber) != level_.file.palette[colour].removeTiles.end();
                 if (removes) {
                     cell->tileParticles = FireAtCellCentre(*cell, "particles\\golden_tile_gone.psi");
-                    cell->tile = false;
+                    cell->SetTile(false);
                     StartTileFlight(cell);
                 }
             }
@@ -428,7 +428,7 @@ void CM3::StartTileFlight(CM3Cell* cell) {
     flight->tileNumber = cell->tileNumber;
     flight->trail = std::make_unique<CPSPolyTrailEffectFromTrunk>();
     char name[48];
-    std::snprintf(name, sizeof name, "particles\\tiles_flight_%d.psi", cell->tileNumber);
+    std::snprintf(name, sizeof name, "particles\\tiles_flight_%d.psi", int(cell->tileNumber));
     if (const CParticleSystemInfo* info = assets_.Particles(name)) {
         flight->trail->head = std::make_unique<CParticleSystem>();
         flight->trail->head->Init(info);

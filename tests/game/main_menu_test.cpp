@@ -164,7 +164,7 @@ TEST_F(MenuRun, AWonMatch3LevelAdvancesSavesAndStartsTheNextLevel) {
         // Every tile gone: the goals are met, the outcome follows the quiet second.
         if (first)
             for (CM3Cell* cell : first->Cells())
-                if (cell) cell->tile = false;
+                if (cell) cell->SetTile(false);
     });
     Wait(3.0);
     Do([&] {

@@ -233,8 +233,8 @@ TEST_F(CellUpdateTest, TilesGlowUnderFiguresThatRemoveThemAndFadeWhenRemoved) {
     board.ForTesting().level.file.palette[0].removeTiles[0] = 2;
     for (int c = 0; c < 3; ++c) {
         CM3Cell* cell = board.GetCell(c, 0);
-        cell->tile = true;
-        cell->tileNumber = 2;
+        cell->SetTile(true);
+        cell->SetTileNumber(2);
         cell->tileGlow = 0.5;
     }
     Run(0.5);
@@ -242,7 +242,7 @@ TEST_F(CellUpdateTest, TilesGlowUnderFiguresThatRemoveThemAndFadeWhenRemoved) {
     EXPECT_EQ(board.GetCell(1, 0)->tileGlow, 0.0);
     EXPECT_EQ(board.GetCell(2, 0)->tileGlow, 0.5) << "no figure, no change";
     CM3Cell* removed = board.GetCell(0, 0);
-    removed->tile = false;
+    removed->SetTile(false);
     removed->tileFade = 1.0;
     Run(0.25);
     EXPECT_NEAR(removed->tileFade, 0.5, 1e-9);
@@ -269,8 +269,8 @@ TEST_F(CellUpdateTest, ATileGlowsOnlyUnderAFigureWhoseEntryListsItsNumber) {
     for (int c = 0; c < int(std::size(cases)); ++c) {
         CM3Cell* cell = board.GetCell(c, 0);
         static_cast<CM3StandartItem*>(cell->item.get())->colour = cases[c].colour;
-        cell->tile = true;
-        cell->tileNumber = cases[c].tileNumber;
+        cell->SetTile(true);
+        cell->SetTileNumber(cases[c].tileNumber);
         cell->tileGlow = cases[c].start;
     }
     Run(0.1);
@@ -296,8 +296,8 @@ TEST_F(CellUpdateTest, OnlyARemovedTileFadesAndOnlyALyingOneGlows) {
     board.ForTesting().level.file.palette[0].removeTiles[0] = 2;
     for (int c = 0; c < int(std::size(cases)); ++c) {
         CM3Cell* cell = board.GetCell(c, 0);
-        cell->tile = cases[c].lies;
-        cell->tileNumber = cases[c].tileNumber;
+        cell->SetTile(cases[c].lies);
+        cell->SetTileNumber(cases[c].tileNumber);
         cell->tileFade = cases[c].fade;
         cell->tileGlow = cases[c].glow;
     }
@@ -447,7 +447,7 @@ TEST_F(CellUpdateTest, AnyOneStateSetInACellIsSteppedThatFrameWhateverItsItem) {
          [](const CM3Cell& c) { return !c.bottomEdge.present; }},
         {"removed tile's fade",
          [](CM3Cell& c) {
-             c.tile = false;
+             c.SetTile(false);
              c.tileFade = 0.5;
          },
          [](const CM3Cell& c) { return c.tileFade < 0.5; }},
@@ -478,8 +478,8 @@ TEST_F(CellUpdateTest, AnyOneStateSetInACellIsSteppedThatFrameWhateverItsItem) {
             SCOPED_TRACE(std::string(holder.what) + ", " + k.what);
             BuildBoard(board, {"a b"});
             CM3Cell* cell = board.GetCell(0, 0);
-            cell->tile = true;
-            cell->tileNumber = 5;
+            cell->SetTile(true);
+            cell->SetTileNumber(5);
             cell->tileFade = 1.0;
             Frame(1.0 / 60);
             ASSERT_EQ(board.GetCell(0, 0)->item->x, board.OriginX()) << "the figure stands at its corner";

@@ -567,7 +567,7 @@ TEST_F(FlowTest, GoalIndicatorsCountWhatIsLeftAndFadeWhenMet) {
     EXPECT_EQ(TextOf(board.Screen().hud.get(), 203), "1");
     Run(1.0);
     EXPECT_GT(board.Screen().hud->GetElementAlpha(203), 0.5) << "a goal with a tile left stays";
-    board.GetCell(4, 0)->tile = false;
+    board.GetCell(4, 0)->SetTile(false);
     Frame();
     EXPECT_EQ(TextOf(board.Screen().hud.get(), 203), "0");
     Run(1.1);  // half a second to the goal's fade, half a second of fading
@@ -601,8 +601,8 @@ TEST(LevelEndCount, EachGoalCountsTheTilesOfItsNumberLeft) {
         m3test::BuildBoard(board, {"a b c # a b"});
         for (int c = 0; c < int(k.tiles.size()); ++c)
             if (CM3Cell* cell = board.GetCell(c < 3 ? c : c + 1, 0); cell && k.tiles[size_t(c)]) {
-                cell->tile = k.tiles[size_t(c)] > 0;
-                cell->tileNumber = std::abs(k.tiles[size_t(c)]);
+                cell->SetTile(k.tiles[size_t(c)] > 0);
+                cell->SetTileNumber(std::abs(k.tiles[size_t(c)]));
             }
         board.ForTesting().level.goalCount = k.goals;
         board.ForTesting().level.goalTiles = k.goalTiles;

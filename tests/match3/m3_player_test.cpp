@@ -56,8 +56,8 @@ TEST_F(PlayerTest, TheSearchingPlayerTakesAMoveThatClearsGoalTiles) {
     board.ForTesting().level.file.paletteCount = 3;
     board.ForTesting().level.file.palette[0].removeTiles[0] = 1;
     CM3Cell* tileCell = board.GetCell(0, 0);
-    tileCell->tile = true;
-    tileCell->tileNumber = 1;
+    tileCell->SetTile(true);
+    tileCell->SetTileNumber(1);
     const std::vector<m3play::Move> moves = m3play::ValidMoves(board);
     int withGoal = 0;
     for (const m3play::Move& m : moves) withGoal += m3play::EffectOf(board, m).goalTiles > 0 ? 1 : 0;
@@ -70,7 +70,7 @@ TEST_F(PlayerTest, TheSearchingPlayerTakesAMoveThatClearsGoalTiles) {
         EXPECT_GT(m3play::EffectOf(board, m).goalTiles, 0) << "seed " << seed << " took " << ToString(m);
     }
     // Without a tile every valid move is as good, and the seed picks among them.
-    tileCell->tile = false;
+    tileCell->SetTile(false);
     std::set<std::string> picked;
     for (uint32_t seed = 1; seed <= 20; ++seed) {
         m3play::SearchingPlayer player(seed);
@@ -92,8 +92,8 @@ TEST_F(PlayerTest, TheSearchingPlayerWakesACreatureAsleepOnAGoalTileFirst) {
     board.ForTesting().level.file.paletteCount = 4;
     board.ForTesting().level.file.palette[0].removeTiles[0] = 1;
     for (auto [c, r] : {std::pair{0, 0}, std::pair{5, 1}}) {
-        board.GetCell(c, r)->tile = true;
-        board.GetCell(c, r)->tileNumber = 1;
+        board.GetCell(c, r)->SetTile(true);
+        board.GetCell(c, r)->SetTileNumber(1);
     }
     m3_creatures::CreateCreature(board, 5, 1, 1);
     board.GetCell(5, 1)->creature.state = M3Creature_Asleep;
@@ -194,8 +194,8 @@ TEST_F(PlayerTest, WithNoTileToClearTheSearchingPlayerPressesABombButton) {
                        "b d b c d c"});
     board.ForTesting().level.file.paletteCount = 4;
     board.ForTesting().level.file.palette[0].removeTiles[0] = 1;
-    board.GetCell(0, 2)->tile = true;
-    board.GetCell(0, 2)->tileNumber = 1;
+    board.GetCell(0, 2)->SetTile(true);
+    board.GetCell(0, 2)->SetTileNumber(1);
     const m3play::Move press{4, 1, 4, 2}, near{1, 0, 1, 1};
     EXPECT_EQ(m3play::EffectOf(board, press).bombButtons, 1);
     EXPECT_EQ(m3play::EffectOf(board, near).bombButtons, 0);
@@ -218,8 +218,8 @@ TEST_F(PlayerTest, WithNoTileToClearTheSearchingPlayerFiresACannonAndWaitsForThe
                        "b d b c d c a b"});
     board.ForTesting().level.file.paletteCount = 4;
     board.ForTesting().level.file.palette[0].removeTiles[0] = 1;
-    board.GetCell(0, 2)->tile = true;
-    board.GetCell(0, 2)->tileNumber = 1;
+    board.GetCell(0, 2)->SetTile(true);
+    board.GetCell(0, 2)->SetTileNumber(1);
     const m3play::Move fire{3, 1, 3, 2}, near{1, 0, 1, 1}, beside{4, 1, 4, 2};
     EXPECT_EQ(m3play::EffectOf(board, fire).cannonsFired, 1);
     EXPECT_EQ(m3play::EffectOf(board, near).cannonsFired, 0);

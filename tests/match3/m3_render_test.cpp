@@ -279,8 +279,8 @@ TEST_F(BoardDrawingTest, NothingButTheDimmingWithoutALevel) {
 TEST_F(BoardDrawingTest, TileSetsMakeACheckerboardUnderTheTiles) {
     Build({"a a a", "a a a"});
     CM3Cell* tiled = board->GetCell(1, 1);
-    tiled->tile = true;
-    tiled->tileNumber = 3;  // red
+    tiled->SetTile(true);
+    tiled->SetTileNumber(3);  // red
     tiled->tileFade = 1.0;
     tiled->tileGlow = 0.5;
     board->GetCell(2, 0)->flashValue = 0.5;

@@ -92,13 +92,13 @@ TEST_F(TurnRulesTest, SwapNeedsSelectableNeighboursWithoutAWall) {
         {"a key across", {"k a"}, 0, 0, 1, 0, true, nullptr},
         {"a key down", {"k", "a"}, 0, 0, 0, 1, false, nullptr},
         {"a key up", {"a", "k"}, 0, 0, 0, 1, false, nullptr},
-        {"a key across onto a tile", {"a k"}, 0, 0, 1, 0, false, [](CM3& b) { b.GetCell(0, 0)->tile = true; }},
-        {"a key leaving its tile", {"a k"}, 0, 0, 1, 0, true, [](CM3& b) { b.GetCell(1, 0)->tile = true; }},
+        {"a key across onto a tile", {"a k"}, 0, 0, 1, 0, false, [](CM3& b) { b.GetCell(0, 0)->SetTile(true); }},
+        {"a key leaving its tile", {"a k"}, 0, 0, 1, 0, true, [](CM3& b) { b.GetCell(1, 0)->SetTile(true); }},
         {"a drop down", {"4", "a"}, 0, 0, 0, 1, true, nullptr},
         {"a drop across", {"a 4"}, 0, 0, 1, 0, false, nullptr},
-        {"a drop down onto a tile", {"4", "a"}, 0, 0, 0, 1, false, [](CM3& b) { b.GetCell(0, 1)->tile = true; }},
-        {"a drop up onto a tile", {"a", "4"}, 0, 1, 0, 0, false, [](CM3& b) { b.GetCell(0, 0)->tile = true; }},
-        {"a figure onto a tile", {"a b"}, 0, 0, 1, 0, true, [](CM3& b) { b.GetCell(1, 0)->tile = true; }},
+        {"a drop down onto a tile", {"4", "a"}, 0, 0, 0, 1, false, [](CM3& b) { b.GetCell(0, 1)->SetTile(true); }},
+        {"a drop up onto a tile", {"a", "4"}, 0, 1, 0, 0, false, [](CM3& b) { b.GetCell(0, 0)->SetTile(true); }},
+        {"a figure onto a tile", {"a b"}, 0, 0, 1, 0, true, [](CM3& b) { b.GetCell(1, 0)->SetTile(true); }},
     };
     for (const Case& k : cases) {
         BuildBoard(board, k.lines);
@@ -236,9 +236,9 @@ TEST_F(TurnRulesTest, TheMatchPassMarksReleasesAndHandsTheMaskOn) {
     board.ForTesting().level.goalTiles = {2, -1};
     board.ForTesting().level.goalFlightTargets = {676, 0};
     CM3Cell* tiled = board.GetCell(1, 0);
-    tiled->tile = true;
-    tiled->tileNumber = 2;
-    board.GetCell(3, 0)->tile = true;  // not under the run
+    tiled->SetTile(true);
+    tiled->SetTileNumber(2);
+    board.GetCell(3, 0)->SetTile(true);  // not under the run
     board.GetCell(0, 0)->iced = true;
     board.ForTesting().turn.swapASet = true;
     board.ForTesting().turn.swapAColumn = 0;
@@ -289,7 +289,7 @@ TEST_F(TurnRulesTest, TileFlightsArriveWithoutBeingDrawn) {
     board.ForTesting().level.goalTiles = {3, 1};
     board.ForTesting().level.goalFlightTargets = {620, 733};
     CM3Cell* cell = board.GetCell(0, 0);
-    cell->tileNumber = 1;
+    cell->SetTileNumber(1);
     board.StartTileFlight(cell);
     ASSERT_EQ(board.Effects().flyingObjects.size(), 1u);
     CM3FlyingObject* flight = board.Effects().flyingObjects.front().get();
@@ -305,7 +305,7 @@ TEST_F(TurnRulesTest, TileFlightsArriveWithoutBeingDrawn) {
 
     // Without its particles a flight has nothing to show: it is over at once.
     CM3Cell* other = board.GetCell(1, 0);
-    other->tileNumber = 3;
+    other->SetTileNumber(3);
     board.StartTileFlight(other);
     CM3FlyingObject* bare = board.Effects().flyingObjects.back().get();
     EXPECT_TRUE(bare->Arrived());
@@ -405,7 +405,7 @@ TEST_F(TurnRulesTest, FallingStraightDiagonallyAndRefilling) {
         {"a key stays", {"k", "."}, {"*", "."}, nullptr},
         {"a box falls straight", {"6", "."}, {"?", "*"}, nullptr},
         {"a box never falls diagonally", {"6 #", "b ."}, {"*#", "b."}, nullptr},
-        {"a drop keeps off a tile below", {"4", "."}, {"*", "."}, [](CM3& b) { b.GetCell(0, 1)->tile = true; }},
+        {"a drop keeps off a tile below", {"4", "."}, {"*", "."}, [](CM3& b) { b.GetCell(0, 1)->SetTile(true); }},
     };
     for (const Case& k : cases) {
         BuildBoard(board, k.lines);

@@ -63,7 +63,7 @@ TEST_F(FireTest, FireRunsAlongTheMatchedCellsOneCellFurtherEveryFifthOfASecond) 
         if (k.torch) Torch(0, 0, k.torch);
         else Burn(0, 0);
         if (k.disableFire >= 0) board.GetCell(k.disableFire, 0)->desc.DisableFire = 1;
-        if (k.goalTile >= 0) board.GetCell(k.goalTile, 0)->tile = true;
+        if (k.goalTile >= 0) board.GetCell(k.goalTile, 0)->SetTile(true);
         CM3MatchMask mask{};
         for (auto [c, r] : k.matched) mask[size_t(CellIndex(c, r))] = 1;
         board.RunPass(EM3Pass::Fire, mask, true);
