@@ -50,6 +50,9 @@ const char* const kActivationSounds[6] = {nullptr, "bonus_star", "rocket_start",
 // The cell may take part in the bonus passes: no cover, no ice, no creature.
 bool OpenCell(const CM3Cell* cell) { return cell && !cell->cover && !cell->iced && !cell->creature.Present(); }
 
+// The mask of a frame that matched nothing, as most frames do.
+constexpr CM3MatchMask kNothingMatched{};
+
 bool Matched(const CM3MatchMask& mask, int column, int row) {
     return InBoard(column, row) && mask[size_t(CellIndex(column, row))];
 }
@@ -438,7 +441,7 @@ void MarkGroupSpawns(CM3& board, const CM3MatchMask& mask) {
 
 void MarkBonusSpawns(CM3& board, const CM3MatchMask& mask, bool) {
     // Most frames match nothing.
-    if (mask != CM3MatchMask{}) MarkGroupSpawns(board, mask);
+    if (mask != kNothingMatched) MarkGroupSpawns(board, mask);
     // Only a swap arms a bonus (and it stays in its cell until it goes off).
     if (!M3BoardMayHoldKind(board, M3Kind_Bonus) || !board.BonusMayBeArmed()) return;
     std::vector<CM3BonusItem*> due;
@@ -459,7 +462,7 @@ void MarkBonusSpawns(CM3& board, const CM3MatchMask& mask, bool) {
 
 void ReactBonusesToMatch(CM3& board, const CM3MatchMask& mask, bool forced) {
     // Nothing matched and nothing forced: no bonus slides or goes off.
-    if (!M3BoardMayHoldKind(board, M3Kind_Bonus) || (!forced && mask == CM3MatchMask{})) return;
+    if (!M3BoardMayHoldKind(board, M3Kind_Bonus) || (!forced && mask == kNothingMatched)) return;
     bool bySwap = false, anyItem = false;
     for (int i = 0; i < kBoardCells; ++i) {
         if (!mask[size_t(i)]) continue;
@@ -473,8 +476,9 @@ void ReactBonusesToMatch(CM3& board, const CM3MatchMask& mask, bool forced) {
         std::vector<CM3BonusItem*> bonuses;
         for (int r = 0; r < kBoardRows; ++r)
             for (int c = 0; c < kBoardColumns; ++c)
-                if (CM3Cell* cell = board.GetCell(c, r); OpenCell(cell))
-                    if (CM3BonusItem* bonus = BonusIn(cell)) bonuses.push_back(bonus);
+                // (The item first: most cells hold no bonus.)
+                if (CM3Cell* cell = board.GetCell(c, r); CM3BonusItem* bonus = BonusIn(cell))
+                    if (OpenCell(cell)) bonuses.push_back(bonus);
         for (CM3BonusItem* bonus : bonuses) visit(*bonus);
     };
     if (bySwap || forced) {

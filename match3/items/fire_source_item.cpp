@@ -181,13 +181,13 @@ void SpreadFire(CM3& board, const CM3MatchMask& mask, bool limit) {
     // going out is lit again), and the burning cells and the lit torches are the first
     // generation.
     for (CM3Cell* cell : board.Cells()) {
+        const bool burning = cell->fireState != 0, torch = IsLitTorch(cell->item.get());
+        if (!burning && !torch) continue;
         const size_t at = size_t(CellIndex(cell->column, cell->row));
-        if (mask[at] && cell->fireState != 0 && !cell->tile && FireMayEnter(*cell)) {
+        if (mask[at] && burning && !cell->tile && FireMayEnter(*cell)) {
             if (cell->fireState == 1) cell->fireMovesLeft = cell->fireMovesToBurn;
             else cell->fireIgniteCountdown = kFirstDelay;
         }
-        const bool burning = cell->fireState != 0, torch = IsLitTorch(cell->item.get());
-        if (!burning && !torch) continue;
         Entry& e = table[at];
         if (burning) {
             ++counted;

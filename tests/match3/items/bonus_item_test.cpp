@@ -430,6 +430,59 @@ TEST_F(BonusTest, BombsGoOffBesideAMatchButNotThroughAWallOrBesideABlocker) {
         }
 }
 
+// A bonus whose cell is covered by fog, iced or holds a creature sits out the match
+// beside it: a bomb does not go off and the dynamite does not slide, forced or not.
+TEST_F(BonusTest, ABonusInACoveredIcedOrCreatureCellSitsOutTheMatchBesideIt) {
+    struct Case {
+        const char* name;
+        void (*close)(CM3Cell&);
+    } cases[] = {
+        {"open", [](CM3Cell&) {}},
+        {"covered", [](CM3Cell& c) { c.cover = true; }},
+        {"iced", [](CM3Cell& c) { c.iced = true; }},
+        {"a creature", [](CM3Cell& c) { c.creature.present = true; }},
+    };
+    for (const Case& k : cases)
+        for (const bool forced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << k.name << (forced ? ", forced" : ""));
+            Build({"a a a a a", "a 9 b 9 a", "a a a a a"});
+            CM3BonusItem* bomb = PutBonus(1, 1, CM3BonusItem::kStaticBomb);
+            CM3BonusItem* dynamite = PutBonus(3, 1, CM3BonusItem::kDynamite);
+            k.close(*board.GetCell(1, 1));
+            k.close(*board.GetCell(3, 1));
+            CM3Cell* matched = board.GetCell(4, 1);
+            matched->item->swapMatch = matched->item->dying = true;
+            m3_bonuses::ReactBonusesToMatch(board, Mask({{0, 1}, {4, 1}}), forced);
+            const bool open = k.close == cases[0].close;
+            EXPECT_EQ(bomb->timedFire, open);
+            EXPECT_EQ(dynamite->sliding, open);
+        }
+}
+
+// A match in any cell of the whole board, its first and last cells included, reaches
+// the bonuses' passes: a bomb above the matched cell goes off, and a swapped run of
+// four down to that cell leaves a bonus to come.
+TEST_F(BonusTest, AMatchAnywhereOnTheWholeBoardReachesTheBonusesPasses) {
+    std::string line = "a";
+    for (int c = 1; c < kBoardColumns; ++c) line += " a";
+    const std::vector<std::string> rows(size_t(kBoardRows), line);
+    const std::pair<int, int> cells[] = {{0, 4}, {0, 10}, {20, 3}, {20, 4}, {20, 10}};
+    for (const auto& [column, row] : cells) {
+        SCOPED_TRACE(testing::Message() << "matched " << column << "," << row);
+        Build(rows);
+        CM3MatchMask run{};
+        for (int r = row - 3; r <= row; ++r) run[size_t(CellIndex(column, r))] = 1;
+        board.GetCell(column, row)->item->swapMatch = true;
+        m3_bonuses::MarkBonusSpawns(board, run, false);
+        EXPECT_EQ(board.GetCell(column, row)->pendingBonus, 1);
+        CM3BonusItem* bomb = PutBonus(column, row - 1, CM3BonusItem::kStaticBomb);
+        CM3MatchMask one{};
+        one[size_t(CellIndex(column, row))] = 1;
+        m3_bonuses::ReactBonusesToMatch(board, one, false);
+        EXPECT_TRUE(bomb->timedFire);
+    }
+}
+
 // The blast of a bonus at (2, 2) of a 5 x 5 board, and what cuts it.
 TEST_F(BonusTest, TheBlastReachesItsPatternUnlessWallsBoxesHolesOrBlockersCutIt) {
     struct Case {

@@ -75,6 +75,39 @@ TEST_F(FireTest, FireRunsAlongTheMatchedCellsOneCellFurtherEveryFifthOfASecond) 
     }
 }
 
+// A match over a burning cell makes it burn its whole length again, and one over a
+// cell whose fire is going out lights it again; not under a tile, not in a cell
+// holding an item fire cannot enter, and not when the cell is not matched.
+TEST_F(FireTest, AMatchOverAFireBurnsItsWholeLengthAgainOrLightsAFireGoingOut) {
+    struct Case {
+        const char* name;
+        const char* row;
+        int fireState;
+        bool matched, tile;
+        int movesLeft;
+        double countdown;
+    } cases[] = {
+        {"burning, matched", "a .", 1, true, false, 4, 0.0},
+        {"going out, matched", "a .", 2, true, false, 1, 0.01},
+        {"burning, not matched", "a .", 1, false, false, 1, 0.0},
+        {"going out, not matched", "a .", 2, false, false, 1, 0.0},
+        {"burning under a tile", "a .", 1, true, true, 1, 0.0},
+        {"burning in a box", "6 .", 1, true, false, 1, 0.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Build({k.row});
+        Burn(0, 0, 4);
+        CM3Cell* cell = board.GetCell(0, 0);
+        cell->fireState = k.fireState;
+        cell->fireMovesLeft = 1;
+        if (k.tile) cell->SetTile(true);
+        board.RunPass(EM3Pass::Fire, k.matched ? Mask({{0, 0}}) : CM3MatchMask{}, false);
+        EXPECT_EQ(cell->fireMovesLeft, k.movesLeft);
+        EXPECT_DOUBLE_EQ(cell->fireIgniteCountdown, k.countdown);
+    }
+}
+
 TEST_F(FireTest, TheLitCellsBurnTheirTorchsLengthAndTheBoardKeepsTheLargestDistance) {
     Build({". a a a"});
     Torch(0, 0, CM3FireSourceItem::kLit)->burnLength = 5;
