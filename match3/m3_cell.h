@@ -117,16 +117,28 @@ inline bool CM3CellFrame::MayRemove(int tileNumber) const {
 struct CM3CellFrameStates {
     std::unique_ptr<CM3Item> item;
     double age = 0.0;  // seconds since the last hit (a hit within 0.05 s is ignored)
-    // The quiet block, from incomingItem to the end: every byte of it is 0 in a cell
+    // The quiet block, from blockerFade to the end: every byte of it is 0 in a cell
     // at rest (an empty slot, a clock at exactly 0.0, a cleared flag), so that the
-    // frame step's quick look reads the states of its steps that lie here in a few
+    // frame step's quick looks read the states of its steps that lie here in a few
     // wide words rather than one by one. A field that is not 0 at rest belongs in
     // the cell after it; the one exception is iced, set in an iced cell, which the
-    // look then always sends on to its steps' own checks.
-    std::unique_ptr<CM3Item> incomingItem;
-    double blockTime = 0.0;
+    // looks then always send on to their steps' own checks.
+    // Its first run, to incomingItem, holds the states of the steps before the item
+    // (and, to fill it, fields that are rarely set: a look at that list alone sends a
+    // cell on to them more often only while one of those is set); the rest, the
+    // states of the steps after the item, so that a look at either list reads its
+    // own run.
     double blockerFade = 0.0;
     double lockClock = 0.0;
+    int pulseState = 0;
+    int flashState = 0;
+    int pendingBonus = 0;
+    bool blocked = false;
+    bool bombButton = false;
+    bool cannonMark = false;
+    bool hoverHighlight = false;
+    std::unique_ptr<CM3Item> incomingItem;
+    double blockTime = 0.0;
     double hitDelay = 0.0;
     double fireIgniteCountdown = 0.0;
     std::unique_ptr<CParticleSystem> tileParticles;
@@ -135,24 +147,20 @@ struct CM3CellFrameStates {
     std::unique_ptr<CParticleSystem> spareEffect;
     std::array<std::unique_ptr<CParticleSystem>, 3> bombButtonEffects;
     std::array<std::unique_ptr<CParticleSystem>, 2> fireEffects;
-    int pulseState = 0;
-    int flashState = 0;
     // fire: 0 none, 1 burning, 2 going out (the fire source's passes set the counters)
     int fireState = 0;
-    int pendingBonus = 0;
-    bool blocked = false;
     bool explosion = false;
     bool iced = false;
     bool frozen = false;
-    bool bombButton = false;
-    bool cannonMark = false;
-    bool hoverHighlight = false;
     // The Fog cover's flag (set once, never cleared); its effect and its clearing
     // are below.
     bool fog = false;
 };
-// The quiet block is whole words, with no padding in it.
+// The quiet block and both its runs are whole pairs of words, with no padding in
+// them.
 static_assert(offsetof(CM3CellFrameStates, fog) + sizeof(bool) == sizeof(CM3CellFrameStates));
+static_assert(offsetof(CM3CellFrameStates, hoverHighlight) + sizeof(bool) == offsetof(CM3CellFrameStates, incomingItem));
+static_assert((offsetof(CM3CellFrameStates, incomingItem) - offsetof(CM3CellFrameStates, blockerFade)) % 16 == 0);
 static_assert((sizeof(CM3CellFrameStates) - offsetof(CM3CellFrameStates, incomingItem)) % 16 == 0);
 
 class alignas(64) CM3Cell : public CM3CellFrameStates {

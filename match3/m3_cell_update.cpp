@@ -1,6 +1,7 @@
 // The frame step of one board cell: its clocks and effects, its items, the end of a
 // matched item, the explosion after a hit, ice, fire, broken walls and tiles.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -89,15 +90,19 @@ private:
     }
 };
 
-// A look gathers the states one by one. A look at the whole quiet block reads the
-// cell's quiet block in a few wide words instead (every byte of it is 0 at rest,
-// and the states of both lists lie there but for a few), and gathers one by one only
-// the states that lie outside it: the bits worked out from several and the fields
-// after the block. (Which fields lie inside is known where the look is compiled.)
-template <bool kWholeBlock>
+// The runs of the quiet block that a look reads in wide words: the whole block (a
+// look at both lists), or the run of one list.
+enum class QuietRun { kBoth, kBefore, kAfter };
+
+// A look reads its run of the cell's quiet block in a few wide words (every byte of
+// it is 0 at rest, and the states of its list lie there but for a few) and gathers
+// one by one only the states that lie outside it: the bits worked out from several,
+// the fields after the block and those in the other list's run. (Which fields lie
+// inside is known where the look is compiled.)
+template <QuietRun kRun>
 class Look {
 public:
-    explicit Look(const CM3Cell& cell) : cell_(cell), wide_(kWholeBlock ? QuietBits() : 0) {}
+    explicit Look(const CM3Cell& cell) : cell_(cell), wide_(RunBits()) {}
     template <class Step, class... States>
     void operator()(Step&&, States&&... states) {
         (Gather(std::forward<States>(states)), ...);
@@ -105,34 +110,38 @@ public:
     uint64_t Due() const { return wide_ | numbers_ | flags_; }
 
 private:
-    static constexpr size_t kQuietBytes = sizeof(CM3CellFrameStates) - offsetof(CM3CellFrameStates, incomingItem);
-    const char* QuietBegin() const { return reinterpret_cast<const char*>(&cell_.incomingItem); }
-    const char* QuietEnd() const { return QuietBegin() + kQuietBytes; }
-    // The OR of the block's words, two at a time.
-    uint64_t QuietBits() const {
+    static constexpr size_t kRunFrom =
+        kRun == QuietRun::kAfter ? offsetof(CM3CellFrameStates, incomingItem) : offsetof(CM3CellFrameStates, blockerFade);
+    static constexpr size_t kRunTo =
+        kRun == QuietRun::kBefore ? offsetof(CM3CellFrameStates, incomingItem) : sizeof(CM3CellFrameStates);
+    const char* States() const { return reinterpret_cast<const char*>(&static_cast<const CM3CellFrameStates&>(cell_)); }
+    // The OR of the run's words, two at a time.
+    uint64_t RunBits() const {
         using Pair = uint64_t __attribute__((vector_size(16)));
-        // (The block starts on a whole pair: the cell starts on a cache line.)
-        const char* block = static_cast<const char*>(__builtin_assume_aligned(QuietBegin(), sizeof(Pair)));
+        // (The runs start on a whole pair: the cell starts on a cache line.)
+        static_assert(kRunFrom % sizeof(Pair) == 0 && (kRunTo - kRunFrom) % sizeof(Pair) == 0);
+        const char* run = static_cast<const char*>(__builtin_assume_aligned(States() + kRunFrom, sizeof(Pair)));
         Pair bits{};
 #pragma GCC unroll 16
-        for (size_t i = 0; i < kQuietBytes / sizeof(Pair); ++i) {
+        for (size_t i = 0; i < (kRunTo - kRunFrom) / sizeof(Pair); ++i) {
             Pair pair;
-            std::memcpy(&pair, block + sizeof(Pair) * i, sizeof pair);
+            std::memcpy(&pair, run + sizeof(Pair) * i, sizeof pair);
             bits |= pair;
         }
         return bits[0] | bits[1];
     }
+    // (By the field's offset in the cell, which the compiler works out.)
     template <class T>
-    bool InQuietBlock(const T& field) const {
-        const char* at = reinterpret_cast<const char*>(&field);
-        return at >= QuietBegin() && at + sizeof(T) <= QuietEnd();
+    bool InRun(const T& field) const {
+        const auto at = reinterpret_cast<const char*>(&field) - States();
+        return at >= std::ptrdiff_t(kRunFrom) && at + std::ptrdiff_t(sizeof(T)) <= std::ptrdiff_t(kRunTo);
     }
-    // A field of the cell is gathered only outside the block; bits worked out for
-    // the look always.
+    // A field of the cell is gathered only outside the run; bits worked out for the
+    // look always.
     template <class T>
     void Gather(T&& state) {
-        if constexpr (kWholeBlock && std::is_lvalue_reference_v<T>)
-            if (InQuietBlock(state)) return;
+        if constexpr (std::is_lvalue_reference_v<T>)
+            if (InRun(state)) return;
         Or(state);
     }
     // (Kinds gathered apart, each ORed in at its own width.)
@@ -141,7 +150,7 @@ private:
     void Or(double clock) { wide_ |= M3Bits(clock); }
     void Or(uint64_t bits) { wide_ |= bits; }
     void Or(OfAnItemThatSteps state) {
-        if (!kWholeBlock) Or(state.set);
+        if (kRun != QuietRun::kBoth) Or(state.set);
     }
     template <class T>
     void Or(const std::unique_ptr<T>& slot) {
@@ -242,7 +251,7 @@ template <class Steps>
     CM3StandartItem* figure = GetItemKind(this) == M3Kind_Standart ? static_cast<CM3StandartItem*>(item.get()) : nullptr;
     const bool itemStands = !item || (figure && figure->SnapIfStanding(frame, kM3DyingFlag));
     if (itemStands) {
-        Look<true> both(*this);
+        Look<QuietRun::kBoth> both(*this);
         StepsBeforeTheItem(both, dt);
         StepsAfterTheItem(both, dt, frame);
         if (both.Due() == 0) {
@@ -250,7 +259,7 @@ template <class Steps>
             return true;
         }
     }
-    Look<false> before(*this);
+    Look<QuietRun::kBefore> before(*this);
     StepsBeforeTheItem(before, dt);
     if (before.Due() != 0) TakeStepsBeforeTheItem(dt);
     age += dt;
@@ -264,7 +273,7 @@ template <class Steps>
         // (A swap that ends in this update may have exchanged the cell's item.)
         if (item && item->dying) EndMatchedItem(dt);
     }
-    Look<false> after(*this);
+    Look<QuietRun::kAfter> after(*this);
     StepsAfterTheItem(after, dt, frame);
     if (after.Due() != 0) TakeStepsAfterTheItem(dt, frame);
     return false;

@@ -19,6 +19,24 @@ using m3test::BuildBoard;
 
 namespace {
 
+// What a cell may hold when one of its states is set: its quick looks differ for
+// each.
+struct Holder {
+    const char* what;
+    std::function<void(CM3Cell&)> put;
+};
+const Holder kHolders[] = {
+    {"a figure standing at its corner", [](CM3Cell&) {}},
+    {"no item", [](CM3Cell& c) { c.item.reset(); }},
+    {"a figure that takes its step", [](CM3Cell& c) { c.item->countdown = 0.5; }},
+    {"a dying figure", [](CM3Cell& c) { c.item->dying = true; }},
+    {"an item of another kind",
+     [](CM3Cell& c) {
+         c.item = std::make_unique<m3test::KindItem>(c.Board(), M3Kind_Stone);
+         c.item->PlaceIn(c);
+     }},
+};
+
 class CellUpdateTest : public ::testing::Test {
 protected:
     BoardEnv env;
@@ -311,8 +329,9 @@ TEST_F(CellUpdateTest, OnlyARemovedTileFadesAndOnlyALyingOneGlows) {
     }
 }
 
-// The cell's effects run out and go however quiet the rest of the cell is.
-TEST_F(CellUpdateTest, EveryEffectOfAQuietCellPlaysOutAndGoes) {
+// The cell's effects run out and go however quiet the rest of the cell is, whatever
+// it holds.
+TEST_F(CellUpdateTest, EveryEffectOfACellPlaysOutAndGoesWhateverItsItem) {
     AddEffect("particles\\toggle_button_ps1.psi", "0.05", "0.05");
     board.ForTesting().assets.LoadGraphics();
     struct Case {
@@ -328,16 +347,19 @@ TEST_F(CellUpdateTest, EveryEffectOfAQuietCellPlaysOutAndGoes) {
         {"fire 0", [](CM3Cell& c) -> std::unique_ptr<CParticleSystem>& { return c.fireEffects[0]; }},
         {"fire 1", [](CM3Cell& c) -> std::unique_ptr<CParticleSystem>& { return c.fireEffects[1]; }},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        BuildBoard(board, {"a b"});
-        CM3Cell* cell = board.GetCell(1, 0);
-        std::unique_ptr<CParticleSystem>& slot = k.slot(*cell);
-        slot = board.FireAtCellCentre(*cell, "particles\\toggle_button_ps1.psi");
-        ASSERT_NE(slot, nullptr);
-        Run(0.5);
-        EXPECT_EQ(slot, nullptr);
-    }
+    for (const Holder& holder : kHolders)
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(holder.what) + ", " + k.what);
+            BuildBoard(board, {"a b"});
+            CM3Cell* cell = board.GetCell(1, 0);
+            Frame(1.0 / 60);
+            holder.put(*cell);
+            std::unique_ptr<CParticleSystem>& slot = k.slot(*cell);
+            slot = board.FireAtCellCentre(*cell, "particles\\toggle_button_ps1.psi");
+            ASSERT_NE(slot, nullptr);
+            Run(0.5);
+            EXPECT_EQ(slot, nullptr);
+        }
 }
 
 TEST_F(CellUpdateTest, HoverHighlightIsForToggleButtonsOnly) {
@@ -459,21 +481,7 @@ TEST_F(CellUpdateTest, AnyOneStateSetInACellIsSteppedThatFrameWhateverItsItem) {
          },
          [](const CM3Cell& c) { return c.incomingItem->countdown < 0.5; }},
     };
-    const struct {
-        const char* what;
-        std::function<void(CM3Cell&)> put;
-    } holders[] = {
-        {"a figure standing at its corner", [](CM3Cell&) {}},
-        {"no item", [](CM3Cell& c) { c.item.reset(); }},
-        {"a figure that takes its step", [](CM3Cell& c) { c.item->countdown = 0.5; }},
-        {"a dying figure", [](CM3Cell& c) { c.item->dying = true; }},
-        {"an item of another kind",
-         [](CM3Cell& c) {
-             c.item = std::make_unique<m3test::KindItem>(c.Board(), M3Kind_Stone);
-             c.item->PlaceIn(c);
-         }},
-    };
-    for (const auto& holder : holders)
+    for (const Holder& holder : kHolders)
         for (const Case& k : cases) {
             SCOPED_TRACE(std::string(holder.what) + ", " + k.what);
             BuildBoard(board, {"a b"});
