@@ -96,8 +96,9 @@ struct CM3CellFrame {
     // the board's columns and rows, worked out by it (m3_cell_update.cpp).
     void CellToScreen(int column, int row, double* x, double* y) const;
     const CM3* board = nullptr;
-    std::array<double, kBoardColumns> columnX{};
-    std::array<double, kBoardRows> rowY{};
+    // (Both written whole by the constructor.)
+    std::array<double, kBoardColumns> columnX;
+    std::array<double, kBoardRows> rowY;
 };
 
 inline bool CM3CellFrame::Removes(int colour, int tileNumber) const {

@@ -174,13 +174,22 @@ CM3CellFrame::CM3CellFrame(const CM3& cells)
       palette(&cells.Level().file.palette),
       board(&cells) {
     for (int c = 0; c < colours; ++c) {
-        for (int n : (*palette)[size_t(c)].removeTiles)
-            if (n >= 0 && n < 64) removedTiles[size_t(c)] |= uint64_t(1) << n;
-        removedByAnyColour |= removedTiles[size_t(c)];
+        uint64_t bits = 0;
+        // (Every entry, without a branch: a number outside 0..63 adds no bit.)
+#pragma GCC unroll 10
+        for (int n : (*palette)[size_t(c)].removeTiles) bits |= uint64_t(unsigned(n) < 64) << (n & 63);
+        removedTiles[size_t(c)] = bits;
+        removedByAnyColour |= bits;
     }
+    // (Worked out in tables of the constructor's own, which the board's geometry
+    // cannot share memory with, then copied.)
+    std::array<double, kBoardColumns> xs;
+    std::array<double, kBoardRows> ys;
     double unused;
-    for (int c = 0; c < kBoardColumns; ++c) board->CellToScreen(c, 0, &columnX[size_t(c)], &unused);
-    for (int r = 0; r < kBoardRows; ++r) board->CellToScreen(0, r, &unused, &rowY[size_t(r)]);
+    for (int c = 0; c < kBoardColumns; ++c) board->CellToScreen(c, 0, &xs[size_t(c)], &unused);
+    for (int r = 0; r < kBoardRows; ++r) board->CellToScreen(0, r, &unused, &ys[size_t(r)]);
+    columnX = xs;
+    rowY = ys;
 }
 
 inline void CM3CellFrame::CellToScreen(int column, int row, double* x, double* y) const {

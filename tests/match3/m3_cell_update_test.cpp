@@ -279,10 +279,12 @@ TEST_F(CellUpdateTest, ATileGlowsOnlyUnderAFigureWhoseEntryListsItsNumber) {
     } cases[] = {{0, 2, true, 0.5},   {0, 63, true, 0.5},   {0, 70, true, 0.5},  {0, -3, true, 0.5},
                  {0, 5, false, 0.5},  {0, 64, false, 0.5},  {1, 2, false, 0.5},  {1, 7, true, 0.5},
                  {11, 2, false, 0.5}, {-1, 2, false, 0.5},  {0, 2, true, 0.0},   {0, 70, true, 0.0},
-                 {1, 7, true, 0.0},   {0, 5, false, 0.0},   {1, 2, false, 0.0},  {-1, 70, false, 0.0}};
-    BuildBoard(board, {"a a a a a a a a a a a a a a a a"});
+                 {1, 7, true, 0.0},   {0, 5, false, 0.0},   {1, 2, false, 0.0},  {-1, 70, false, 0.0},
+                 // (Numbers that a listed number outside 0..63 does not stand for.)
+                 {0, 0, false, 0.0},  {0, 6, false, 0.0},   {0, 61, false, 0.0}};
+    BuildBoard(board, {"a a a a a a a a a a a a a a a a a a a"});
     auto& palette = board.ForTesting().level.file.palette;
-    palette[0].removeTiles = {2, 63, 70, -3, 9, 9, 9, 9, 9, 9};
+    palette[0].removeTiles = {2, 63, 70, -3, 128, 9, 9, 9, 9, 9};
     palette[1].removeTiles = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
     for (int c = 0; c < int(std::size(cases)); ++c) {
         CM3Cell* cell = board.GetCell(c, 0);
