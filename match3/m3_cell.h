@@ -126,9 +126,10 @@ struct CM3CellFrameStates {
     // looks then always send on to their steps' own checks.
     // Its first run, to incomingItem, holds the states of the steps before the item
     // (and, to fill it, fields that are rarely set: a look at that list alone sends a
-    // cell on to them more often only while one of those is set); the rest, the
-    // states of the steps after the item, so that a look at either list reads its
-    // own run.
+    // cell on to them more often only while one of those is set); then the states of
+    // the first steps after the item (incomingItem and blockTime), then those of the
+    // later ones, from hitDelay: a look at the steps before the item or at the later
+    // steps after it reads its own run.
     double blockerFade = 0.0;
     double lockClock = 0.0;
     int pulseState = 0;
@@ -162,7 +163,8 @@ struct CM3CellFrameStates {
 static_assert(offsetof(CM3CellFrameStates, fog) + sizeof(bool) == sizeof(CM3CellFrameStates));
 static_assert(offsetof(CM3CellFrameStates, hoverHighlight) + sizeof(bool) == offsetof(CM3CellFrameStates, incomingItem));
 static_assert((offsetof(CM3CellFrameStates, incomingItem) - offsetof(CM3CellFrameStates, blockerFade)) % 16 == 0);
-static_assert((sizeof(CM3CellFrameStates) - offsetof(CM3CellFrameStates, incomingItem)) % 16 == 0);
+static_assert(offsetof(CM3CellFrameStates, blockTime) + sizeof(double) == offsetof(CM3CellFrameStates, hitDelay));
+static_assert((sizeof(CM3CellFrameStates) - offsetof(CM3CellFrameStates, hitDelay)) % 16 == 0);
 
 class alignas(64) CM3Cell : public CM3CellFrameStates {
 public:
@@ -279,13 +281,19 @@ private:
     // The explosion effects of a hit, its delay and the source's walls.
     static void StartHitEffects(CM3Cell& cell, int sourceColumn, int sourceRow, bool sourceIsBomb, bool quiet);
     // The frame step's steps before the cell's item and after it, each list in its
-    // order (m3_cell_update.cpp), looked at or taken as the list of steps given says.
+    // order (m3_cell_update.cpp), looked at or taken as the list of steps given says;
+    // the list after the item is its first steps (the block time and the incoming
+    // item) and its later ones.
     template <class Steps>
     void StepsBeforeTheItem(Steps& steps, double dt);
     template <class Steps>
     void StepsAfterTheItem(Steps& steps, double dt, const CM3CellFrame& frame);
+    template <class Steps>
+    void FirstStepsAfterTheItem(Steps& steps, double dt);
+    template <class Steps>
+    void LaterStepsAfterTheItem(Steps& steps, double dt, const CM3CellFrame& frame);
     void TakeStepsBeforeTheItem(double dt);
-    void TakeStepsAfterTheItem(double dt, const CM3CellFrame& frame);
+    void TakeLaterStepsAfterTheItem(double dt, const CM3CellFrame& frame);
     void StepPulse(double dt);
     void StepMatchFlash(double dt);
     void StepLockClock(double dt);

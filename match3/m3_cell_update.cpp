@@ -91,8 +91,9 @@ private:
 };
 
 // The runs of the quiet block that a look reads in wide words: the whole block (a
-// look at both lists), or the run of one list.
-enum class QuietRun { kBoth, kBefore, kAfter };
+// look at both lists), or the run of the steps before the item or of the later
+// steps after it.
+enum class QuietRun { kBoth, kBefore, kLaterAfter };
 
 // A look reads its run of the cell's quiet block in a few wide words (every byte of
 // it is 0 at rest, and the states of its list lie there but for a few) and gathers
@@ -111,7 +112,7 @@ public:
 
 private:
     static constexpr size_t kRunFrom =
-        kRun == QuietRun::kAfter ? offsetof(CM3CellFrameStates, incomingItem) : offsetof(CM3CellFrameStates, blockerFade);
+        kRun == QuietRun::kLaterAfter ? offsetof(CM3CellFrameStates, hitDelay) : offsetof(CM3CellFrameStates, blockerFade);
     static constexpr size_t kRunTo =
         kRun == QuietRun::kBefore ? offsetof(CM3CellFrameStates, incomingItem) : sizeof(CM3CellFrameStates);
     const char* States() const { return reinterpret_cast<const char*>(&static_cast<const CM3CellFrameStates&>(cell_)); }
@@ -222,10 +223,23 @@ template <class Steps>
 // From the block time to the tile's glow.
 template <class Steps>
 [[gnu::always_inline]] inline void CM3Cell::StepsAfterTheItem(Steps& steps, double dt, const CM3CellFrame& frame) {
+    FirstStepsAfterTheItem(steps, dt);
+    LaterStepsAfterTheItem(steps, dt, frame);
+}
+
+// The block time and the incoming item. (A cell with an incoming item has nothing
+// else to do in most frames.)
+template <class Steps>
+[[gnu::always_inline]] inline void CM3Cell::FirstStepsAfterTheItem(Steps& steps, double dt) {
     steps([&] {
         if (blockTime > 0.0) CountDown(blockTime, dt);
     }, blockTime);
     steps([&] { incomingItem->Update(dt); }, incomingItem);
+}
+
+// From the fog to the tile's glow.
+template <class Steps>
+[[gnu::always_inline]] inline void CM3Cell::LaterStepsAfterTheItem(Steps& steps, double dt, const CM3CellFrame& frame) {
     steps([&] { m3_fog::UpdateFog(*this, dt); }, fog);
     steps([&] { UpdateParticleAlpha(this, dt); }, blackFogParticles);
     steps([&] { StepExplosion(dt); }, explosion, hitDelay);
@@ -253,7 +267,9 @@ template <class Steps>
 // the states of both lists serves a cell that has no item or a figure that only
 // stands at its corner (and is not dying), which changes none of them; any other
 // cell, and one that look finds busy, looks at the list before the item on its own,
-// and after the item's step at the list after it.
+// and after the item's step takes the first steps after it, then looks at the later
+// ones (which those first steps, an incoming item's above all, may have given
+// something to do).
 [[gnu::always_inline]] inline bool CM3Cell::Update(double dt, const CM3CellFrame& frame) {
     // (A standing figure is snapped here without its Update, before the steps before
     // the item, which leave the item alone.)
@@ -282,9 +298,11 @@ template <class Steps>
         // (A swap that ends in this update may have exchanged the cell's item.)
         if (item && item->dying) EndMatchedItem(dt);
     }
-    Look<QuietRun::kAfter> after(*this);
-    StepsAfterTheItem(after, dt, frame);
-    if (after.Due() != 0) TakeStepsAfterTheItem(dt, frame);
+    Take first;
+    FirstStepsAfterTheItem(first, dt);
+    Look<QuietRun::kLaterAfter> later(*this);
+    LaterStepsAfterTheItem(later, dt, frame);
+    if (later.Due() != 0) TakeLaterStepsAfterTheItem(dt, frame);
     return false;
 }
 
@@ -314,9 +332,9 @@ void CM3::UpdateCells(double t) {
     Take steps;
     StepsBeforeTheItem(steps, dt);
 }
-[[gnu::noinline]] void CM3Cell::TakeStepsAfterTheItem(double dt, const CM3CellFrame& frame) {
+[[gnu::noinline]] void CM3Cell::TakeLaterStepsAfterTheItem(double dt, const CM3CellFrame& frame) {
     Take steps;
-    StepsAfterTheItem(steps, dt, frame);
+    LaterStepsAfterTheItem(steps, dt, frame);
 }
 
 // A toggle button's pulse: up at 5 a second to 1, down at 3 a second to 0.

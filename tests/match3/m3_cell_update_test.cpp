@@ -500,22 +500,49 @@ TEST_F(CellUpdateTest, AnyOneStateSetInACellIsSteppedThatFrameWhateverItsItem) {
         }
 }
 
-// An item whose own step sets a state of its cell has that state stepped in the same
-// frame, after it.
-TEST_F(CellUpdateTest, AStateThatTheItemsStepSetsIsSteppedAfterItInTheSameFrame) {
-    class Igniting : public m3test::KindItem {
+// An item whose own step sets a state of its cell, the cell's item or the one coming
+// into it, has that state stepped in the same frame, after it.
+TEST_F(CellUpdateTest, AStateThatAnItemsStepSetsIsSteppedAfterItInTheSameFrame) {
+    class Setting : public m3test::KindItem {
     public:
-        Igniting(CM3& board, CM3Cell& cell) : KindItem(board, M3Kind_Stone), cell_(cell) {}
-        void Update(double dt) override { cell_.blockTime = 0.5; }
+        Setting(CM3& board, CM3Cell& cell, std::function<void(CM3Cell&)> set)
+            : KindItem(board, M3Kind_Stone), cell_(cell), set_(std::move(set)) {}
+        void Update(double) override { set_(cell_); }
 
     private:
         CM3Cell& cell_;
+        std::function<void(CM3Cell&)> set_;
     };
-    BuildBoard(board, {"a"});
-    CM3Cell* cell = board.GetCell(0, 0);
-    cell->item = std::make_unique<Igniting>(board, *cell);
-    Frame(0.1);
-    EXPECT_NEAR(cell->blockTime, 0.4, 1e-12);
+    struct Case {
+        const char* what;
+        bool incoming;
+        std::function<void(CM3Cell&)> set;
+        std::function<bool(const CM3Cell&)> stepped;
+    } cases[] = {
+        {"the block time", false, [](CM3Cell& c) { c.blockTime = 0.5; },
+         [](const CM3Cell& c) { return std::abs(c.blockTime - 0.4) < 1e-12; }},
+        {"the hit delay", false, [](CM3Cell& c) { c.hitDelay = 0.5; }, [](const CM3Cell& c) { return c.hitDelay < 0.5; }},
+        {"the hit delay", true, [](CM3Cell& c) { c.hitDelay = 0.5; }, [](const CM3Cell& c) { return c.hitDelay < 0.5; }},
+        {"the ignite countdown", true, [](CM3Cell& c) { c.fireIgniteCountdown = 0.5; },
+         [](const CM3Cell& c) { return c.fireIgniteCountdown < 0.5; }},
+        {"a broken wall", true, [](CM3Cell& c) { c.bottomEdge = {true, M3Wall_Stones, 0.5}; },
+         [](const CM3Cell& c) { return c.bottomEdge.hit < 0.5; }},
+        {"the freezing", true, [](CM3Cell& c) { c.frozen = true; }, [](const CM3Cell& c) { return c.freezeClock > 0.0; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.incoming ? "the incoming item sets " : "the item sets ") + k.what);
+        BuildBoard(board, {"a"});
+        CM3Cell* cell = board.GetCell(0, 0);
+        Frame(1.0 / 60);
+        if (k.incoming) {
+            cell->item.reset();
+            cell->incomingItem = std::make_unique<Setting>(board, *cell, k.set);
+        } else {
+            cell->item = std::make_unique<Setting>(board, *cell, k.set);
+        }
+        Frame(0.1);
+        EXPECT_TRUE(k.stepped(*cell));
+    }
 }
 
 // The cell step snaps a standing figure to the corner that the board gives its place,
