@@ -23,13 +23,14 @@ void CShardEffect::Init(double x, double y, const CM3ShardPieces& list, int cell
         double w = 0, h = 0;
         record.picture->GetSize(&w, &h);
         // The piece's centre is taken half its width in on both axes.
-        p.direction = std::atan2(p.y + w / 2 - centreY, p.x + w / 2 - centreX);
-        p.speed = M3RandomFloat(100, 150);
-        p.velocityX = std::cos(p.direction) * p.speed;
-        p.velocityY = std::sin(p.direction) * p.speed;
-        p.secondSpeed = M3RandomFloat(80, 100);
-        p.accelerationX = std::cos(p.direction) * p.secondSpeed;
-        p.accelerationY = std::sin(p.direction) * p.secondSpeed;
+        const double direction = std::atan2(p.y + w / 2 - centreY, p.x + w / 2 - centreX);
+        const double cosine = std::cos(direction), sine = std::sin(direction);
+        const double speed = M3RandomFloat(100, 150);
+        p.velocityX = cosine * speed;
+        p.velocityY = sine * speed;
+        const double secondSpeed = M3RandomFloat(80, 100);
+        p.accelerationX = cosine * secondSpeed;
+        p.accelerationY = sine * secondSpeed;
         p.fadeStart = M3RandomFloat(0, 0.2) + 0.2;
         p.fadeEnd = p.fadeStart + 0.2;
     }

@@ -27,10 +27,12 @@ public:
     void Update(double dt);
     void Render() const;
 
+    // A piece flies out along the line from the cell's centre through its own centre:
+    // its velocity and its acceleration both point that way. (An effect stays small
+    // enough for the allocator's quick path of recently freed blocks.)
     struct Piece {
         const CTextureRegion* picture = nullptr;
         double x = 0, y = 0, angle = 0, spin = 0;
-        double speed = 0, direction = 0, secondSpeed = 0;
         double velocityX = 0, velocityY = 0, accelerationX = 0, accelerationY = 0;
         double fadeStart = 0, fadeEnd = 0;
     };

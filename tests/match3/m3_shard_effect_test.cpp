@@ -84,12 +84,21 @@ TEST_F(ShardEffect, EachPieceDrawsItsNumbersInOrderAndFliesOutFromTheCellCentre)
         const CShardEffect::Piece& p = effect.pieces[size_t(i)];
         EXPECT_EQ(p.x, 100 + twelve_[size_t(i)].dx);
         EXPECT_EQ(p.y, 200 + twelve_[size_t(i)].dy);
-        // From the cell centre (132, 232) to the piece's centre, half its width in.
-        EXPECT_DOUBLE_EQ(p.direction, std::atan2(p.y + 8 - 232, p.x + 8 - 132));
+        // From the cell centre (132, 232) to the piece's centre, half its width in:
+        // the speed and the second speed (its acceleration) both take that direction.
+        const double direction = std::atan2(p.y + 8 - 232, p.x + 8 - 132);
         EXPECT_GE(std::fabs(p.spin), 5.0);
         EXPECT_LE(std::fabs(p.spin), 7.0);
-        EXPECT_DOUBLE_EQ(p.velocityX, std::cos(p.direction) * p.speed);
-        EXPECT_DOUBLE_EQ(p.accelerationY, std::sin(p.direction) * p.secondSpeed);
+        const double speed = std::hypot(p.velocityX, p.velocityY);
+        EXPECT_NEAR(p.velocityX, std::cos(direction) * speed, 1e-9);
+        EXPECT_NEAR(p.velocityY, std::sin(direction) * speed, 1e-9);
+        EXPECT_GE(speed, 100.0);
+        EXPECT_LE(speed, 150.0);
+        const double secondSpeed = std::hypot(p.accelerationX, p.accelerationY);
+        EXPECT_NEAR(p.accelerationX, std::cos(direction) * secondSpeed, 1e-9);
+        EXPECT_NEAR(p.accelerationY, std::sin(direction) * secondSpeed, 1e-9);
+        EXPECT_GE(secondSpeed, 80.0);
+        EXPECT_LE(secondSpeed, 100.0);
         EXPECT_GE(p.fadeStart, 0.2);
         EXPECT_LE(p.fadeStart, 0.4);
         EXPECT_DOUBLE_EQ(p.fadeEnd, p.fadeStart + 0.2);
