@@ -294,7 +294,7 @@ template <class Steps>
         if (!figure)
             item->Update(dt);
         else if (!(figure->dying && figure->SnapIfStanding(frame)))
-            figure->StepNotStanding(dt);
+            figure->StepNotStanding(dt, frame);
         // (A swap that ends in this update may have exchanged the cell's item.)
         if (item && item->dying) EndMatchedItem(dt);
     }

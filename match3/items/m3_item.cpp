@@ -16,6 +16,7 @@
 #include "services/sound_sample.h"
 
 int CM3Item::instanceCounter_ = 0;
+CM3Item::SeenWobble CM3Item::seenWobbles_[512] = {};
 
 bool M3BoardMayHoldKind(const CM3& board, int kind) {
     return kind < 0 || kind >= kM3KindSlots || board.ItemsOfKind(kind) > 0;
@@ -35,27 +36,7 @@ constexpr double kStraightAcceleration = 50.0;
 constexpr double kStraightCap = 60.0;
 constexpr double kDiagonalFactor = 0.7;
 constexpr double kDiagonalCap = 42.0;
-constexpr double kStartFallSpeed = 6.0;
-constexpr double kWobbleEnd = 4.0 * std::numbers::pi;  // two periods
 constexpr double kLandingVolumes[5] = {1.0, 0.7, 0.5, 0.4, 0.3};
-
-// The landing wobble's offset from the cell's corner at a phase: a sine that dies
-// out over two periods. Every landing at the same frame time passes the same
-// phases, so the offsets are kept by the phase's exact bits (a phase seen before
-// gives the offset it gave then, a new one takes the place of what its slot held);
-// the slots are told apart by the phase's lower exponent bits and upper mantissa
-// bits, so that each phase of a landing at 30 to 240 frames a second has its own.
-double WobbleOffset(double phase) {
-    struct Seen {
-        uint64_t bits;
-        double offset;
-    };
-    static std::array<Seen, 512> seen{};  // all the phase 0, whose offset is 0
-    const uint64_t bits = M3Bits(phase);
-    Seen& slot = seen[(bits >> 46) & 511];
-    if (slot.bits != bits) slot = {bits, std::sin(phase) * (2.0 - phase * 2.0 / kWobbleEnd)};
-    return slot.offset;
-}
 
 }  // namespace
 
@@ -137,6 +118,11 @@ inline void CM3Item::StepSparkle(double dt) {
     }
 }
 
+[[gnu::noinline]] double CM3Item::NewWobbleOffset(double phase, SeenWobble& slot) {
+    slot = {M3Bits(phase), std::sin(phase) * (2.0 - phase * 2.0 / kWobbleEnd)};
+    return slot.offset;
+}
+
 // Exactly one motion a frame: the fall step, the landing wobble, rest in the cell, or
 // the swap there (and, when refused, back). Part of the common step, whose one call
 // it is.
@@ -181,15 +167,7 @@ inline void CM3Item::StepSparkle(double dt) {
         }
         placeOnTheWay(fallProgress);
     } else if (!swapping && landed) {
-        wobblePhase += dt * 30.0;
-        if (wobblePhase >= kWobbleEnd) {
-            landed = false;
-            wobblePhase = 0.0;
-            fallSpeed = kStartFallSpeed;
-            diagonal = true;
-        }
-        x = cx;
-        y = cy + WobbleOffset(wobblePhase);
+        StepWobble(dt, cx, cy);
     } else if (!swapping) {
         if (!onDyingList && !CarriedByOwnEffect()) {
             x = cx;

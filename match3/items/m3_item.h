@@ -19,6 +19,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <numbers>
 
 // The bits of a clock or amount for the frame steps' quick checks of many states at
 // once: a clock at rest is exactly 0.0, and any other value (a negative one too) only
@@ -180,10 +181,41 @@ protected:
     // The common step of an item that does not stand still: what Update does for
     // it. A kind with nothing of its own to do this frame may call it directly.
     void StepCommonStates(double dt);
+    // The same for an item whose one common state is the landing wobble, which
+    // takes its step here, its corner from `corners` (the board) (true); false, with
+    // nothing done, for any other item.
+    template <class Corners>
+    bool StepIfOnlyWobbling(const Corners& corners, double dt) {
+        if (StillBits(0) != kLandedBit) return false;
+        double cx, cy;
+        corners.CellToScreen(column, row, &cx, &cy);
+        StepWobble(dt, cx, cy);
+        return true;
+    }
 
 private:
     void StepSparkle(double dt);
     void Move(double dt);
+    // The landing wobble's step: the item stands below its cell's corner (cx, cy)
+    // by the wobble's offset at the phase, until the phase has passed two periods.
+    void StepWobble(double dt, double cx, double cy);
+    // The offset at a phase: a sine that dies out over two periods. Every landing
+    // at the same frame time passes the same phases, so the offsets are kept by the
+    // phase's exact bits (a phase seen before gives the offset it gave then, a new
+    // one takes the place of what its slot held); the slots are told apart by the
+    // phase's lower exponent bits and upper mantissa bits, so that each phase of a
+    // landing at 30 to 240 frames a second has its own.
+    static double WobbleOffset(double phase);
+    struct SeenWobble {
+        uint64_t bits;
+        double offset;
+    };
+    static double NewWobbleOffset(double phase, SeenWobble& slot);
+    static SeenWobble seenWobbles_[512];  // all the phase 0, whose offset is 0
+    static constexpr double kWobbleEnd = 4.0 * std::numbers::pi;
+    static constexpr double kStartFallSpeed = 6.0;
+    // The word's bits of the landed flag when it is set, and of no other.
+    static const uint64_t kLandedBit;
     void EndSwap();
     static int instanceCounter_;
     CM3& board_;
@@ -200,11 +232,31 @@ inline constexpr uint64_t kM3StillFlags =
                                 offsetof(CM3Item, falling), offsetof(CM3Item, landed)});
 inline constexpr uint64_t kM3OnDyingListFlag = M3FlagMask(kM3ItemFlagsAt, {offsetof(CM3Item, onDyingList)});
 inline constexpr uint64_t kM3DyingFlag = M3FlagMask(kM3ItemFlagsAt, {offsetof(CM3Item, dying)});
+inline constexpr uint64_t kM3LandedFlag = M3FlagMask(kM3ItemFlagsAt, {offsetof(CM3Item, landed)});
 #pragma GCC diagnostic pop
+inline constexpr uint64_t CM3Item::kLandedBit = kM3LandedFlag & 0x0101010101010101;
 
 inline uint64_t CM3Item::StillBits(uint64_t also) const {
     return M3FlagBytes(this, kM3ItemFlagsAt, kM3StillFlags | also) | M3Bits(countdown) |
            reinterpret_cast<uintptr_t>(sparkle.get());
+}
+
+inline double CM3Item::WobbleOffset(double phase) {
+    const uint64_t bits = M3Bits(phase);
+    SeenWobble& slot = seenWobbles_[(bits >> 46) & 511];
+    return slot.bits == bits ? slot.offset : NewWobbleOffset(phase, slot);
+}
+
+inline void CM3Item::StepWobble(double dt, double cx, double cy) {
+    wobblePhase += dt * 30.0;
+    if (wobblePhase >= kWobbleEnd) {
+        landed = false;
+        wobblePhase = 0.0;
+        fallSpeed = kStartFallSpeed;
+        diagonal = true;
+    }
+    x = cx;
+    y = cy + WobbleOffset(wobblePhase);
 }
 
 // Whether a cell of the board holds an item of the kind: a pass that runs on every

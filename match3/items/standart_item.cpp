@@ -102,8 +102,14 @@ void CM3StandartItem::StartFlyIn(double startX, double startY, double spin) {
 
 void CM3StandartItem::Update(double dt) {
     // Most figures of a board in most frames only stand at the cell's corner; a
-    // falling or wobbling figure has only the common motion to take.
-    if (!SnapIfStanding()) StepNotStanding(dt);
+    // falling or wobbling figure has only the common motion to take. (The board's
+    // cell step takes its figures' rest of the update in line; the figures that come
+    // here, incoming or dying, seldom wobble.)
+    if (SnapIfStanding()) return;
+    if (HasFigureStates())
+        StepFigureStates(dt);
+    else
+        StepCommonStates(dt);
 }
 
 [[gnu::noinline]] void CM3StandartItem::StepFigureStates(double dt) {

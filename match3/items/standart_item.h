@@ -48,11 +48,14 @@ public:
         corners.CellToScreen(column, row, &x, &y);
         return true;
     }
-    // The rest of Update, for a figure that SnapIfStanding has just left to it.
-    void StepNotStanding(double dt) {
+    // The rest of Update, for a figure that SnapIfStanding has just left to it: its
+    // own states, else the common step, a landing wobble alone taken in line (its
+    // corner from `corners`, as there).
+    template <class Corners>
+    void StepNotStanding(double dt, const Corners& corners) {
         if (HasFigureStates())
             StepFigureStates(dt);
-        else
+        else if (!StepIfOnlyWobbling(corners, dt))
             StepCommonStates(dt);
     }
     bool IsArrowFigure() const;

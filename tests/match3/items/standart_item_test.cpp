@@ -85,7 +85,7 @@ TEST_F(StandartItemTest, TheDeathSpinStaysWithinATurn) {
 
 // One frame of a figure (or of an item of another kind) moved off its cell's corner
 // with one state set: the state takes its step, and an item with none set stands at
-// the corner.
+// the corner; the same by the item's own update and by its cell's frame step.
 TEST_F(StandartItemTest, EachStateTakesItsStepAndAFigureWithNoneStandsAtItsCorner) {
     constexpr double kDt = 0.01;
     auto figure = [](CM3Item& item) -> CM3StandartItem& { return static_cast<CM3StandartItem&>(item); };
@@ -112,9 +112,47 @@ TEST_F(StandartItemTest, EachStateTakesItsStepAndAFigureWithNoneStandsAtItsCorne
         {"chain after the level start", true, [](CM3Item& i) { i.chained = true; }, true,
          [](const CM3Item& i) { EXPECT_DOUBLE_EQ(i.chainTime, kDt); }},
         {"landing wobble", true, [](CM3Item& i) { i.landed = true; }, false,
-         [](const CM3Item& i) { EXPECT_DOUBLE_EQ(i.wobblePhase, 30 * kDt); }},
+         [](const CM3Item& i) {
+             EXPECT_DOUBLE_EQ(i.wobblePhase, 30 * kDt);
+             double cornerX = 0, cornerY = 0;
+             i.Board().CellToScreen(i.column, i.row, &cornerX, &cornerY);
+             EXPECT_EQ(i.x, cornerX);
+             EXPECT_DOUBLE_EQ(i.y, cornerY + std::sin(i.wobblePhase) * (2.0 - i.wobblePhase / (2 * std::numbers::pi)));
+         }},
         {"another kind's landing wobble", false, [](CM3Item& i) { i.landed = true; }, false,
          [](const CM3Item& i) { EXPECT_DOUBLE_EQ(i.wobblePhase, 30 * kDt); }},
+        // (The wobble with another common state takes both steps.)
+        {"landing wobble of a chained figure", true,
+         [](CM3Item& i) {
+             i.landed = true;
+             i.chained = true;
+         },
+         false,
+         [](const CM3Item& i) {
+             EXPECT_DOUBLE_EQ(i.wobblePhase, 30 * kDt);
+             EXPECT_DOUBLE_EQ(i.chainTime, kDt);
+         }},
+        {"landing wobble with a countdown", true,
+         [](CM3Item& i) {
+             i.landed = true;
+             i.countdown = 0.5;
+         },
+         false,
+         [](const CM3Item& i) {
+             EXPECT_DOUBLE_EQ(i.wobblePhase, 30 * kDt);
+             EXPECT_DOUBLE_EQ(i.countdown, 0.5 - kDt);
+         }},
+        {"landing wobble during a swap", true,
+         [](CM3Item& i) {
+             i.landed = true;
+             i.swapping = true;
+             i.targetColumn = 0;
+         },
+         false,
+         [](const CM3Item& i) {
+             EXPECT_EQ(i.wobblePhase, 0.0) << "a swap moves it, not the wobble";
+             EXPECT_DOUBLE_EQ(i.swapProgress, 6 * kDt);
+         }},
         {"fly-in without a path", true, [&](CM3Item& i) { figure(i).flyIn = true; }, false,
          [&](const CM3Item& i) { EXPECT_DOUBLE_EQ(seen(i).flyInProgress, kDt / 2); }},
         {"an old figure with no reshuffle", true,
@@ -128,27 +166,32 @@ TEST_F(StandartItemTest, EachStateTakesItsStepAndAFigureWithNoneStandsAtItsCorne
              EXPECT_EQ(seen(i).oldFigure, nullptr);
          }},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        BuildBoard(board, {"a b", "c 5"});
-        board.ForTesting().screen.levelStartState = 0;
-        CM3Cell* cell = board.GetCell(1, 1);
-        if (k.figure) cell->item = CM3StandartItem::Create(board, 2, std::move(cell->item));
-        CM3Item* item = cell->item.get();
-        ASSERT_EQ(item->kind, k.figure ? M3Kind_Standart : 5);
-        double cornerX = 0, cornerY = 0;
-        board.CellToScreen(1, 1, &cornerX, &cornerY);
-        item->x = cornerX + 7;
-        item->y = cornerY - 5;
-        k.set(*item);
-        item->Update(kDt);
-        if (k.standsAtCorner) {
-            EXPECT_EQ(item->x, cornerX);
-            EXPECT_EQ(item->y, cornerY);
-        } else {
-            EXPECT_FALSE(item->x == cornerX && item->y == cornerY) << "not snapped to the corner";
+    for (bool byCell : {false, true}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << k.what << (byCell ? ", by the cell's step" : ", by the item's update"));
+            BuildBoard(board, {"a b", "c 5"});
+            board.ForTesting().screen.levelStartState = 0;
+            CM3Cell* cell = board.GetCell(1, 1);
+            if (k.figure) cell->item = CM3StandartItem::Create(board, 2, std::move(cell->item));
+            CM3Item* item = cell->item.get();
+            ASSERT_EQ(item->kind, k.figure ? M3Kind_Standart : 5);
+            double cornerX = 0, cornerY = 0;
+            board.CellToScreen(1, 1, &cornerX, &cornerY);
+            item->x = cornerX + 7;
+            item->y = cornerY - 5;
+            k.set(*item);
+            if (byCell)
+                cell->Update(kDt);
+            else
+                item->Update(kDt);
+            if (k.standsAtCorner) {
+                EXPECT_EQ(item->x, cornerX);
+                EXPECT_EQ(item->y, cornerY);
+            } else {
+                EXPECT_FALSE(item->x == cornerX && item->y == cornerY) << "not snapped to the corner";
+            }
+            if (k.check) k.check(*item);
         }
-        if (k.check) k.check(*item);
     }
     // While the level start runs, a chain's clock waits.
     BuildBoard(board, {"A"});
