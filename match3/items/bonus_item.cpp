@@ -472,13 +472,18 @@ void ReactBonusesToMatch(CM3& board, const CM3MatchMask& mask, bool forced) {
             bySwap = bySwap || cell->item->swapMatch;
         }
     }
-    auto each = [&board](auto visit) {
-        std::vector<CM3BonusItem*> bonuses;
-        for (int r = 0; r < kBoardRows; ++r)
-            for (int c = 0; c < kBoardColumns; ++c)
-                // (The item first: most cells hold no bonus.)
-                if (CM3Cell* cell = board.GetCell(c, r); CM3BonusItem* bonus = BonusIn(cell))
-                    if (OpenCell(cell)) bonuses.push_back(bonus);
+    // The bonuses of the open cells, rows outer, listed once: the slides only lock
+    // cells, which leaves the list as it was for the bombs.
+    std::vector<CM3BonusItem*> bonuses;
+    bool listed = false;
+    auto each = [&](auto visit) {
+        if (!listed)
+            for (int r = 0; r < kBoardRows; ++r)
+                for (int c = 0; c < kBoardColumns; ++c)
+                    // (The item first: most cells hold no bonus.)
+                    if (CM3Cell* cell = board.GetCell(c, r); CM3BonusItem* bonus = BonusIn(cell))
+                        if (OpenCell(cell)) bonuses.push_back(bonus);
+        listed = true;
         for (CM3BonusItem* bonus : bonuses) visit(*bonus);
     };
     if (bySwap || forced) {
