@@ -183,14 +183,16 @@ CM3CellFrame::CM3CellFrame(const CM3& cells)
         removedByAnyColour |= bits;
     }
     // (Worked out in tables of the constructor's own, which the board's geometry
-    // cannot share memory with, then copied.)
-    std::array<double, kBoardColumns> xs;
-    std::array<double, kBoardRows> ys;
+    // cannot share memory with, of whole fours of entries, which the compiler works
+    // out four at a time, then copied.)
+    constexpr auto fours = [](int n) { return size_t(n + 3) / 4 * 4; };
+    std::array<double, fours(kBoardColumns)> xs;
+    std::array<double, fours(kBoardRows)> ys;
     double unused;
-    for (int c = 0; c < kBoardColumns; ++c) board->CellToScreen(c, 0, &xs[size_t(c)], &unused);
-    for (int r = 0; r < kBoardRows; ++r) board->CellToScreen(0, r, &unused, &ys[size_t(r)]);
-    columnX = xs;
-    rowY = ys;
+    for (int c = 0; c < int(xs.size()); ++c) board->CellToScreen(c, 0, &xs[size_t(c)], &unused);
+    for (int r = 0; r < int(ys.size()); ++r) board->CellToScreen(0, r, &unused, &ys[size_t(r)]);
+    std::copy_n(xs.begin(), kBoardColumns, columnX.begin());
+    std::copy_n(ys.begin(), kBoardRows, rowY.begin());
 }
 
 inline void CM3CellFrame::CellToScreen(int column, int row, double* x, double* y) const {
