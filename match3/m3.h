@@ -447,7 +447,7 @@ private:
     // candidate run, which the figures themselves then decide (a colour of 128 or more
     // may share its key with another cell's, which they turn down). A figure's key does
     // not depend on the cell it stands in, so a trial swap exchanges the two keys.
-    static constexpr int kMatchKeySlots = 256;
+    static constexpr int kMatchKeySlots = 272;
     using CM3MatchKeys = std::array<uint8_t, kMatchKeySlots>;
     // The keys of the snapshot's items; with no snapshot, of the cells' items as they
     // are (the frame's match search, which takes no snapshot).

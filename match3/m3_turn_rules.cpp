@@ -64,8 +64,9 @@ CM3Item* CellItem(const CM3Grid& grid, int index) {
     return cell ? cell->item.get() : nullptr;
 }
 
-// A cell's match key (CM3::CM3MatchKeys).
-constexpr int kMatchKeySlotsBeyond = 256 - kBoardCells;
+// A cell's match key (CM3::CM3MatchKeys, of kKeySlots slots).
+constexpr int kKeySlots = 272;
+constexpr int kMatchKeySlotsBeyond = kKeySlots - kBoardCells;
 constexpr uint8_t MatchKey(const CM3Item* item, int index) {
     if (item && item->kind == M3Kind_Standart) [[likely]]
         return uint8_t(static_cast<const CM3StandartItem*>(item)->colour);
@@ -93,7 +94,7 @@ constexpr std::array<uint8_t, kMatchKeySlotsBeyond> kBeyondTheBoardKeys = Beyond
 void CM3::GatherMatchKeys(const CM3Snapshot* snapshot, CM3MatchKeys* keys) const {
     // Every frame's search gathers every cell's key, with a figure's key on the
     // straight path (most cells hold one); the keys beyond the board are copied whole.
-    static_assert(kBoardCells + kMatchKeySlotsBeyond == kMatchKeySlots);
+    static_assert(kKeySlots == kMatchKeySlots);
     auto gather = [keys](auto itemAt) {
         CM3Grid::ForEachIndex([&](size_t i) { (*keys)[i] = MatchKey(itemAt(i), int(i)); });
         std::copy(kBeyondTheBoardKeys.begin(), kBeyondTheBoardKeys.end(), keys->begin() + kBoardCells);
@@ -138,35 +139,37 @@ const CM3StandartItem* CM3::MatchableFigure(const CM3Item* item) const {
 
 namespace {
 
-// The windows of three cells that the scans look at: across, the cells one column
-// apart (the last two columns start none); down, three cells in a row of indices,
-// of which those reaching into the next column are no window. Both are rounded up
-// to whole blocks of sixteen, so that the scans run as vector loops; the keys beyond
-// the board make no window.
-constexpr int kAcrossScan = 224;
-constexpr int kDownScan = 240;
-static_assert(kAcrossScan >= (kBoardColumns - 2) * kBoardRows && kAcrossScan + 2 * kBoardRows <= 256);
-static_assert(kDownScan >= kBoardCells - 2 && kDownScan + 2 <= 256);
+// The windows of three cells that the search looks at, both found in one walk over
+// the keys: across, of the cells one column apart (none starts in the last two
+// columns), and down, of three cells in a row of indices (none reaching into the next
+// column). The walk covers the board's indices rounded up to whole blocks of sixteen,
+// so that it runs as a vector loop; no window starts beyond the board.
+constexpr int kWindowScan = 240;
+constexpr uint8_t kAcrossWindow = 1, kDownWindow = 2;
+static_assert(kWindowScan >= kBoardCells && kWindowScan % 16 == 0);
+static_assert(kWindowScan - 1 + 2 * kBoardRows < kKeySlots);
 
-constexpr std::array<uint8_t, kDownScan> DownWindowStarts() {
-    std::array<uint8_t, kDownScan> starts{};
-    for (int i = 0; i < kBoardCells; ++i) starts[size_t(i)] = i % kBoardRows + 2 < kBoardRows ? 1 : 0;
+constexpr std::array<uint8_t, kWindowScan> WindowStarts() {
+    std::array<uint8_t, kWindowScan> starts{};
+    for (int i = 0; i < kBoardCells; ++i)
+        starts[size_t(i)] = uint8_t((i / kBoardRows + 2 < kBoardColumns ? kAcrossWindow : 0) |
+                                    (i % kBoardRows + 2 < kBoardRows ? kDownWindow : 0));
     return starts;
 }
-constexpr std::array<uint8_t, kDownScan> kDownWindowStarts = DownWindowStarts();
+constexpr std::array<uint8_t, kWindowScan> kWindowStarts = WindowStarts();
 
-// Calls visit with the index of every flag set, in order, eight flags a word, until
-// it answers false; false then.
+// Calls visit with the index and the value of every byte that is not 0, in order,
+// eight bytes a word, until it answers false; false then.
 template <size_t N, class Visit>
-bool ForEachFlag(const std::array<uint8_t, N>& flags, Visit visit) {
+bool ForEachSetByte(const std::array<uint8_t, N>& bytes, Visit visit) {
     static_assert(N % 8 == 0);
     for (size_t w = 0; w < N; w += 8) {
         uint64_t word;
-        std::memcpy(&word, &flags[w], 8);
+        std::memcpy(&word, &bytes[w], 8);
         while (word) {
             const int byte = std::countr_zero(word) / 8;
             word &= ~(uint64_t(0xff) << (8 * byte));
-            if (!visit(int(w) + byte)) return false;
+            if (!visit(int(w) + byte, bytes[w + size_t(byte)])) return false;
         }
     }
     return true;
@@ -175,22 +178,17 @@ bool ForEachFlag(const std::array<uint8_t, N>& flags, Visit visit) {
 }  // namespace
 
 int CM3::CountRuns(const CM3Snapshot* snapshot, const CM3MatchKeys& keys, CM3MatchMask* mask) const {
-    static_assert(kMatchKeySlots == 256);
     if (mask) mask->fill(0);
     if (outcome_.goalsMet) return 0;
     // Three equal keys are a run's candidate: the three figures decide.
-    std::array<uint8_t, kAcrossScan> across;
-    std::array<uint8_t, kDownScan> down;
+    std::array<uint8_t, kWindowScan> windows;
     uint8_t any = 0;
-    for (int i = 0; i < kAcrossScan; ++i) {
+    for (int i = 0; i < kWindowScan; ++i) {
         const uint8_t k = keys[size_t(i)];
-        across[size_t(i)] = uint8_t((k == keys[size_t(i + kBoardRows)]) & (k == keys[size_t(i + 2 * kBoardRows)]));
-        any |= across[size_t(i)];
-    }
-    for (int i = 0; i < kDownScan; ++i) {
-        const uint8_t k = keys[size_t(i)];
-        down[size_t(i)] = uint8_t((k == keys[size_t(i + 1)]) & (k == keys[size_t(i + 2)]) & kDownWindowStarts[size_t(i)]);
-        any |= down[size_t(i)];
+        const uint8_t across = uint8_t((k == keys[size_t(i + kBoardRows)]) & (k == keys[size_t(i + 2 * kBoardRows)]));
+        const uint8_t down = uint8_t((k == keys[size_t(i + 1)]) & (k == keys[size_t(i + 2)]));
+        windows[size_t(i)] = uint8_t((across | down << 1) & kWindowStarts[size_t(i)]);
+        any |= windows[size_t(i)];
     }
     if (!any) return 0;
     auto itemAt = [&](int i) { return snapshot ? (*snapshot)[size_t(i)] : CellItem(grid_, i); };
@@ -210,7 +208,8 @@ int CM3::CountRuns(const CM3Snapshot* snapshot, const CM3MatchKeys& keys, CM3Mat
     CM3MatchMask local{};
     int count = 0;
     constexpr int kStep = kBoardRows;
-    const bool noWait = ForEachFlag(across, [&](int i) {
+    // Each answers false where the search waits.
+    auto across = [&](int i) {
         if (!isRun(i, i + kStep, i + 2 * kStep)) return true;
         const int c = i / kBoardRows, r = i % kBoardRows;
         if (c > 0 && !CM3Cell::HasRightWall(GetCell(c - 1, r)) && waitsBeside(c - 1, r, false)) return false;
@@ -219,7 +218,8 @@ int CM3::CountRuns(const CM3Snapshot* snapshot, const CM3MatchKeys& keys, CM3Mat
         local[size_t(i)] = local[size_t(i + kStep)] = local[size_t(i + 2 * kStep)] = 1;
         ++count;
         return true;
-    }) && ForEachFlag(down, [&](int i) {
+    };
+    auto down = [&](int i) {
         if (!isRun(i, i + 1, i + 2)) return true;
         const int c = i / kBoardRows, r = i % kBoardRows;
         // Arrow figures make horizontal runs only.
@@ -230,6 +230,9 @@ int CM3::CountRuns(const CM3Snapshot* snapshot, const CM3MatchKeys& keys, CM3Mat
         local[size_t(i)] = local[size_t(i + 1)] = local[size_t(i + 2)] = 1;
         ++count;
         return true;
+    };
+    const bool noWait = ForEachSetByte(windows, [&](int i, uint8_t starts) {
+        return (!(starts & kAcrossWindow) || across(i)) && (!(starts & kDownWindow) || down(i));
     });
     if (!noWait) return 0;
     if (count > 0 && mask) *mask = local;

@@ -175,6 +175,17 @@ TEST_F(TurnRulesTest, MatchSearchSeesOnlyFiguresAtRestInUsableCells) {
              for (int c : {0, 1})
                  static_cast<CM3StandartItem*>(b.GetCell(c, 0)->item.get())->colour = 0x80 | CellIndex(2, 0);
          }},
+        // No window across starts in the last two columns, whatever the keys beyond the
+        // board (a level may give a figure any colour).
+        {"figures in the last two columns of a colour as large as the first index beyond the board",
+         {"a b a b a b a b a b a b a b a b a b a b a", "b a b a b a b a b a b a b a b a b a b a b"},
+         0,
+         0,
+         [](CM3& b) {
+             for (int r : {0, 1})
+                 for (int c : {kBoardColumns - 2, kBoardColumns - 1})
+                     static_cast<CM3StandartItem*>(b.GetCell(c, r)->item.get())->colour = 0x80 | (kBoardCells + r);
+         }},
     };
     for (const Case& k : cases) {
         BuildBoard(board, k.lines);
