@@ -66,12 +66,19 @@ CM3Item* CellItem(const CM3Grid& grid, int index) {
 
 // A cell's match key (CM3::CM3MatchKeys, of kKeySlots slots).
 constexpr int kKeySlots = 272;
-constexpr int kMatchKeySlotsBeyond = kKeySlots - kBoardCells;
 constexpr uint8_t MatchKey(const CM3Item* item, int index) {
     if (item && item->kind == M3Kind_Standart) [[likely]]
         return uint8_t(static_cast<const CM3StandartItem*>(item)->colour);
     return uint8_t(0x80 | (index & 0x7f));
 }
+
+// The keys of every slot without a figure (of the cells and beyond the board).
+constexpr std::array<uint8_t, kKeySlots> NoFigureKeys() {
+    std::array<uint8_t, kKeySlots> keys{};
+    for (int i = 0; i < kKeySlots; ++i) keys[size_t(i)] = MatchKey(nullptr, i);
+    return keys;
+}
+constexpr std::array<uint8_t, kKeySlots> kNoFigureKeys = NoFigureKeys();
 
 }  // namespace
 
@@ -79,25 +86,16 @@ void CM3::TakeSnapshot(CM3Snapshot* snapshot) const {
     for (int i = 0; i < kBoardCells; ++i) (*snapshot)[size_t(i)] = CellItem(grid_, i);
 }
 
-namespace {
-
-// The keys of the slots beyond the board (no item there).
-constexpr std::array<uint8_t, kMatchKeySlotsBeyond> BeyondTheBoardKeys() {
-    std::array<uint8_t, kMatchKeySlotsBeyond> keys{};
-    for (int i = 0; i < kMatchKeySlotsBeyond; ++i) keys[size_t(i)] = MatchKey(nullptr, kBoardCells + i);
-    return keys;
-}
-constexpr std::array<uint8_t, kMatchKeySlotsBeyond> kBeyondTheBoardKeys = BeyondTheBoardKeys();
-
-}  // namespace
-
 void CM3::GatherMatchKeys(const CM3Snapshot* snapshot, CM3MatchKeys* keys) const {
-    // Every frame's search gathers every cell's key, with a figure's key on the
-    // straight path (most cells hold one); the keys beyond the board are copied whole.
+    // Every frame's search gathers every cell's key: the keys without a figure are
+    // copied whole, then each figure writes its own (most cells hold one).
     static_assert(kKeySlots == kMatchKeySlots);
+    *keys = kNoFigureKeys;
     auto gather = [keys](auto itemAt) {
-        CM3Grid::ForEachIndex([&](size_t i) { (*keys)[i] = MatchKey(itemAt(i), int(i)); });
-        std::copy(kBeyondTheBoardKeys.begin(), kBeyondTheBoardKeys.end(), keys->begin() + kBoardCells);
+        CM3Grid::ForEachIndex([&](size_t i) {
+            if (const CM3Item* item = itemAt(i); item && item->kind == M3Kind_Standart) [[likely]]
+                (*keys)[i] = MatchKey(item, int(i));
+        });
     };
     if (snapshot) gather([snapshot](size_t i) { return (*snapshot)[i]; });
     else gather([this](size_t i) { return CellItem(grid_, int(i)); });
