@@ -73,10 +73,9 @@ void CM3::AddFlyingObject(std::unique_ptr<CM3FlyingObject> object) {
 
 CM3Cell* CM3::AddCell(int column, int row) {
     if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return nullptr;
-    std::unique_ptr<CM3Cell>& slot = grid_.cells[size_t(CellIndex(column, row))];
-    slot = std::make_unique<CM3Cell>(*this, column, row);
-    CellToScreen(column, row, &slot->x, &slot->y);
-    return slot.get();
+    CM3Cell* cell = grid_.Put(size_t(CellIndex(column, row)), std::make_unique<CM3Cell>(*this, column, row));
+    CellToScreen(column, row, &cell->x, &cell->y);
+    return cell;
 }
 
 std::unique_ptr<CParticleSystem> CM3::FireAtCellCentre(const CM3Cell& cell, const char* description) const {
@@ -93,7 +92,7 @@ std::unique_ptr<CParticleSystem> CM3::FireAtCellCentre(const CM3Cell& cell, cons
 
 void CM3::RemoveCell(int column, int row) {
     if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return;
-    grid_.cells[size_t(CellIndex(column, row))].reset();
+    grid_.Remove(size_t(CellIndex(column, row)));
 }
 
 void CM3::RemoveCellAfterUpdates(int column, int row) {

@@ -131,7 +131,7 @@ public:
     CM3Cell* GetCell(int column, int row) const { return grid_.Get(column, row); }
     bool CellExists(int column, int row) const { return GetCell(column, row) != nullptr; }
     // The existing cells, columns outer, rows inner.
-    CM3CellRange Cells() const { return CM3CellRange(grid_.cells); }
+    CM3CellRange Cells() const { return CM3CellRange(grid_.AllSlots()); }
     // A new cell at a position inside the board (replacing any there), its corner
     // from the current geometry; null outside the board.
     CM3Cell* AddCell(int column, int row);

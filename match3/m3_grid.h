@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "match3/m3_cell.h"
 #include "match3/m3_types.h"
 
-struct CM3Grid {
-    std::array<std::unique_ptr<CM3Cell>, kBoardCells> cells;
+class CM3Grid {
+public:
+    using Slots = std::array<std::unique_ptr<CM3Cell>, kBoardCells>;
+
     // The canvas position of the top-left corner of cell (0, 0), and the cell size.
     double originX = 0.0, originY = 0.0;
     int cellWidth = 64, cellHeight = 64;
@@ -27,12 +30,28 @@ struct CM3Grid {
 
     CM3Cell* Get(int column, int row) const {
         if (column < 0 || column >= kBoardColumns || row < 0 || row >= kBoardRows) return nullptr;
-        return cells[size_t(CellIndex(column, row))].get();
+        return cells_[size_t(CellIndex(column, row))].get();
+    }
+    // The cell of that index, or null (a hole).
+    CM3Cell* At(size_t index) const { return cells_[index].get(); }
+    const Slots& AllSlots() const { return cells_; }
+
+    // The cell is put in the position of that index (in place of any there), the
+    // position's cell is removed, every cell is removed.
+    CM3Cell* Put(size_t index, std::unique_ptr<CM3Cell> cell) {
+        SetHole(index, !cell);
+        cells_[index] = std::move(cell);
+        return cells_[index].get();
+    }
+    void Remove(size_t index) { Put(index, nullptr); }
+    void Clear() {
+        for (std::unique_ptr<CM3Cell>& cell : cells_) cell.reset();
+        holes_.fill(kAllRows);
     }
 
     // Calls visit with every index of the cells in order, a column at a time and
-    // unrolled: the looks that every frame takes at every cell (the match keys, the
-    // empty cells, the tiles) then cost little more than their own work.
+    // unrolled (a look at every slot of a snapshot then costs little more than its own
+    // work).
     template <class Visit>
     static void ForEachIndex(Visit visit) {
         static_assert(kBoardCells % kBoardRows == 0);
@@ -40,6 +59,41 @@ struct CM3Grid {
 #pragma GCC unroll kBoardRows
             for (size_t i = column; i < column + kBoardRows; ++i) visit(i);
     }
+    // The same for the cells there are, calling visit with the index and the cell; a
+    // column without holes (most are) is walked without looking for them: the looks
+    // that every frame takes at every cell (the match keys, the empty cells) then cost
+    // little more than their own work. Visit adds and removes no cell.
+    template <class Visit>
+    void ForEachCell(Visit visit) const {
+        for (size_t column = 0; column < size_t(kBoardColumns); ++column) {
+            const size_t first = column * kBoardRows;
+            if (holes_[column] == 0) [[likely]] {
+#pragma GCC unroll kBoardRows
+                for (size_t i = first; i < first + kBoardRows; ++i) visit(i, *cells_[i]);
+            } else {
+                for (size_t i = first; i < first + kBoardRows; ++i)
+                    if (const CM3Cell* cell = cells_[i].get()) visit(i, *cell);
+            }
+        }
+    }
+
+private:
+    static constexpr uint16_t kAllRows = uint16_t((1u << kBoardRows) - 1);
+    static_assert(kBoardRows <= 16);
+    static constexpr std::array<uint16_t, kBoardColumns> AllHoles() {
+        std::array<uint16_t, kBoardColumns> holes{};
+        holes.fill(kAllRows);
+        return holes;
+    }
+    void SetHole(size_t index, bool hole) {
+        const uint16_t bit = uint16_t(1u << (index % kBoardRows));
+        uint16_t& column = holes_[index / kBoardRows];
+        column = uint16_t(hole ? column | bit : column & ~bit);
+    }
+
+    Slots cells_;
+    // For each column a bit for each row without a cell, kept by Put, Remove and Clear.
+    std::array<uint16_t, kBoardColumns> holes_ = AllHoles();
 };
 
 // The existing cells of a grid in column-major order (columns outer, rows inner).

@@ -250,7 +250,7 @@ bool CM3::LoadBoardDef() {
 void CM3::ClearLevel() {
     if (g_resourceManager)
         for (CM3PaletteEntry& entry : level_.file.palette) g_resourceManager->ReleaseTexture(entry.picture);
-    for (std::unique_ptr<CM3Cell>& cell : grid_.cells) cell.reset();
+    grid_.Clear();
     grid_.removals.clear();
     largestFireDistance_ = 0;
     effects_.dyingItems.clear();

@@ -60,7 +60,7 @@ namespace {
 
 // The item of the cell of that index, or null.
 CM3Item* CellItem(const CM3Grid& grid, int index) {
-    const CM3Cell* cell = grid.cells[size_t(index)].get();
+    const CM3Cell* cell = grid.At(size_t(index));
     return cell ? cell->item.get() : nullptr;
 }
 
@@ -91,14 +91,12 @@ void CM3::GatherMatchKeys(const CM3Snapshot* snapshot, CM3MatchKeys* keys) const
     // copied whole, then each figure writes its own (most cells hold one).
     static_assert(kKeySlots == kMatchKeySlots);
     *keys = kNoFigureKeys;
-    auto gather = [keys](auto itemAt) {
-        CM3Grid::ForEachIndex([&](size_t i) {
-            if (const CM3Item* item = itemAt(i); item && item->kind == M3Kind_Standart) [[likely]]
-                (*keys)[i] = MatchKey(item, int(i));
-        });
+    auto gather = [keys](size_t i, const CM3Item* item) {
+        if (item && item->kind == M3Kind_Standart) [[likely]]
+            (*keys)[i] = MatchKey(item, int(i));
     };
-    if (snapshot) gather([snapshot](size_t i) { return (*snapshot)[i]; });
-    else gather([this](size_t i) { return CellItem(grid_, int(i)); });
+    if (snapshot) CM3Grid::ForEachIndex([&](size_t i) { gather(i, (*snapshot)[i]); });
+    else grid_.ForEachCell([&](size_t i, const CM3Cell& cell) { gather(i, cell.item.get()); });
 }
 
 bool CM3::FallPathOpen(int column, int row, int direction) const {
@@ -589,9 +587,9 @@ void CM3::DropItems() {
     // Every frame looks at every cell here, in the order the cells lie in (the set is
     // walked in its own order): an empty cell (the rare case) finds its place in the
     // set in a table.
-    CM3Grid::ForEachIndex([&](size_t i) {
-        if (const CM3Cell* cell = grid_.cells[i].get(); cell && !cell->item) [[unlikely]]
-            if (!HeldEmpty(*cell)) empty.Add(kRowOrderPositions[i]);
+    grid_.ForEachCell([&](size_t i, const CM3Cell& cell) {
+        if (!cell.item && !HeldEmpty(cell)) [[unlikely]]
+            empty.Add(kRowOrderPositions[i]);
     });
     if (empty.Empty()) return;
     // The empty cells found to be no generator's and under no item that may fall
@@ -603,7 +601,7 @@ void CM3::DropItems() {
         const CM3RowOrderSet visits = empty;
         visits.ForEach([&](int position) {
             const int r = position / kBoardColumns, c = position % kBoardColumns;
-            CM3Cell* target = grid_.cells[size_t(CellIndex(c, r))].get();
+            CM3Cell* target = grid_.At(size_t(CellIndex(c, r)));
             if (target->item) return;
             if (CM3Item* incoming = target->incomingItem.get()) {
                 target->item = std::move(target->incomingItem);
