@@ -108,7 +108,7 @@ void CM3FireSourceItem::Update(double dt) {
         fireParticles->Update(float(dt));
         if (fireParticles->IsStopped()) fireParticles.reset();
     }
-    CM3Item::Update(dt);
+    StepOrSnap(board, dt, [this] { return CarriedByOwnEffect(); });
     if (board.LargestFireDistance() > kLargeFire && !AnyCellOnFire(board)) {
         board.SetLargestFireDistance(0);
         for (CM3Cell* other : board.Cells())

@@ -26,7 +26,7 @@
 class CM3Cell;
 class CParticleSystem;
 
-class CM3FireSourceItem : public CM3Item {
+class CM3FireSourceItem final : public CM3Item {
 public:
     static constexpr int kLit = 1, kWaiting = 2;
     // Burn length 3; resets the board's largest fire distance.

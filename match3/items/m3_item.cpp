@@ -76,11 +76,7 @@ void CM3Item::QueueOnDyingList(std::unique_ptr<CM3Item> self) {
 }
 
 void CM3Item::Update(double dt) {
-    if (!StandsStill()) {
-        StepCommonStates(dt);
-        return;
-    }
-    if (!onDyingList && !CarriedByOwnEffect()) board_.CellToScreen(column, row, &x, &y);
+    StepOrSnap(board_, dt, [this] { return CarriedByOwnEffect(); });
 }
 
 [[gnu::noinline]] void CM3Item::StepCommonStates(double dt) {

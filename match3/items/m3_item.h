@@ -172,6 +172,16 @@ protected:
     void QueueOnDyingList(std::unique_ptr<CM3Item> self);
     // True while the item's own effect carries it (it is not snapped to its cell).
     virtual bool CarriedByOwnEffect() const { return false; }
+    // What Update does, with the corner from `corners` (the board) and whether the
+    // item's own effect carries it asked of `carried` (a kind that knows calls it in
+    // place of the virtual ask).
+    template <class Corners, class Carried>
+    void StepOrSnap(const Corners& corners, double dt, Carried carried) {
+        if (!StandsStill())
+            StepCommonStates(dt);
+        else if (!onDyingList && !carried())
+            corners.CellToScreen(column, row, &x, &y);
+    }
     // Nothing of the common step runs for the item this frame but standing at its
     // cell's corner: no countdown, sparkle, fall, landing wobble, swap or chain.
     bool StandsStill() const { return StillBits(0) == 0; }

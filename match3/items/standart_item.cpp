@@ -161,7 +161,7 @@ void CM3StandartItem::Update(double dt) {
         hasOld = false;
     }
     // (Last: neither the shake nor the old figure has a part in it.)
-    CM3Item::Update(dt);
+    StepOrSnap(Board(), dt, [this] { return CarriedByOwnEffect(); });
 }
 
 void CM3StandartItem::ComputeDrawnState() {
