@@ -41,6 +41,20 @@ inline bool M3WallOn(const CM3Cell& cell, EM3Side side) {
     return false;
 }
 
+// The neighbour of a cell on that side, inside the board, with no wall between them
+// (the wall on the cell's side, as M3WallOn); null for none.
+inline CM3Cell* M3OpenNeighbour(const CM3& board, const CM3Cell& cell, const CM3SideStep& s) {
+    CM3Cell* next = board.GetCell(cell.column + s.dc, cell.row + s.dr);
+    if (!next) return nullptr;
+    switch (s.side) {
+        case EM3Side::Below: return CM3Cell::HasBottomWall(&cell) ? nullptr : next;
+        case EM3Side::Above: return CM3Cell::HasBottomWall(next) ? nullptr : next;
+        case EM3Side::Right: return CM3Cell::HasRightWall(&cell) ? nullptr : next;
+        case EM3Side::Left: return CM3Cell::HasRightWall(next) ? nullptr : next;
+    }
+    return nullptr;
+}
+
 // A blocker's break particles run on; once stopped they are deleted (the blocker on
 // the dying list then finishes at its next frame).
 void M3StepBreakParticles(std::unique_ptr<CParticleSystem>& particles, double dt);

@@ -49,8 +49,7 @@ void CM3SnowItem::Update(double dt) {
     if (onDyingList) return;
     if (const CM3Cell* cell = board.GetCell(column, row); cell && meltTimer == 0.0)
         for (const CM3SideStep& s : kSnowSides) {
-            if (M3WallOn(*cell, s.side)) continue;
-            const CM3Cell* next = board.GetCell(column + s.dc, row + s.dr);
+            const CM3Cell* next = M3OpenNeighbour(board, *cell, s);
             if (next && (next->fireState != 0 || m3_fire::IsLitTorch(next->item.get()))) {
                 meltTimer = kMeltStart;
                 break;

@@ -35,6 +35,10 @@ TEST_F(SnowTest, SnowMeltsBesideABurningCellOrALitTorchAcrossNoWall) {
         {"a lit torch on the left", {". . .", ". . .", ". . ."}, 0, 1, CM3FireSourceItem::kLit, true},
         {"a waiting torch on the right", {". . .", ". . .", ". . ."}, 2, 1, CM3FireSourceItem::kWaiting, false},
         {"a burning cell across a wall", {". . .", ". .|.", ". . ."}, 2, 1, 0, false},
+        {"a burning cell on the left across a wall", {". . .", ".|. .", ". . ."}, 0, 1, 0, false},
+        {"a burning cell below across a wall", {". . .", ". . .", "-  _", ". . ."}, 1, 2, 0, false},
+        {"a lit torch above across a wall", {". . .", "-  _", ". . .", ". . ."}, 1, 0, CM3FireSourceItem::kLit, false},
+        {"a burning cell below a wall elsewhere", {". . .", ". . .", "-_", ". . ."}, 1, 2, 0, true},
         {"a burning cell on a corner", {". . .", ". . .", ". . ."}, 0, 0, 0, false},
     };
     for (const Case& k : cases) {
