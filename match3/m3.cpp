@@ -197,22 +197,20 @@ void CM3::BreakCellWalls(int column, int row) {
 }
 
 void CM3::HitWallsNextToMatches(const CM3MatchMask& mask) {
-    for (int c = 0; c < kBoardColumns; ++c)
-        for (int r = 0; r < kBoardRows; ++r) {
-            if (!mask[CellIndex(c, r)]) continue;
-            CM3Cell* cell = GetCell(c, r);
-            if (!cell || cell->cover || cell->iced || cell->creature.Present() || cell->blocked) continue;
-            const int kind = CM3Cell::GetItemKind(cell);
-            if (kind != M3Kind_Standart && kind != M3Kind_Bonus) continue;
-            ForEachEdgeOf(*this, *cell, [this](CM3Cell& owner, bool right) {
-                CM3WallRecord& edge = right ? owner.rightEdge : owner.bottomEdge;
-                if (edge.present && edge.type == M3Wall_Boards && edge.hit == 0.0) {
-                    edge.hit = 1.0;
-                    StartEdgeShards(owner, right);
-                    assets_.Play("box_explosion");
-                }
-            });
-        }
+    ForEachMarked(mask, [this](size_t index) {
+        CM3Cell* cell = GetCell(int(index) / kBoardRows, int(index) % kBoardRows);
+        if (!cell || cell->cover || cell->iced || cell->creature.Present() || cell->blocked) return;
+        const int kind = CM3Cell::GetItemKind(cell);
+        if (kind != M3Kind_Standart && kind != M3Kind_Bonus) return;
+        ForEachEdgeOf(*this, *cell, [this](CM3Cell& owner, bool right) {
+            CM3WallRecord& edge = right ? owner.rightEdge : owner.bottomEdge;
+            if (edge.present && edge.type == M3Wall_Boards && edge.hit == 0.0) {
+                edge.hit = 1.0;
+                StartEdgeShards(owner, right);
+                assets_.Play("box_explosion");
+            }
+        });
+    });
 }
 
 void CM3::UpdateBlackFog(const CM3MatchMask& mask, int moves) {

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 constexpr int kBoardColumns = 21;
 constexpr int kBoardRows = 11;
@@ -24,6 +27,21 @@ inline bool InBoard(int column, int row) {
 class CM3Item;
 // One byte a cell, set where the cell was matched (or hit) in the current pass.
 using CM3MatchMask = std::array<unsigned char, kBoardCells>;
+// Calls visit with the index of every cell the mask marks, in index order (columns
+// outer). Most cells of a mask are unmarked: eight of them are passed over at a time.
+template <class Visit>
+void ForEachMarked(const CM3MatchMask& mask, Visit visit) {
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= mask.size(); i += sizeof(uint64_t)) {
+        uint64_t eight;
+        std::memcpy(&eight, mask.data() + i, sizeof eight);
+        if (eight == 0) continue;
+        for (size_t k = i; k < i + sizeof(uint64_t); ++k)
+            if (mask[k]) visit(k);
+    }
+    for (; i < mask.size(); ++i)
+        if (mask[i]) visit(i);
+}
 // The items at rest in the cells (null for a hole or an empty cell), for trials and
 // searches that must not touch the cells.
 using CM3Snapshot = std::array<CM3Item*, kBoardCells>;

@@ -395,28 +395,27 @@ void MarkGroupSpawns(CM3& board, const CM3MatchMask& mask) {
     };
     std::array<Group, kMaxGroups> groups{};
     int used = 0;
-    for (int c = 0; c < kBoardColumns; ++c)
-        for (int r = 0; r < kBoardRows; ++r) {
-            if (!mask[size_t(CellIndex(c, r))]) continue;
-            const CM3Cell* cell = board.GetCell(c, r);
-            // Only a figure joins a colour group.
-            if (CM3Cell::GetItemKind(cell) != M3Kind_Standart) continue;
-            const auto* figure = static_cast<const CM3StandartItem*>(cell->item.get());
-            Group* group = nullptr;
-            for (int g = 0; g < used && !group; ++g)
-                if (groups[size_t(g)].colour == figure->GetColour()) group = &groups[size_t(g)];
-            if (!group && used < kMaxGroups) {
-                group = &groups[size_t(used++)];
-                group->colour = figure->GetColour();
-            }
-            if (!group) continue;
-            if (group->count < kGroupCells) ++group->count;
-            group->cells[size_t(group->count - 1)] = {c, r};
-            if (figure->swapMatch) {
-                group->swapColumn = c;
-                group->swapRow = r;
-            }
+    ForEachMarked(mask, [&](size_t i) {
+        const int c = int(i) / kBoardRows, r = int(i) % kBoardRows;
+        const CM3Cell* cell = board.GetCell(c, r);
+        // Only a figure joins a colour group.
+        if (CM3Cell::GetItemKind(cell) != M3Kind_Standart) return;
+        const auto* figure = static_cast<const CM3StandartItem*>(cell->item.get());
+        Group* group = nullptr;
+        for (int g = 0; g < used && !group; ++g)
+            if (groups[size_t(g)].colour == figure->GetColour()) group = &groups[size_t(g)];
+        if (!group && used < kMaxGroups) {
+            group = &groups[size_t(used++)];
+            group->colour = figure->GetColour();
         }
+        if (!group) return;
+        if (group->count < kGroupCells) ++group->count;
+        group->cells[size_t(group->count - 1)] = {c, r};
+        if (figure->swapMatch) {
+            group->swapColumn = c;
+            group->swapRow = r;
+        }
+    });
     for (int g = 0; g < used; ++g) {
         const Group& group = groups[size_t(g)];
         if (group.count < 4) continue;
@@ -464,14 +463,13 @@ void ReactBonusesToMatch(CM3& board, const CM3MatchMask& mask, bool forced) {
     // Nothing matched and nothing forced: no bonus slides or goes off.
     if (!M3BoardMayHoldKind(board, M3Kind_Bonus) || (!forced && mask == kNothingMatched)) return;
     bool bySwap = false, anyItem = false;
-    for (int i = 0; i < kBoardCells; ++i) {
-        if (!mask[size_t(i)]) continue;
-        const CM3Cell* cell = board.GetCell(i / kBoardRows, i % kBoardRows);
+    ForEachMarked(mask, [&](size_t i) {
+        const CM3Cell* cell = board.GetCell(int(i) / kBoardRows, int(i) % kBoardRows);
         if (cell && cell->item) {
             anyItem = true;
             bySwap = bySwap || cell->item->swapMatch;
         }
-    }
+    });
     // The bonuses of the open cells, rows outer, listed once: the slides only lock
     // cells, which leaves the list as it was for the bombs.
     std::vector<CM3BonusItem*> bonuses;
