@@ -47,6 +47,7 @@ public:
     void Clear() {
         for (std::unique_ptr<CM3Cell>& cell : cells_) cell.reset();
         holes_.fill(kAllRows);
+        columnsWithHoles_ = kAllColumns;
     }
 
     // Calls visit with every index of the cells in order, a column at a time and
@@ -60,11 +61,16 @@ public:
             for (size_t i = column; i < column + kBoardRows; ++i) visit(i);
     }
     // The same for the cells there are, calling visit with the index and the cell; a
-    // column without holes (most are) is walked without looking for them: the looks
-    // that every frame takes at every cell (the match keys, the empty cells) then cost
-    // little more than their own work. Visit adds and removes no cell.
+    // column without holes (most are) is walked without looking for them, a board
+    // without holes as one run of indices: the looks that every frame takes at every
+    // cell (the match keys, the empty cells) then cost little more than their own
+    // work. Visit adds and removes no cell.
     template <class Visit>
     void ForEachCell(Visit visit) const {
+        if (columnsWithHoles_ == 0) {
+            ForEachIndex([&](size_t i) { visit(i, *cells_[i]); });
+            return;
+        }
         for (size_t column = 0; column < size_t(kBoardColumns); ++column) {
             const size_t first = column * kBoardRows;
             if (holes_[column] == 0) [[likely]] {
@@ -79,7 +85,8 @@ public:
 
 private:
     static constexpr uint16_t kAllRows = uint16_t((1u << kBoardRows) - 1);
-    static_assert(kBoardRows <= 16);
+    static constexpr uint32_t kAllColumns = (uint32_t(1) << kBoardColumns) - 1;
+    static_assert(kBoardRows <= 16 && kBoardColumns <= 32);
     static constexpr std::array<uint16_t, kBoardColumns> AllHoles() {
         std::array<uint16_t, kBoardColumns> holes{};
         holes.fill(kAllRows);
@@ -87,13 +94,17 @@ private:
     }
     void SetHole(size_t index, bool hole) {
         const uint16_t bit = uint16_t(1u << (index % kBoardRows));
-        uint16_t& column = holes_[index / kBoardRows];
+        const size_t c = index / kBoardRows;
+        uint16_t& column = holes_[c];
         column = uint16_t(hole ? column | bit : column & ~bit);
+        columnsWithHoles_ = (columnsWithHoles_ & ~(uint32_t(1) << c)) | (uint32_t(column != 0) << c);
     }
 
     Slots cells_;
-    // For each column a bit for each row without a cell, kept by Put, Remove and Clear.
+    // For each column a bit for each row without a cell, and a bit for each column
+    // with one, kept by Put, Remove and Clear.
     std::array<uint16_t, kBoardColumns> holes_ = AllHoles();
+    uint32_t columnsWithHoles_ = kAllColumns;
 };
 
 // The existing cells of a grid in column-major order (columns outer, rows inner).
