@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <numbers>
 
 #include "framework/crt_random.h"
@@ -39,6 +41,25 @@ constexpr double kDiagonalCap = 42.0;
 constexpr double kLandingVolumes[5] = {1.0, 0.7, 0.5, 0.4, 0.3};
 
 }  // namespace
+
+// The block's start is kept in the 8 bytes before the item: the boundary lies 16 to
+// 64 bytes past it, as the allocator's blocks start on 16 bytes.
+void* CM3Item::operator new(std::size_t size) {
+    constexpr std::size_t kLine = alignof(CM3Item);
+    static_assert(kLine == 64 && alignof(std::max_align_t) == 16);
+    char* block = static_cast<char*>(std::malloc(size + kLine));
+    if (!block) throw std::bad_alloc();
+    char* item = block + (kLine - reinterpret_cast<uintptr_t>(block) % kLine);
+    std::memcpy(item - sizeof block, &block, sizeof block);
+    return item;
+}
+
+void CM3Item::operator delete(void* item) {
+    if (!item) return;
+    char* block;
+    std::memcpy(&block, static_cast<char*>(item) - sizeof block, sizeof block);
+    std::free(block);
+}
 
 CM3Item::CM3Item(CM3& board, int itemKind) : kind(itemKind), identity(instanceCounter_++), board_(board) {
     board.CountItemOfKind(kind, 1);

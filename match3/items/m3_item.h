@@ -95,6 +95,11 @@ struct CM3FadeIn {
 class alignas(64) CM3Item {
 public:
     virtual ~CM3Item();
+    // An item's memory is a block of 64 bytes more than the item from the allocator's
+    // quick path, the item on the block's first line boundary past its start (the
+    // allocator's own aligned blocks take its slow path).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* item);
     CM3Item(const CM3Item&) = delete;
     CM3Item& operator=(const CM3Item&) = delete;
 

@@ -156,6 +156,27 @@ TEST_F(ItemTest, DiagonalStepSlowsOnlyOncePerRun) {
     EXPECT_NEAR(a->fallSpeed, speed + 0.001 * 5, 1e-9) << "the flag keeps it from slowing again";
 }
 
+// Every item starts on a 64-byte line, whatever its kind's size and whatever was
+// freed before it, and goes back whole (the sanitizer build checks the blocks).
+TEST_F(ItemTest, ItemsOfEveryKindStartOnALineOfTheirOwn) {
+    auto counted = [&] {
+        return board.ItemsOfKind(M3Kind_Standart) + board.ItemsOfKind(M3Kind_Stone) + board.ItemsOfKind(M3Kind_Box);
+    };
+    const int before = counted();
+    std::vector<std::unique_ptr<CM3Item>> items;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            if (i % 3 == 0) items.push_back(CM3StandartItem::Create(board, i % 6));
+            else items.push_back(std::make_unique<m3test::KindItem>(board, i % 2 ? M3Kind_Stone : M3Kind_Box));
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(items.back().get()) % 64, 0u) << "round " << round << ", item " << i;
+        }
+        // Every other one goes, so that the next round reuses blocks of both sizes.
+        for (size_t k = 0; k < items.size(); k += 2) items[k].reset();
+        std::erase(items, nullptr);
+    }
+    EXPECT_EQ(counted(), before + int(items.size()));
+}
+
 TEST_F(ItemTest, IdentitiesAreNeverReused) {
     const int first = CM3Item::NextIdentity();
     std::unique_ptr<CM3Item> a = CM3StandartItem::Create(board, 0);
