@@ -30,10 +30,13 @@
 // hidden target (so they fire whenever a match covers a fuse and never go), and two
 // bomb buttons with two bombs each put back before each move once they have gone.
 // With "fire" the board burns: six lit torches kept by two snow cells carry their
-// fire along the matches beside them, and before each move three full bottles are
-// put where figures rest, all three bursting in the same frame half a second into
-// the move; it also prints the slowest frame (several bursts at once on a burning
-// board) against the same quarter of a 60 Hz frame.
+// fire along the matches beside them (the board has no tiles, which stop fire), and
+// before each move three full bottles are put where figures rest, all three
+// bursting in the same frame half a second into the move; it also prints the cells
+// burning after a move and the slowest frame (several bursts at once on a burning
+// board) against the same quarter of a 60 Hz frame. A cell burns while its fire
+// effects play: with the content's effects (the rounds with creatures) for its
+// moves, without them (the plain rounds) only the frame it catches fire in.
 // With "hints" (after the others) the board also carries checkpoints that follow every cell's item three
 // times over and watch every cell, evaluated every frame the board is not busy and
 // never due.
@@ -366,9 +369,12 @@ void GiveBombPictures(CM3& board, Pictures& pictures) {
 }
 
 // Six lit torches, and two snow cells in the corners that keep them, walled off so
-// that no fire melts them.
+// that no fire melts them. No fire enters a tile, so only the first snow cell keeps
+// one (which keeps the level from ending).
 constexpr std::pair<int, int> kTorches[] = {{3, 2}, {10, 2}, {17, 2}, {3, 8}, {10, 8}, {17, 8}};
 void PlaceFire(CM3& board) {
+    for (CM3Cell* cell : board.Cells())
+        if (cell->column != 0 || cell->row != 0) cell->SetTile(false);
     for (auto [c, r] : kTorches) PutItem(board, c, r, std::make_unique<CM3FireSourceItem>(board));
     PutItem(board, 0, 0, std::make_unique<CM3SnowItem>(board));
     PutItem(board, 20, 10, std::make_unique<CM3SnowItem>(board));
@@ -578,6 +584,7 @@ std::vector<Pair> ValidMoves(CM3& board) {
 struct Round {
     int moves = 0, stuck = 0, steps = 0, bonuses = 0;
     long frames = 0;
+    long burning = 0;  // the cells burning at the end of each move, summed
     Clock::duration time{};
     Clock::duration slowest{};  // the slowest single frame
 };
@@ -586,6 +593,12 @@ struct Round {
 int CountStartedWalks(const CM3& board) {
     int n = 0;
     for (const CM3Cell* cell : board.Cells()) n += cell->creature.Walking() && cell->creature.progress == 0.0 ? 1 : 0;
+    return n;
+}
+
+int CountBurningCells(const CM3& board) {
+    int n = 0;
+    for (const CM3Cell* cell : board.Cells()) n += cell->fireState != 0 ? 1 : 0;
     return n;
 }
 
@@ -633,6 +646,7 @@ Round Play(CM3& board, std::mt19937& pick, int moves, bool drawing, Extras extra
         }
         round.frames += f;
         ++round.moves;
+        round.burning += CountBurningCells(board);
         if (f >= kMaxFramesPerMove) ++round.stuck;
     }
     round.bonuses = board.Turn().bonusActivations - bonusesBefore;
@@ -728,6 +742,8 @@ int RunRounds(CM3& board, Pictures& pictures, std::mt19937& pick, int movesPerRo
         moves += r.moves;
         std::printf("round %d, moves: %d moves in %.3f s (%ld frames): %.0f moves per second, %.2f bonuses fired a move\n",
                     round + 1, r.moves, Seconds(r.time), r.frames, rate, double(r.bonuses) / r.moves);
+        if (extras == Extras::Fire)
+            std::printf("  cells burning after a move: %.1f on average\n", double(r.burning) / r.moves);
         if (hints) {
             const auto& checkpoints = board.Hints().Checkpoints();
             const auto live = std::count_if(checkpoints.begin(), checkpoints.end(),
