@@ -1,9 +1,6 @@
 #include "match3/items/blocker_pass.h"
 
-#include <charconv>
 #include <cstdio>
-#include <cstring>
-#include <string_view>
 
 #include "framework/effects/particle_system.h"
 #include "framework/texture_region.h"
@@ -16,27 +13,12 @@ void M3StepBreakParticles(std::unique_ptr<CParticleSystem>& particles, double dt
 
 CM3ShardPieces M3Pieces(const CM3Assets& assets, const char* format,
                         std::initializer_list<std::pair<double, double>> offsets) {
-    // (The number is put in place of the format's "%d" by hand: a break asks for its
-    // pieces when it happens.)
-    const std::string_view text = format;
-    const size_t mark = text.find("%d");
     CM3ShardPieces pieces;
     int n = 0;
     for (const auto& [dx, dy] : offsets) {
         char name[128];
-        size_t length = text.size();
-        if (mark == std::string_view::npos || text.size() + 8 > sizeof name) {
-            std::snprintf(name, sizeof name, format, n + 1);
-            length = std::strlen(name);
-        } else {
-            std::memcpy(name, text.data(), mark);
-            char* end = std::to_chars(name + mark, name + mark + 8, n + 1).ptr;
-            const std::string_view rest = text.substr(mark + 2);
-            std::memcpy(end, rest.data(), rest.size());
-            length = size_t(end - name) + rest.size();
-        }
-        ++n;
-        pieces.push_back({assets.Picture(std::string_view(name, length)), dx, dy});
+        std::snprintf(name, sizeof name, format, ++n);
+        pieces.push_back({assets.Picture(name), dx, dy});
     }
     return pieces;
 }

@@ -32,13 +32,6 @@ constexpr int kBurnLengthGrowth = 2;
 constexpr std::array<CM3SideStep, 4> kFireSides = {
     {{EM3Side::Below, 0, 1}, {EM3Side::Right, 1, 0}, {EM3Side::Left, -1, 0}, {EM3Side::Above, 0, -1}}};
 
-// The neighbour of a cell on that side, inside the board, with no wall between; null
-// for none.
-CM3Cell* OpenNeighbour(CM3& board, const CM3Cell& cell, const CM3SideStep& s) {
-    if (M3WallOn(cell, s.side)) return nullptr;
-    return board.GetCell(cell.column + s.dc, cell.row + s.dr);
-}
-
 // Fire enters an empty cell or one holding a figure, a bonus, a bottle or a bomb.
 bool FireMayEnter(const CM3Cell& cell) {
     switch (CM3Cell::GetItemKind(&cell)) {
@@ -97,7 +90,7 @@ void CM3FireSourceItem::Update(double dt) {
                 fireParticles = board.FireAtCellCentre(*cell, flames);
         } else {
             for (const CM3SideStep& s : kFireSides) {
-                const CM3Cell* next = OpenNeighbour(board, *cell, s);
+                const CM3Cell* next = M3OpenNeighbour(board, *cell, s);
                 if (next && (next->fireState != 0 || m3_fire::IsLitTorch(next->item.get()))) {
                     igniteTimer = kIgniteAfter;
                     break;
@@ -214,7 +207,7 @@ void SpreadFire(CM3& board, const CM3MatchMask& mask, bool limit) {
             const CM3Cell* cell = passing[size_t(k)];
             const Entry from = table[size_t(CellIndex(cell->column, cell->row))];
             for (const CM3SideStep& s : kFireSides) {
-                CM3Cell* next = OpenNeighbour(board, *cell, s);
+                CM3Cell* next = M3OpenNeighbour(board, *cell, s);
                 if (!next) continue;
                 MeltFrozenCoin(board, *next);
                 Entry& to = table[size_t(CellIndex(next->column, next->row))];
